@@ -1,0 +1,154 @@
+#include "app/module.h"
+
+#include "app/form_helpers.h"
+#include "app/module_texts.h"
+#include "platform/errors.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+
+TfrmModule* frmModule = nullptr;
+
+TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
+{
+    setObjectName(QStringLiteral("frmModule"));
+    // Each subsystem lays out and wires its own controls.
+    BuildShell();
+    BuildPortPages();
+    BuildIdentityGroup();
+    BuildControllerControls();
+    BuildDatabaseArea();
+    BuildLogArea();
+    RunGuarded([this] { FormCreate(); });
+}
+
+TfrmModule::~TfrmModule()
+{
+    if (frmModule == this) frmModule = nullptr;
+}
+
+void TfrmModule::BuildShell()
+{
+    // The caption the form was designed with; the show steps replace it.
+    setWindowTitle(QStringLiteral("DELK Management System V0106 [20180612]"));
+    setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("mnuMain"));
+    mnuFile = bar->addMenu(QStringLiteral("&File"));
+    mnuFile->setObjectName(QStringLiteral("mnuFile"));
+    mnuExit = mnuFile->addAction(QStringLiteral("E&xit"));
+    mnuExit->setObjectName(QStringLiteral("mnuExit"));
+    mnuLanguage = bar->addMenu(QStringLiteral("&Language"));
+    mnuLanguage->setObjectName(QStringLiteral("mnuLanguage"));
+    mnuEnglish = mnuLanguage->addAction(QStringLiteral("&English"));
+    mnuEnglish->setObjectName(QStringLiteral("mnuEnglish"));
+    mnuSimplified = mnuLanguage->addAction(QString::fromUtf8("&Simplified Chinese(简体)"));
+    mnuSimplified->setObjectName(QStringLiteral("mnuSimplified"));
+    mnuTraditional = mnuLanguage->addAction(QString::fromUtf8("&Traditional Chinese(繁體)"));
+    mnuTraditional->setObjectName(QStringLiteral("mnuTraditional"));
+    for (QAction* a : {mnuEnglish, mnuSimplified, mnuTraditional}) a->setCheckable(true);
+    mnuAbout = bar->addAction(QStringLiteral("&About"));
+    mnuAbout->setObjectName(QStringLiteral("mnuAbout"));
+    OnTriggered(mnuExit, [this] { mnuExitClick(); });
+    OnTriggered(mnuEnglish, [this] { mnuEnglishClick(); });
+    OnTriggered(mnuSimplified, [this] { mnuSimplifiedClick(); });
+    OnTriggered(mnuTraditional, [this] { mnuTraditionalClick(); });
+    OnTriggered(mnuAbout, [this] { mnuAboutClick(); });
+
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(949, 850);
+    setCentralWidget(client);
+
+    // Top panel: port pages, the "Sync Device" group and the exit button.
+    pnlTop = Make<QFrame>(client, "pnlTop", 0, 0, 949, 177);
+    pcPort = Make<QTabWidget>(pnlTop, "pcPort", 8, 2, 520, 172);
+    tsCom = new QWidget;
+    tsCom->setObjectName(QStringLiteral("tsCom"));
+    tsTcpServer = new QWidget;
+    tsTcpServer->setObjectName(QStringLiteral("tsTcpServer"));
+    tsSOFTDB = new QWidget;
+    tsSOFTDB->setObjectName(QStringLiteral("tsSOFTDB"));
+    pcPort->addTab(tsCom, QStringLiteral("COM"));
+    pcPort->addTab(tsTcpServer, QStringLiteral("NET"));
+    pcPort->addTab(tsSOFTDB, QStringLiteral("SOFTDB"));
+    grbSycDevice = Make<QGroupBox>(pnlTop, "grbSycDevice", 534, 2, 300, 172);
+    grbSycDevice->setTitle(QStringLiteral("Sync Device"));
+    edClock = Make<QLineEdit>(grbSycDevice, "edClock", 10, 22, 180, 24);
+    edClock->setReadOnly(true);
+    btnExit = Make<QPushButton>(pnlTop, "btnExit", 842, 10, 98, 40);
+    btnExit->setText(QStringLiteral("E&xit"));
+    OnClick(btnExit, [this] { btnExitClick(); });
+
+    gbCommon = Make<QGroupBox>(client, "gbCommon", 2, 177, 945, 88);
+    gbCommon->setTitle(QStringLiteral("COMMON"));
+    grbCardHolder = Make<QGroupBox>(client, "grbCardHolder", 2, 265, 945, 287);
+    grbCardHolder->setTitle(QStringLiteral("Card Holder Data"));
+    gbFingerprint = Make<QGroupBox>(client, "gbFingerprint", 2, 552, 945, 144);
+    gbFingerprint->setTitle(QStringLiteral("Fingerprint"));
+    gbLog = Make<QGroupBox>(client, "gbLog", 2, 696, 945, 122);
+    gbLog->setTitle(QStringLiteral("Log"));
+
+    pnMessage = Make<QFrame>(client, "pnMessage", 0, 818, 949, 32);
+    pnMessage->setFrameShape(QFrame::StyledPanel);
+    edStatus = Make<QLineEdit>(pnMessage, "edStatus", 4, 4, 600, 24);
+    edStatus->setReadOnly(true);
+    edMessage = Make<QLineEdit>(pnMessage, "edMessage", 610, 4, 335, 24);
+    edMessage->setReadOnly(true);
+    edMessage->hide();
+    pbMain = Make<QProgressBar>(pnMessage, "pbMain", 610, 8, 335, 16);
+    pbMain->setTextVisible(false);
+    pbMain->hide();
+
+    // Designed hidden and never shown: they only hold values for the handlers.
+    pcCommand = Make<QTabWidget>(client, "pcCommand", 0, 900, 940, 400);
+    pcCommand->hide();
+    grbNVTC = Make<QGroupBox>(client, "grbNVTC", 0, 900, 940, 200);
+    grbNVTC->hide();
+    pnFlags = Make<QFrame>(client, "pnFlags", 0, 900, 940, 60);
+    pnFlags->hide();
+    pnResp = Make<QFrame>(client, "pnResp", 0, 900, 940, 60);
+    pnResp->hide();
+    btnDefault = Make<QPushButton>(client, "btnDefault", 0, 900, 75, 25);
+    btnDefault->hide();
+    btnAdv = Make<QPushButton>(client, "btnAdv", 0, 900, 75, 25);
+    btnAdv->hide();
+
+    tmrClock = new QTimer(this);
+    tmrClock->setObjectName(QStringLiteral("tmrClock"));
+    tmrClock->setInterval(500);
+    OnTimeout(tmrClock, [this] { tmrClockTimer(); });
+    tmrClock->start();
+
+    adjustSize();
+    setFixedSize(sizeHint());
+}
+
+void TfrmModule::closeEvent(QCloseEvent* event)
+{
+    // A command waiting for its reply keeps the window open; it may be closed
+    // once the command has ended.
+    if (RefuseWhileWaiting()) {
+        event->ignore();
+        return;
+    }
+    RunGuarded([this] { FormClose(); });
+    event->accept();
+}
+
+void TfrmModule::showEvent(QShowEvent* event)
+{
+    QMainWindow::showEvent(event);
+    if (event->spontaneous() || shownOnce_) return;
+    shownOnce_ = true;
+    RunGuarded([this] { FormShow(); });
+}

@@ -1,0 +1,54 @@
+#pragma once
+// TfrmModule: the one main window. It owns every control and component and all
+// of the program's event and timer handlers. Its members are declared here by
+// subsystem: each fragment below belongs to the folder that defines those
+// handlers, so every folder owns its part of the window.
+#include <QMainWindow>
+#include <QPointer>
+#include <QStringList>
+#include <QtGlobal>
+#include <memory>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSerialPort;
+class QTabWidget;
+class QTableView;
+class QTcpSocket;
+class QTimer;
+class QUdpSocket;
+class QWidget;
+class TShape;
+class TDataSet;
+class TConnection;
+
+class TfrmModule : public QMainWindow {
+public:
+    explicit TfrmModule(QWidget* owner = nullptr);
+    ~TfrmModule() override;
+
+#include "app/shell_members.h"
+#include "link/link_members.h"
+#include "devices/identify/identify_members.h"
+#include "devices/controller/controller_members.h"
+#include "db/db_members.h"
+#include "db/logs/logs_members.h"
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+};
+
+// The application's one main window.
+extern TfrmModule* frmModule;

@@ -1,0 +1,23 @@
+#pragma once
+// The three-language text table: row r, column 0 English, 1 Simplified
+// Chinese, 2 Traditional Chinese, all held as UTF-8. Row numbers are the
+// interface: the rest of the program names a text by its row.
+#include <QString>
+#include <QtGlobal>
+
+constexpr int ModuleTextRowCount = 448;
+
+extern const char* const ModuleTexts[ModuleTextRowCount][3];
+
+// "V0109 [20180810 AM]"
+extern const QString VersionText;
+
+// 0 English, 1 Simplified Chinese, 2 Traditional Chinese.
+extern quint32 LanguageIndex;
+// The stored form of the language: "English", "ChineseGB" or "ChineseBIG5".
+extern QString LanguageFlag;
+
+// Row r in the current language; an out-of-range row gives an empty text.
+QString ModuleText(int row);
+// Row r in a given column.
+QString ModuleTextIn(int row, int column);

@@ -1,0 +1,127 @@
+// Start-up defaults and the stored port and language settings.
+#include "app/globals.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "link/link_state.h"
+#include "link/mode_text.h"
+#include "platform/registry.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QLineEdit>
+#include <QSerialPortInfo>
+#include <QTabWidget>
+
+QString ComPortName;
+QString ComBaudRate;
+QString NetIP;
+QString NetPort;
+
+const QString PortSettingsKey = QStringLiteral("\\Software\\NARVO\\DELKCommandTools");
+
+// The serial ports the system has, by the names a user knows (ttyUSB0, ttyS0).
+static QStringList SystemSerialPorts()
+{
+    QStringList names;
+    for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names << info.portName().trimmed();
+    return names;
+}
+
+void TfrmModule::FormCreate()
+{
+    ComPortName = QStringLiteral("COM1");
+    ComBaudRate = QStringLiteral("19200,E,8,1");
+    NetPort = QStringLiteral("5001");
+    NetIP = QStringLiteral("192.168.1.101");
+    LanguageFlag = QStringLiteral("English");
+    LanguageIndex = 0;
+    int portType = 0;
+
+    pcPort->move(2, pcPort->y());
+    pnStop->move(2, 2);
+    pnStop->hide();
+
+    try {
+        TRegistry reg;
+        if (reg.OpenKeyReadOnly(PortSettingsKey)) {
+            portType = reg.ValueExists(QStringLiteral("TYPE")) ? reg.ReadInteger(QStringLiteral("TYPE")) : 0;
+            ComBaudRate = reg.ValueExists(QStringLiteral("ComBaudRate")) ? reg.ReadString(QStringLiteral("ComBaudRate"))
+                                                                          : QStringLiteral("19200,E,8,1");
+            ComPortName = reg.ValueExists(QStringLiteral("ComPortName")) ? reg.ReadString(QStringLiteral("ComPortName"))
+                                                                          : QStringLiteral("COM1");
+            NetIP = reg.ValueExists(QStringLiteral("NetIP")) ? reg.ReadString(QStringLiteral("NetIP"))
+                                                              : QStringLiteral("192.168.1.101");
+            NetPort = reg.ValueExists(QStringLiteral("NetPort")) ? reg.ReadString(QStringLiteral("NetPort"))
+                                                                  : QStringLiteral("5003");
+            if (reg.ValueExists(QStringLiteral("LanguageFlag"))) {
+                LanguageFlag = reg.ReadString(QStringLiteral("LanguageFlag"));
+                LanguageIndex = LanguageFlag == QLatin1String("ChineseGB") ? 1
+                              : LanguageFlag == QLatin1String("ChineseBIG5") ? 2 : 0;
+            } else {
+                LanguageFlag = QStringLiteral("English");
+                LanguageIndex = 0;
+            }
+            reg.CloseKey();
+        }
+    } catch (...) {
+        // An unreadable settings file never stops the start: what was read stands.
+    }
+
+    cmbComPort->clear();
+    cmbComPort->addItems(SystemSerialPorts());
+    if (cmbComPort->count() == 0)
+        for (int i = 1; i <= 16; ++i) cmbComPort->addItem(QStringLiteral("COM%1").arg(i));
+    cmbComPort->setCurrentIndex(0);
+    const int stored = cmbComPort->findText(ComPortName);
+    if (stored >= 0) cmbComPort->setCurrentIndex(stored);
+
+    const ModeTextIndexes idx = ModeTextToIndexes(ComBaudRate);
+    const int baud = cmbComBaud->findText(idx.baud);
+    if (baud >= 0) cmbComBaud->setCurrentIndex(baud);
+    cmbComParity->setCurrentIndex(idx.parity);
+    cmbComData->setCurrentIndex(idx.data);
+    cmbComStop->setCurrentIndex(idx.stop);
+
+    cmbTcpServerIP->setEditText(NetIP);
+    edTcpServerPort->setText(NetPort);
+    pcPort->setCurrentWidget(portType != 0 ? tsTcpServer : tsCom);
+    TcpConnected = 0;
+    ComOpen = 0;
+    VrsInitDecryptKey();
+}
+
+void TfrmModule::SavePortSettings()
+{
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(PortSettingsKey, true)) return;
+        const bool tcp = pcPort->currentWidget() == tsTcpServer;
+        if (pcPort->currentWidget() == tsCom) {
+            ComPortName = cmbComPort->currentText();
+            ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
+                                              cmbComData->currentIndex(), cmbComStop->currentIndex());
+        } else if (tcp) {
+            NetIP = cmbTcpServerIP->currentText();
+            NetPort = edTcpServerPort->text();
+        }
+        reg.WriteInteger(QStringLiteral("TYPE"), tcp ? 1 : 0);
+        reg.WriteString(QStringLiteral("NetPort"), NetPort);
+        reg.WriteString(QStringLiteral("NetIP"), NetIP);
+        reg.WriteString(QStringLiteral("ComBaudRate"), ComBaudRate);
+        reg.WriteString(QStringLiteral("ComPortName"), ComPortName);
+        reg.CloseKey();
+    } catch (...) {
+        // A settings file that cannot be written never stops the program.
+    }
+}
+
+void TfrmModule::SaveLanguageFlag()
+{
+    try {
+        TRegistry reg;
+        if (!reg.OpenKey(PortSettingsKey, true)) return;
+        reg.WriteString(QStringLiteral("LanguageFlag"), LanguageFlag);
+        reg.CloseKey();
+    } catch (...) {
+    }
+}

@@ -1,0 +1,58 @@
+// Start and stop of the window, the clock and the About box.
+#include "app/form_helpers.h"
+#include "app/globals.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "platform/dialogs.h"
+
+#include <QDateTime>
+#include <QLineEdit>
+
+TDateTimeScratch DateTimeScratch;
+
+void TfrmModule::FormClose()
+{
+    DeptNoList.reset();
+    ClosePort();
+}
+
+void TfrmModule::mnuExitClick()
+{
+    if (RefuseWhileWaiting()) return;
+    close();
+}
+
+void TfrmModule::btnExitClick()
+{
+    if (RefuseWhileWaiting()) return;
+    btnCloseClick();
+    close();
+}
+
+void TfrmModule::mnuAboutClick()
+{
+    Dialogs::MessageBox(ModuleText(11), ModuleText(8), Dialogs::MbOk);
+}
+
+// Formats year to second of the record as "2018/08/10 09:05:07".
+static QString ClockText(const TDateTimeScratch& d)
+{
+    return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
+}
+
+void TfrmModule::tmrClockTimer()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    const QDate date = now.date();
+    const QTime time = now.time();
+    DateTimeScratch.year = quint16(date.year());
+    DateTimeScratch.month = quint16(date.month());
+    DateTimeScratch.day = quint16(date.day());
+    DateTimeScratch.hour = quint16(time.hour());
+    DateTimeScratch.minute = quint16(time.minute());
+    DateTimeScratch.second = quint16(time.second());
+    DateTimeScratch.millisecond = quint16(time.msec());
+    // No pause here: the tick also fires while a command waits for its reply,
+    // and sleeping on the window's thread would stall that reply's collection.
+    edClock->setText(ClockText(DateTimeScratch));
+}

@@ -1,0 +1,65 @@
+// Included inside the declaration of TfrmModule: the application shell's part
+// of the window (menus, containers of the client area, clock, languages,
+// start-up and show steps). Defined in app/.
+public:
+    // Menus.
+    QMenu* mnuFile = nullptr;
+    QAction* mnuExit = nullptr;
+    QMenu* mnuLanguage = nullptr;
+    QAction* mnuEnglish = nullptr;
+    QAction* mnuSimplified = nullptr;
+    QAction* mnuTraditional = nullptr;
+    QAction* mnuAbout = nullptr;
+
+    // Containers of the client area, top to bottom.
+    QFrame* pnlTop = nullptr;
+    QTabWidget* pcPort = nullptr;
+    QWidget* tsCom = nullptr;
+    QWidget* tsTcpServer = nullptr;
+    QWidget* tsSOFTDB = nullptr;
+    QGroupBox* grbSycDevice = nullptr;
+    QLineEdit* edClock = nullptr;
+    QPushButton* btnExit = nullptr;
+    QGroupBox* gbCommon = nullptr;
+    QGroupBox* grbCardHolder = nullptr;
+    QGroupBox* gbFingerprint = nullptr;
+    QGroupBox* gbLog = nullptr;
+    QFrame* pnMessage = nullptr;
+    QLineEdit* edStatus = nullptr;
+    QLineEdit* edMessage = nullptr;
+    QProgressBar* pbMain = nullptr;
+
+    // Containers that exist but are never shown: they only hold values.
+    QTabWidget* pcCommand = nullptr;
+    QGroupBox* grbNVTC = nullptr;
+    QFrame* pnFlags = nullptr;
+    QFrame* pnResp = nullptr;
+    QPushButton* btnDefault = nullptr;
+    QPushButton* btnAdv = nullptr;
+
+    QTimer* tmrClock = nullptr;
+
+    // Start, show and stop.
+    void FormCreate();
+    void FormShow();
+    void FormClose();
+    void mnuExitClick();
+    void btnExitClick();
+    void mnuAboutClick();
+    void tmrClockTimer();
+
+    // Languages.
+    void mnuEnglishClick();
+    void mnuSimplifiedClick();
+    void mnuTraditionalClick();
+    void ApplyLanguageFont(QWidget* control);
+    void ApplyCaptionTable();
+
+    // Stored settings.
+    void SavePortSettings();
+    void SaveLanguageFlag();
+
+private:
+    bool shownOnce_ = false;
+    void BuildShell();
+    void SwitchLanguage(quint32 index, const QString& flag);

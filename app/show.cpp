@@ -1,0 +1,31 @@
+// The show steps: run when the window is first shown and again after every
+// language switch. They bring the whole window into a defined state.
+#include "app/form_helpers.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+
+#include <QAction>
+#include <QGroupBox>
+#include <QPushButton>
+
+void TfrmModule::FormShow()
+{
+    ApplyLanguageFont(this);
+    mnuEnglish->setChecked(LanguageIndex == 0);
+    mnuSimplified->setChecked(LanguageIndex == 1);
+    mnuTraditional->setChecked(LanguageIndex == 2);
+    ApplyCaptionTable();
+    ClosePort();
+    ResetDeviceUI(1);
+    ReadDatabaseSettings();
+    // Opening the working database reports its own failures; when it cannot
+    // bring the database up to date the remaining steps do not run.
+    if (!OpenWorkingDatabase()) return;
+    btnTcpServerConnect->setEnabled(true);
+    btnComOpen->setEnabled(true);
+    btnAutoAddClick();
+    grbCardHolder->resize(945, grbCardHolder->height());
+    setWindowTitle(ModuleText(0) + QLatin1Char(' ') + VersionText);
+    btnUpdateCardFlagClick();
+    RefillDepartmentLists();
+}

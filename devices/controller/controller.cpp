@@ -1,0 +1,4 @@
+// Controller card and log records in the window.
+#include "app/module.h"
+
+void TfrmModule::BuildControllerControls() {}

@@ -1,0 +1,90 @@
+// Included inside the declaration of TfrmModule: the device link's part of the
+// window (port pages, frame options, request/response fields, the command
+// executor and the outcome report, the device search). Defined in link/.
+public:
+    // Serial page.
+    QLabel* lblComPort = nullptr;
+    QComboBox* cmbComPort = nullptr;
+    QLabel* lblComSpeed = nullptr;
+    QComboBox* cmbComBaud = nullptr;
+    QComboBox* cmbComParity = nullptr;
+    QComboBox* cmbComData = nullptr;
+    QComboBox* cmbComStop = nullptr;
+    QPushButton* btn19200 = nullptr;
+    QPushButton* btn115200 = nullptr;
+    QPushButton* btnComOpen = nullptr;
+    QPushButton* btnCloseCOM = nullptr;
+
+    // TCP page.
+    QLabel* lblTcpServerIP = nullptr;
+    QComboBox* cmbTcpServerIP = nullptr;
+    QLabel* lblTcpServerPort = nullptr;
+    QLineEdit* edTcpServerPort = nullptr;
+    QPushButton* btnTcpServerConnect = nullptr;
+    QPushButton* btnClose = nullptr;
+    QPushButton* btnSearch = nullptr;
+
+    // The common Stop button's panel (hidden).
+    QFrame* pnStop = nullptr;
+    QPushButton* btnStop = nullptr;
+
+    // Frame options (on the hidden pnFlags): they keep their form state.
+    QCheckBox* chkResponse = nullptr;
+    QCheckBox* chkDeviceID = nullptr;
+    QLineEdit* edDeviceID = nullptr;
+    QCheckBox* chkSN = nullptr;
+    QLineEdit* edSN = nullptr;
+    QCheckBox* chkPIN = nullptr;
+    QLineEdit* edPIN = nullptr;
+    QCheckBox* chkCRC = nullptr;
+    QCheckBox* chkAES = nullptr;
+
+    // Request and response fields (on the hidden pnResp) and the card-message mirror.
+    QLineEdit* edRequest = nullptr;
+    QLineEdit* edResponse = nullptr;
+    QLineEdit* edCardMsg = nullptr;
+
+    QTimer* tmrMsgClear = nullptr;
+    QTimer* tmeSearch = nullptr;
+
+    // Link state.
+    QTcpSocket* TcpSocket = nullptr;
+    QSerialPort* ComHandle = nullptr;
+    quint8 PortOpen = 0;
+    // True while a device command (or a connect) waits: a second command, port
+    // open/close, the language switch, exit and window close are refused.
+    bool CommandWaiting = false;
+
+    // Device search.
+    QStringList SearchIPList;
+    QUdpSocket* SearchServer = nullptr;
+
+    quint8 OpenPort();
+    void ClosePort();
+    void btnComOpenClick();
+    void btnTcpServerConnectClick();
+    void btnCloseCOMClick();
+    void btnCloseClick();
+    void btn19200Click();
+    void btn115200Click();
+
+    quint8 Transact(quint16 command, const quint8* data, int length, int timeoutMs);
+    quint8 SendCommand(quint16 command, const quint8* data, int length, int timeoutMs = 0);
+    quint8 SendCommand(quint16 command, const QByteArray& data, int timeoutMs = 0);
+    void ShowResult(int ok);
+    void ShowMessageText(int ok, const QString& text);
+    void tmrMsgClearTimer();
+
+    void btnSearchClick();
+    void tmeSearchTimer();
+    void SearchUDPRead();
+
+    // True (and nothing else happens) when a device command is waiting.
+    bool RefuseWhileWaiting() const { return CommandWaiting; }
+
+    // The device command buttons of the identity group: enabled while a link is open.
+    void SetDeviceCommandButtonsEnabled(bool enabled);
+
+private:
+    void BuildPortPages();
+    void ShowReceivedHex(const quint8* frame, int count);

@@ -1,0 +1,315 @@
+// The port pages: opening and closing the serial port or the TCP connection.
+#include "app/form_helpers.h"
+#include "app/globals.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "app/shape.h"
+#include "db/logs/log_state.h"
+#include "link/link_state.h"
+#include "link/mode_text.h"
+#include "platform/registry.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSerialPort>
+#include <QTabWidget>
+#include <QTcpSocket>
+#include <QTimer>
+
+// How long a TCP connect may take before the open counts as failed.
+constexpr int ConnectTimeoutMs = 3000;
+
+void TfrmModule::BuildPortPages()
+{
+    lblComPort = Make<QLabel>(tsCom, "lblComPort", 8, 12, 60, 20);
+    cmbComPort = Make<QComboBox>(tsCom, "cmbComPort", 70, 8, 150, 24);
+    cmbComPort->setEditable(true);
+    cmbComPort->setEditText(QStringLiteral("COM1"));
+    lblComSpeed = Make<QLabel>(tsCom, "lblComSpeed", 8, 42, 60, 20);
+    cmbComBaud = Make<QComboBox>(tsCom, "cmbComBaud", 70, 38, 100, 24);
+    cmbComBaud->addItems({"300", "600", "1200", "1800", "2400", "3600", "4800", "7200", "9600", "14400", "19200",
+                          "28800", "38400", "57600", "115200"});
+    cmbComBaud->setCurrentIndex(10);
+    cmbComParity = Make<QComboBox>(tsCom, "cmbComParity", 175, 38, 110, 24);
+    cmbComParity->addItems({"No Parity", "Odd Parity", "Even Parity"});
+    cmbComParity->setCurrentIndex(2);
+    cmbComData = Make<QComboBox>(tsCom, "cmbComData", 290, 38, 100, 24);
+    cmbComData->addItems({"7 Data Bits", "8 Data Bits"});
+    cmbComData->setCurrentIndex(1);
+    cmbComStop = Make<QComboBox>(tsCom, "cmbComStop", 395, 38, 100, 24);
+    cmbComStop->addItems({"1 Stop Bits", "2 Stop Bits"});
+    cmbComStop->setCurrentIndex(0);
+    btn19200 = Make<QPushButton>(tsCom, "btn19200", 70, 70, 120, 26);
+    btn19200->setText(QStringLiteral("19200,E,8,1"));
+    btn115200 = Make<QPushButton>(tsCom, "btn115200", 195, 70, 120, 26);
+    btn115200->setText(QStringLiteral("115200,N,8,1"));
+    btnComOpen = Make<QPushButton>(tsCom, "btnComOpen", 8, 104, 120, 30);
+    btnCloseCOM = Make<QPushButton>(tsCom, "btnCloseCOM", 135, 104, 120, 30);
+
+    lblTcpServerIP = Make<QLabel>(tsTcpServer, "lblTcpServerIP", 8, 12, 60, 20);
+    lblTcpServerIP->setText(QStringLiteral("IP:"));
+    cmbTcpServerIP = Make<QComboBox>(tsTcpServer, "cmbTcpServerIP", 70, 8, 160, 24);
+    cmbTcpServerIP->setEditable(true);
+    cmbTcpServerIP->setEditText(QStringLiteral("192.168.1.101"));
+    lblTcpServerPort = Make<QLabel>(tsTcpServer, "lblTcpServerPort", 8, 42, 60, 20);
+    edTcpServerPort = Make<QLineEdit>(tsTcpServer, "edTcpServerPort", 70, 38, 80, 24);
+    edTcpServerPort->setText(QStringLiteral("5001"));
+    btnTcpServerConnect = Make<QPushButton>(tsTcpServer, "btnTcpServerConnect", 8, 104, 120, 30);
+    btnClose = Make<QPushButton>(tsTcpServer, "btnClose", 135, 104, 120, 30);
+    btnSearch = Make<QPushButton>(tsTcpServer, "btnSearch", 240, 8, 110, 26);
+
+    pnStop = Make<QFrame>(pnlTop, "pnStop", 2, 2, 120, 40);
+    btnStop = Make<QPushButton>(pnStop, "btnStop", 4, 4, 110, 30);
+    pnStop->hide();
+
+    // Frame options: the form's state never changes, so requests carry the
+    // response-wanted flag and none of the optional fields.
+    chkResponse = Make<QCheckBox>(pnFlags, "chkResponse", 0, 0, 80, 20);
+    chkResponse->setChecked(true);
+    chkDeviceID = Make<QCheckBox>(pnFlags, "chkDeviceID", 80, 0, 80, 20);
+    edDeviceID = Make<QLineEdit>(pnFlags, "edDeviceID", 160, 0, 60, 20);
+    chkSN = Make<QCheckBox>(pnFlags, "chkSN", 220, 0, 60, 20);
+    edSN = Make<QLineEdit>(pnFlags, "edSN", 280, 0, 90, 20);
+    chkPIN = Make<QCheckBox>(pnFlags, "chkPIN", 370, 0, 60, 20);
+    edPIN = Make<QLineEdit>(pnFlags, "edPIN", 430, 0, 60, 20);
+    chkCRC = Make<QCheckBox>(pnFlags, "chkCRC", 490, 0, 60, 20);
+    chkAES = Make<QCheckBox>(pnFlags, "chkAES", 550, 0, 60, 20);
+
+    edRequest = Make<QLineEdit>(pnResp, "edRequest", 0, 0, 900, 24);
+    edResponse = Make<QLineEdit>(pnResp, "edResponse", 0, 28, 900, 24);
+    edCardMsg = Make<QLineEdit>(centralWidget(), "edCardMsg", 0, 900, 200, 24);
+    edCardMsg->hide();
+
+    tmrMsgClear = new QTimer(this);
+    tmrMsgClear->setObjectName(QStringLiteral("tmrMsgClear"));
+    tmrMsgClear->setInterval(3000);
+    tmrMsgClear->setSingleShot(true);
+    OnTimeout(tmrMsgClear, [this] { tmrMsgClearTimer(); });
+    tmeSearch = new QTimer(this);
+    tmeSearch->setObjectName(QStringLiteral("tmeSearch"));
+    tmeSearch->setInterval(200);
+    OnTimeout(tmeSearch, [this] { tmeSearchTimer(); });
+
+    OnClick(btnComOpen, [this] { btnComOpenClick(); });
+    OnClick(btnCloseCOM, [this] { btnCloseCOMClick(); });
+    OnClick(btnTcpServerConnect, [this] { btnTcpServerConnectClick(); });
+    OnClick(btnClose, [this] { btnCloseClick(); });
+    OnClick(btn19200, [this] { btn19200Click(); });
+    OnClick(btn115200, [this] { btn115200Click(); });
+    OnClick(btnSearch, [this] { btnSearchClick(); });
+}
+
+// The port number as the C library's string-to-integer conversion reads it:
+// its leading decimal digits ("5001x" is 5001, "abc" is 0).
+static int LeadingPortNumber(const QString& text)
+{
+    const QByteArray t = text.toLatin1();
+    int i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    long long v = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 1000000) v = v * 10 + (t[i++] - '0');
+    if (negative || v > 65535) return 0;
+    return int(v);
+}
+
+static bool OpenSerial(QSerialPort* port, const QString& name, const QString& modeText)
+{
+    SerialMode mode;
+    QString error;
+    if (!ParseModeText(modeText, &mode, &error)) return false;
+    port->setPortName(name);
+    if (!port->open(QIODevice::ReadWrite)) return false;
+    const QSerialPort::Parity parity = mode.parity == 'N' ? QSerialPort::NoParity
+                                     : mode.parity == 'O' ? QSerialPort::OddParity
+                                     : mode.parity == 'E' ? QSerialPort::EvenParity
+                                     : mode.parity == 'M' ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
+    bool ok = port->setBaudRate(mode.baud) && port->setParity(parity) &&
+              port->setDataBits(QSerialPort::DataBits(mode.dataBits)) &&
+              port->setStopBits(mode.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+              port->setFlowControl(QSerialPort::NoFlowControl);
+    if (!ok) {
+        port->close();
+        return false;
+    }
+    port->clear(QSerialPort::Output);
+    port->clear(QSerialPort::Input);
+    return true;
+}
+
+quint8 TfrmModule::OpenPort()
+{
+    ClosePort();
+    quint8 result = 0;
+    if (pcPort->currentWidget() == tsTcpServer) {
+        auto* socket = new QTcpSocket(this);
+        socket->setObjectName(QStringLiteral("TcpSocket"));
+        const int port = LeadingPortNumber(NetPort);
+        bool connected = false;
+        if (port > 0) {
+            // Connect without freezing the window, and never longer than the limit.
+            QEventLoop loop;
+            QTimer limit;
+            limit.setSingleShot(true);
+            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+            QObject::connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+            QObject::connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+            CommandWaiting = true;
+            socket->connectToHost(NetIP.trimmed(), quint16(port));
+            limit.start(ConnectTimeoutMs);
+            if (socket->state() != QAbstractSocket::ConnectedState &&
+                socket->state() != QAbstractSocket::UnconnectedState)
+                loop.exec();
+            CommandWaiting = false;
+            connected = socket->state() == QAbstractSocket::ConnectedState;
+        }
+        if (connected) {
+            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+            TcpSocket = socket;
+            TcpConnected = 1;
+            edStatus->setText(ModuleText(59) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
+            result = 1;
+        } else {
+            socket->abort();
+            socket->deleteLater();
+        }
+    } else if (pcPort->currentWidget() == tsCom) {
+        auto* port = new QSerialPort(this);
+        port->setObjectName(QStringLiteral("ComHandle"));
+        if (OpenSerial(port, ComPortName, ComBaudRate)) {
+            ComHandle = port;
+            ComOpen = 1;
+            edStatus->setText(ModuleText(58) + QLatin1Char(' ') + ComPortName + QLatin1Char(' ') + ComBaudRate);
+            result = 1;
+        } else {
+            delete port;
+            ClosePort();
+        }
+    }
+
+    if (result) {
+        ResetDeviceUI(1);
+        for (QWidget* w : {static_cast<QWidget*>(pcPort), static_cast<QWidget*>(btn19200),
+                           static_cast<QWidget*>(btn115200), static_cast<QWidget*>(btnComOpen),
+                           static_cast<QWidget*>(btnTcpServerConnect)})
+            w->setEnabled(false);
+        SetDeviceCommandButtonsEnabled(true);
+        SavePortSettings();
+        SetGroundColor(edMessage, BgrColor(0x008000));
+        edMessage->setText(ModuleText(13));
+    } else {
+        SetGroundColor(edMessage, BgrColor(0x00FFFF));
+        edMessage->setText(ModuleText(12));
+    }
+    tmrMsgClear->start();
+    PortOpen = result;
+    return result;
+}
+
+void TfrmModule::ClosePort()
+{
+    ResetDeviceUI(1);
+    for (QWidget* w : {static_cast<QWidget*>(pcPort), static_cast<QWidget*>(btn19200),
+                       static_cast<QWidget*>(btn115200), static_cast<QWidget*>(btnComOpen),
+                       static_cast<QWidget*>(btnTcpServerConnect)})
+        w->setEnabled(true);
+    SetDeviceCommandButtonsEnabled(false);
+    ProcessMessages();
+    ProcessMessages();
+    if (TcpConnected) {
+        TcpConnected = 0;
+        if (TcpSocket) {
+            TcpSocket->abort();
+            TcpSocket->deleteLater();
+            TcpSocket = nullptr;
+        }
+    }
+    if (ComOpen) {
+        ComOpen = 0;
+        if (ComHandle) {
+            ComHandle->clear();
+            ComHandle->close();
+            ComHandle->deleteLater();
+            ComHandle = nullptr;
+        }
+    }
+    edStatus->setText(ModuleText(57));
+    edMessage->setText(ModuleText(57));
+    SetGroundColor(edMessage, BgrColor(0x00FFFF));
+    PortOpen = 0;
+    tmrMsgClear->start();
+}
+
+void TfrmModule::btnComOpenClick()
+{
+    if (RefuseWhileWaiting()) return;
+    ComPortName = cmbComPort->currentText().trimmed();
+    ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
+                                      cmbComData->currentIndex(), cmbComStop->currentIndex());
+    OpenPort();
+    btnGetClockClick();
+    btnGetSNClick();
+    btnComOpen->hide();
+}
+
+void TfrmModule::btnTcpServerConnectClick()
+{
+    if (RefuseWhileWaiting()) return;
+    NetIP = cmbTcpServerIP->currentText();
+    NetPort = edTcpServerPort->text();
+    OpenPort();
+    btnGetClockClick();
+    btnGetSNClick();
+    btnTcpServerConnect->hide();
+}
+
+void TfrmModule::btnCloseClick()
+{
+    if (RefuseWhileWaiting()) return;
+    try {
+        // The device's log position, under a key named after its address.
+        TRegistry reg;
+        if (reg.OpenKey(QStringLiteral("\\Software\\NARVO\\") + cmbTcpServerIP->currentText().trimmed(), true)) {
+            reg.WriteString(QStringLiteral("LastRecord"), QString::number(LastLogTotal));
+            reg.CloseKey();
+        }
+    } catch (...) {
+    }
+    if (btnShowIO && btnShowIO->isHidden()) btnHideIOClick();
+    ClosePort();
+    tmChkLogC->stop();
+    shpGreen->SetBrushColor(BgrColor(0x0000FF));
+    btnTcpServerConnect->show();
+}
+
+void TfrmModule::btnCloseCOMClick()
+{
+    if (RefuseWhileWaiting()) return;
+    ClosePort();
+    tmChkLogC->stop();
+    shpGreen->SetBrushColor(BgrColor(0x0000FF));
+    btnComOpen->show();
+}
+
+void TfrmModule::btn19200Click()
+{
+    cmbComBaud->setCurrentIndex(10);
+    cmbComParity->setCurrentIndex(2);
+    cmbComData->setCurrentIndex(1);
+    cmbComStop->setCurrentIndex(0);
+}
+
+void TfrmModule::btn115200Click()
+{
+    cmbComBaud->setCurrentIndex(14);
+    cmbComParity->setCurrentIndex(0);
+    cmbComData->setCurrentIndex(1);
+    cmbComStop->setCurrentIndex(0);
+}
