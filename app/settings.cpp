@@ -88,6 +88,8 @@ void TfrmModule::FormCreate()
     TcpConnected = 0;
     ComOpen = 0;
     VrsInitDecryptKey();
+    // The key schedule of encrypted replies is ready before any port can open.
+    AesSetKey();
 }
 
 void TfrmModule::SavePortSettings()

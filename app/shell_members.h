@@ -36,6 +36,7 @@ public:
     QFrame* pnResp = nullptr;
     QPushButton* btnDefault = nullptr;
     QPushButton* btnAdv = nullptr;
+    QPushButton* btnExitPnl = nullptr;
 
     QTimer* tmrClock = nullptr;
 

@@ -85,13 +85,14 @@ bool ParseAesKeyHex(const QString& text, AesKeyBytes* key)
 {
     const QString t = text.trimmed();
     if (t.size() != 32) return false;
-    AesKeyBytes k{};
-    for (int i = 0; i < 16; ++i) {
-        bool ok = false;
-        const uint v = t.mid(2 * i, 2).toUInt(&ok, 16);
-        if (!ok) return false;
-        k[i] = quint8(v);
+    // Digits only: the number conversion alone would also take a sign or a
+    // blank inside a pair ("+F", " 1") and so make a different key.
+    for (const QChar c : t) {
+        const char16_t u = c.unicode();
+        if (!((u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F'))) return false;
     }
+    AesKeyBytes k{};
+    for (int i = 0; i < 16; ++i) k[i] = quint8(t.mid(2 * i, 2).toUInt(nullptr, 16));
     *key = k;
     return true;
 }

@@ -153,6 +153,7 @@ QString DeviceErrorText(quint16 flags, bool tcpLink)
 
 int TakeRequest(const QByteArray& buf, ParsedRequest* out)
 {
+    *out = ParsedRequest{};
     const quint8* p = reinterpret_cast<const quint8*>(buf.constData());
     const int n = int(buf.size());
     int start = 0;
@@ -160,8 +161,8 @@ int TakeRequest(const QByteArray& buf, ParsedRequest* out)
     if (start >= n) return n;            // nothing but noise: drop it all
     if (n - start < 7) return start;     // need more bytes
     const int len = Be16(p + start + 1);
-    if (len < 4) return start + 1;       // not a frame: skip this start byte
     const int total = 3 + len;
+    if (len < 4 || total > FrameBufferSize) return start + 1;   // not a frame: skip this start byte
     if (n - start < total) return start;
     const quint8* f = p + start;
     out->flags = Be16(f + 3);
@@ -173,6 +174,7 @@ int TakeRequest(const QByteArray& buf, ParsedRequest* out)
     if (out->flags & FlagPin) { pos += 2; dataLen -= 2; }
     if (out->flags & FlagCrc) dataLen -= 2;
     out->data = dataLen > 0 ? QByteArray(reinterpret_cast<const char*>(f + pos), dataLen) : QByteArray();
+    out->frame = QByteArray(reinterpret_cast<const char*>(f), total);
     return start + total;
 }
 

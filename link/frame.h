@@ -103,10 +103,13 @@ struct ParsedRequest {
     quint16 flags = 0;
     quint16 command = 0;
     QByteArray data;
+    QByteArray frame;   // the whole request frame; empty when none was taken
 };
 // Takes one complete request frame from the front of buf; returns the number
 // of bytes consumed (0 when more bytes are needed). Bytes before 0x05 are
-// skipped and counted as consumed.
+// skipped and counted as consumed, and so is a 0x05 whose length field cannot
+// belong to a frame (below 4, or longer than a frame buffer). *out is reset on
+// every call; out->frame tells whether a frame was taken.
 int TakeRequest(const QByteArray& buf, ParsedRequest* out);
 
 struct ReplyOptions {

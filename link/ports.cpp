@@ -21,6 +21,8 @@
 #include <QTabWidget>
 #include <QTcpSocket>
 #include <QTimer>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 // How long a TCP connect may take before the open counts as failed.
 constexpr int ConnectTimeoutMs = 3000;
@@ -120,6 +122,16 @@ static int LeadingPortNumber(const QString& text)
     return int(v);
 }
 
+// True when fd is the slave side of a pseudo-terminal (a device emulator or a
+// terminal program), recognised by its device number.
+static bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
+}
+
 static bool OpenSerial(QSerialPort* port, const QString& name, const QString& modeText)
 {
     SerialMode mode;
@@ -131,11 +143,13 @@ static bool OpenSerial(QSerialPort* port, const QString& name, const QString& mo
                                      : mode.parity == 'O' ? QSerialPort::OddParity
                                      : mode.parity == 'E' ? QSerialPort::EvenParity
                                      : mode.parity == 'M' ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
-    bool ok = port->setBaudRate(mode.baud) && port->setParity(parity) &&
-              port->setDataBits(QSerialPort::DataBits(mode.dataBits)) &&
-              port->setStopBits(mode.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-              port->setFlowControl(QSerialPort::NoFlowControl);
-    if (!ok) {
+    const bool ok = port->setBaudRate(mode.baud) && port->setParity(parity) &&
+                    port->setDataBits(QSerialPort::DataBits(mode.dataBits)) &&
+                    port->setStopBits(mode.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+                    port->setFlowControl(QSerialPort::NoFlowControl);
+    // A pseudo-terminal has no line: it keeps none of the line settings, and
+    // that is no reason to refuse it.
+    if (!ok && !IsPseudoTerminal(int(port->handle()))) {
         port->close();
         return false;
     }

@@ -1,6 +1,114 @@
-// The device search on the local network.
+// The device search on the local network: the "ZAV" probe goes to the
+// broadcast address of the host's /24, and every device that answers from the
+// devices' port is listed in the TCP page's address box.
 #include "app/module.h"
+#include "link/search_address.h"
+#include "platform/errors.h"
 
-void TfrmModule::btnSearchClick() {}
-void TfrmModule::tmeSearchTimer() {}
-void TfrmModule::SearchUDPRead() {}
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QLineEdit>
+#include <QNetworkDatagram>
+#include <QTimer>
+#include <QUdpSocket>
+
+using namespace delk;
+
+namespace {
+
+// A device answer shorter than this is not an answer.
+constexpr int MinAnswerBytes = 8;
+
+const QByteArray ProbeWord = QByteArrayLiteral("ZAV");
+
+// The search's notices in the status field begin with this.
+const QString SearchNoticePrefix = QStringLiteral("Search: ");
+
+// Opens the search socket, owned by the application so that it lives (and
+// keeps hearing late answers) until the program ends. The devices' port is
+// below 1024, which needs CAP_NET_BIND_SERVICE, and another program may hold
+// it; the socket then takes a free port, where devices that answer to the
+// sender's port are still heard. Null, with the reason, when neither works.
+QUdpSocket* OpenSearchServer(const SearchSettings& cfg, QString* error)
+{
+    const auto mode = QAbstractSocket::ShareAddress | QAbstractSocket::ReuseAddressHint;
+    for (const quint16 port : {cfg.listenPort, quint16(0)}) {
+        auto* socket = new QUdpSocket(QCoreApplication::instance());
+        socket->setObjectName(QStringLiteral("SearchServer"));
+        if (socket->bind(cfg.bindAddress, port, mode)) return socket;
+        *error = socket->errorString();
+        delete socket;
+    }
+    return nullptr;
+}
+
+// The sender's address as the address box shows it ("192.168.1.101", also
+// when a dual-stack socket reports it IPv4-mapped).
+QString SenderText(const QHostAddress& sender)
+{
+    bool isV4 = false;
+    const quint32 v4 = sender.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : sender.toString();
+}
+
+} // namespace
+
+void TfrmModule::btnSearchClick()
+{
+    setEnabled(false);
+    SearchIPList.clear();
+    cmbTcpServerIP->clear();
+    cmbTcpServerIP->clearEditText();
+    // A notice of an earlier search no longer holds.
+    if (edStatus->text().startsWith(SearchNoticePrefix)) edStatus->clear();
+    const SearchSettings& cfg = SearchConfig();
+    if (!SearchServer) {
+        QString error;
+        SearchServer = OpenSearchServer(cfg, &error);
+        if (!SearchServer) {
+            edStatus->setText(SearchNoticePrefix + QStringLiteral("cannot open the search socket (%1).").arg(error));
+            setEnabled(true);
+            return;
+        }
+        connect(SearchServer, &QUdpSocket::readyRead, this, [this] { RunGuarded([this] { SearchUDPRead(); }); });
+    }
+    if (cfg.listenPort != 0 && SearchServer->localPort() != cfg.listenPort)
+        edStatus->setText(SearchNoticePrefix +
+                          QStringLiteral("port %1 unavailable; devices that answer to port %1 will not be heard.")
+                              .arg(cfg.listenPort));
+    tmeSearch->start();
+}
+
+void TfrmModule::tmeSearchTimer()
+{
+    tmeSearch->stop();
+    const SearchSettings& cfg = SearchConfig();
+    const std::optional<QHostAddress> host = PickHostAddress(HostInterfaces(), cfg.interfaceName);
+    if (!host) {
+        edStatus->setText(SearchNoticePrefix + QStringLiteral("no network address found."));
+    } else if (SearchServer) {
+        // Qt's UDP sockets may send to a broadcast address as they are.
+        const QHostAddress target = SearchBroadcastAddress(*host);
+        if (SearchServer->writeDatagram(ProbeWord, target, cfg.probePort) != ProbeWord.size())
+            edStatus->setText(SearchNoticePrefix + QStringLiteral("the probe could not be sent (%1).")
+                                                       .arg(SearchServer->errorString()));
+    }
+    setEnabled(true);
+}
+
+void TfrmModule::SearchUDPRead()
+{
+    if (!SearchServer) return;
+    const int devicePort = SearchConfig().probePort;
+    while (SearchServer->hasPendingDatagrams()) {
+        const QNetworkDatagram answer = SearchServer->receiveDatagram();
+        if (!answer.isValid()) break;
+        if (answer.senderPort() != devicePort || answer.data().size() < MinAnswerBytes) continue;
+        const QString ip = SenderText(answer.senderAddress());
+        if (SearchIPList.contains(ip)) continue;
+        SearchIPList.append(ip);
+        cmbTcpServerIP->addItem(ip);
+        // The first device found stays the one shown, whatever answers later.
+        cmbTcpServerIP->setCurrentIndex(0);
+    }
+}

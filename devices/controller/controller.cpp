@@ -1,4 +1,9 @@
-// Controller card and log records in the window.
+// The controller's part of the window: the card fields and the touch and
+// infrared sensor group.
 #include "app/module.h"
 
-void TfrmModule::BuildControllerControls() {}
+void TfrmModule::BuildControllerControls()
+{
+    BuildCardFields();
+    BuildTouchSensorGroup();
+}

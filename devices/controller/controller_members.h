@@ -2,6 +2,82 @@
 // records' fields and the touch and infrared sensor group. Defined in
 // devices/controller/.
 public:
+    // Card fields that only hold values: the hidden group on the command pages.
+    QWidget* tsCard = nullptr;
+    QGroupBox* gbCard = nullptr;
+    QLineEdit* edCardAddNo = nullptr;
+    QLineEdit* edCardAddUID = nullptr;
+    QLineEdit* edCardAddPIN = nullptr;
+    QLineEdit* edCardAddText = nullptr;
+    QCheckBox* chkCardAddUser = nullptr;
+    QCheckBox* chkCardAddAdmin = nullptr;
+    QCheckBox* chkCardAddBlack = nullptr;
+    QCheckBox* chkCardAddDis = nullptr;
+    QCheckBox* chkFloor = nullptr;
+    QLineEdit* edFloor = nullptr;
+    QLineEdit* edCardTS2 = nullptr;
+    QLineEdit* edCardTE2 = nullptr;
+    QLineEdit* edCardTS3 = nullptr;
+    QLineEdit* edCardTE3 = nullptr;
+    // Validity texts, hidden on the window itself; builders send the end held here.
+    QLineEdit* edCardAddStart = nullptr;
+    QLineEdit* edCardAddEnd = nullptr;
+
+    // Card fields shown in gbFingerprint. The pickers hold a date and a time
+    // of day; the time edits beside them keep that time in step.
+    QLabel* lblCardAddStart = nullptr;
+    QDateEdit* dtpCardAddStart = nullptr;
+    QLineEdit* mdCardAddStartTime = nullptr;
+    QLabel* lblCardAddEnd = nullptr;
+    QDateEdit* dtpCardAddEnd = nullptr;
+    QLineEdit* mdCardAddEndTime = nullptr;
+    QLabel* labAccessDoor = nullptr;
+    QLineEdit* edCardAccess = nullptr;
+    QLabel* labWeek = nullptr;
+    QLineEdit* edCardWeekH = nullptr;
+    QLabel* labTimer1 = nullptr;
+    QLineEdit* edCardTS1 = nullptr;
+    QLineEdit* edCardTE1 = nullptr;
+
+    // Touch and infrared sensors of the 86 readers, on a panel of the card-holder area.
+    QFrame* pnlIR = nullptr;
+    QGroupBox* gb86SetTouchSensor = nullptr;
+    QComboBox* cmb86RFIDMode = nullptr;
+    QLabel* lbl86TouchKey = nullptr;
+    QComboBox* cmb86TouchKey = nullptr;
+    QLabel* lbl86IRSensor = nullptr;
+    QComboBox* cmb86IRSensor = nullptr;
+    QLabel* lbl86IRPower = nullptr;
+    QComboBox* cmb86IRPower = nullptr;
+    QPushButton* btnSet86TouchSensor = nullptr;
+    QPushButton* btnGet86TouchSensor = nullptr;
+    QPushButton* btnTouchSensor = nullptr;
+
+    // Copy the typed time into the picker's time of day; a text that is not a
+    // time leaves the picker as it was.
+    void mdCardAddStartTimeChange();
+    void mdCardAddEndTimeChange();
+
+    // The card fields as the values of one card record: the start from the
+    // start picker, the end from edCardAddEnd, both passed through
+    // DateTimeScratch. (CardRecordInputs is declared at namespace scope in
+    // devices/controller/card_record.h.)
+    struct CardRecordInputs CardInputsFromFields();
+    // Shows a card read reply in the card fields. Returns an empty text when
+    // the reply was shown in full (or is the 8-byte reply of an empty slot,
+    // which changes nothing); otherwise what could not be shown, for the
+    // caller to report: a reply of an unknown length changes no field, and a
+    // validity date the pickers cannot hold leaves those pickers as they were
+    // while every other field is shown.
+    QString ShowCardRecord(const quint8* reply, int length);
+
+    void btnSet86TouchSensorClick();
+    void btnGet86TouchSensorClick();
+    void btnTouchSensorClick();
 
 private:
     void BuildControllerControls();
+    void BuildCardFields();
+    void BuildTouchSensorGroup();
+    // Sends one sensor command and shows the 16-byte block it answers with.
+    void ExchangeTouchSensorBlock(const QByteArray& request);

@@ -2,10 +2,96 @@
 // model profile, the common device commands and the confirmed actions.
 // Defined in devices/identify/.
 public:
-    void ResetDeviceUI(int selectCommon);
+    // COMMON group: identity panels (sunken labels) and their captions.
+    QLabel* lblDeviceModel = nullptr;
+    QLabel* pnDeviceModel = nullptr;
+    QLabel* pnModelName = nullptr;
+    QLabel* lblDeviceSN = nullptr;
+    QLabel* pnDeviceSN = nullptr;
+    QLabel* lblDeviceVER = nullptr;
+    QLabel* pnDeviceVER = nullptr;
+    QLabel* pnDeviceID = nullptr;
+    QLabel* pnFRAM = nullptr;
+    QLabel* pnFLASH = nullptr;
+    // The linked device's name; the registration beside it stores it.
+    QLineEdit* edtDeviceName = nullptr;
+
+    // COMMON group: commands.
+    QPushButton* btnGetSN = nullptr;
+    QPushButton* btnSetID = nullptr;
+    QLineEdit* edSetID = nullptr;
+    QPushButton* btnGetID = nullptr;
+    QPushButton* btnGetVersion = nullptr;
+    QPushButton* btnWarmStart = nullptr;
+    QPushButton* btnInitialPassword = nullptr;
+    QPushButton* btnNetInitial = nullptr;
+    QPushButton* btnNetSave2 = nullptr;
+    QPushButton* btnNetFactory2 = nullptr;
+    QPushButton* btnMemory = nullptr;    // hidden: runs only inside the identification
+    QPushButton* btnInitial = nullptr;   // hidden: runs only after a confirmation
+
+    // Sync Device group: the device clock.
+    QLabel* lblDeviceClock = nullptr;
+    QLineEdit* edGetClock = nullptr;
+    QPushButton* btnGetClock = nullptr;
+    QPushButton* btnSetClock = nullptr;
+
+    // Confirmation of the initialise.
+    QFrame* pnlInitPassword = nullptr;
+    QLineEdit* edtInitPassword = nullptr;
+    QLabel* pnlReturn = nullptr;
+    QPushButton* SpeedButton8 = nullptr;
+    QPushButton* SpeedButton10 = nullptr;
+
+    // Confirmation of the device's web page.
+    QFrame* pnlWebSetting = nullptr;
+    QLineEdit* edtWebSettingPassword = nullptr;
+    QLabel* pnlWebPassword = nullptr;
+    QPushButton* SpeedButton11 = nullptr;
+    QPushButton* SpeedButton12 = nullptr;
+
+    // TCP page: the web page button and the note with the web login.
+    QPushButton* btnWebConfig = nullptr;
+    QPushButton* btnWebConfigGo = nullptr;   // hidden: runs only after a confirmation
+    QPlainTextEdit* moNote = nullptr;
+
+    // Identification.
     void btnGetSNClick();
+    void IdentifyDevice();
+    void btnGetVersionClick();
+    void btnMemoryClick();
+
+    // Model profile.
+    void ResetDeviceUI(int selectCommon);
+    void ApplyModelProfile(quint16 modelCode);
+
+    // Common commands.
+    void btnSetIDClick();
+    void btnGetIDClick();
+    void btnWarmStartClick();
+    void btnInitialClick();
+    void btnNetInitialClick();
+    void btnNetFactoryClick();
+    void btnNetSaveClick();
     void btnGetClockClick();
     void btnSetClockClick();
+    void DeviceActionCommand(quint8 subCode, int timeoutMs);
+
+    // Confirmed actions.
+    void btnInitialPasswordClick();
+    void SpeedButton8Click();
+    void SpeedButton10Click();
+    void btnWebConfigClick();
+    void SpeedButton11Click();
+    void SpeedButton12Click();
+    void btnWebConfigGoClick();
 
 private:
     void BuildIdentityGroup();
+    void BuildConfirmPanels();
+    void LookUpDeviceName();
+    void ShowDeviceClockReply();
+    void ShowDeviceIdReply();
+    // A confirmation panel's OK: true when the typed text matches the serial
+    // number shown; otherwise the panel says so and stays open.
+    bool ConfirmSerialTyped(QFrame* panel, QLineEdit* edit, QLabel* message);

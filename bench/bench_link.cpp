@@ -1,0 +1,78 @@
+// Link benchmark: command round trips per second against the device emulator
+// on loopback TCP and on a pseudo-terminal, and the CPU time the program uses
+// while a command waits out its reply time-out.
+#include "app/module.h"
+#include "link/link_state.h"
+#include "support/emulator.h"
+#include "support/window_fixture.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <cstdio>
+#include <sys/resource.h>
+
+namespace {
+
+double CpuSeconds()
+{
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+void RoundTrips(TfrmModule* w, const char* link, int count)
+{
+    QElapsedTimer t;
+    t.start();
+    int ok = 0;
+    for (int i = 0; i < count; ++i) ok += w->SendCommand(0x0001, nullptr, 0, 0);
+    const double ms = double(t.nsecsElapsed()) / 1e6;
+    std::printf("%-4s round trips: %d of %d ok, %.3f ms each, %.1f per second\n", link, ok, count, ms / count,
+                count * 1000.0 / ms);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const int count = argc > 1 ? std::atoi(argv[1]) : 300;
+
+    Emulator emu;
+    if (!emu.Start()) {
+        std::fprintf(stderr, "emulator did not start\n");
+        return 1;
+    }
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        if (!fx.ConnectTcp(emu.TcpPort())) {
+            std::fprintf(stderr, "TCP connect failed\n");
+            return 1;
+        }
+        RoundTrips(w, "TCP", count);
+
+        // A command that gets no reply waits out the whole default time-out.
+        emu.Control(QStringLiteral("fault noreply on"));
+        const double cpu0 = CpuSeconds();
+        QElapsedTimer t;
+        t.start();
+        w->SendCommand(0x0001, nullptr, 0, 0);
+        const double wall = double(t.elapsed()) / 1000.0;
+        const double cpu = CpuSeconds() - cpu0;
+        std::printf("waiting out the time-out: %.3f s wall, %.4f s CPU (%.2f %% of one core)\n", wall, cpu,
+                    100.0 * cpu / wall);
+        emu.Control(QStringLiteral("fault clear"));
+    }
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        if (!fx.OpenSerial(emu.PtyPath())) {
+            std::fprintf(stderr, "pseudo-terminal open failed\n");
+            return 1;
+        }
+        RoundTrips(w, "pty", count);
+    }
+    return 0;
+}

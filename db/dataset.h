@@ -1,0 +1,240 @@
+#pragma once
+// The program's small data-access layer: a connection to the working
+// database (a local SQLite file or a PostgreSQL server), queries that run SQL
+// text with positional parameters and hold their result for navigation, and
+// data sources that show a query in a grid with the grid's current row kept
+// in step with the query's. Every failure raises DelkError with the driver's
+// text.
+#include "db/dialect.h"
+
+#include <QAbstractTableModel>
+#include <QColor>
+#include <QDateTime>
+#include <QHash>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantList>
+#include <vector>
+
+class QSqlDatabase;
+class QTableView;
+
+namespace delk {
+
+// Where a connection leads: a local SQLite file or a PostgreSQL database.
+struct ConnectionTarget {
+    enum class FileAccess { ReadOnly, ReadWrite, Create };
+
+    Engine engine = Engine::None;
+    // SQLite: the file. ReadOnly and ReadWrite need an existing SQLite file;
+    // Create (for the template generator) makes a new one.
+    QString path;
+    FileAccess access = FileAccess::ReadWrite;
+    // PostgreSQL. An empty host means libpq's default, the local Unix socket.
+    QString host;
+    int port = 0;   // 0: libpq's default
+    QString user;   // empty: the logged-in user
+    QString password;
+    QString database;
+
+    // A text naming the target for the user: never the password.
+    QString Describe() const;
+};
+
+ConnectionTarget LocalFileTarget(const QString& path, ConnectionTarget::FileAccess access);
+
+// A server target from the settings tab. address is "host", "host:port" or
+// "host,port". Integrated security logs in as the logged-in user without a
+// password; for a local address it goes through the Unix socket so that the
+// server can recognise the user (peer authentication).
+ConnectionTarget ServerTarget(const QString& address, const QString& user, const QString& password,
+                              const QString& database, bool integrated);
+
+// The text a grid shows for a value: dates as "yyyy/MM/dd hh:mm:ss".
+QString DisplayText(const QVariant& value);
+
+} // namespace delk
+
+// The window's connection and query components are declared at global scope,
+// where the window's header names them.
+
+class TConnection : public QObject {
+public:
+    explicit TConnection(const char* name, QObject* parent = nullptr);
+    ~TConnection() override;
+
+    // Sets where the connection leads (closing it first); it connects when
+    // first used. Clear() leaves it without a database.
+    void SetTarget(const delk::ConnectionTarget& target);
+    void Clear();
+    const delk::ConnectionTarget& Target() const { return target_; }
+    delk::Engine engine() const { return target_.engine; }
+    bool IsSetUp() const { return target_.engine != delk::Engine::None; }
+
+    void Open();   // raises DelkError when it cannot connect
+    void Close();
+    bool Connected() const;
+
+    // The open Qt connection (opening it when needed).
+    QSqlDatabase Database();
+
+    // Runs a statement that returns no rows.
+    void Execute(const QString& sql, const QVariantList& params = {});
+    // The first column of the first row of a query (null when no row).
+    QVariant Scalar(const QString& sql, const QVariantList& params = {});
+
+    void BeginTransaction();
+    void Commit();
+    void Rollback();   // never raises
+
+    QStringList TableNames();
+    QList<delk::ColumnInfo> Columns(const QString& table);
+
+private:
+    [[noreturn]] void Raise(const QString& text) const;
+    delk::ConnectionTarget target_;
+    QString connName_;
+};
+
+namespace delk {
+
+// Runs fn inside a transaction of conn: committed when fn returns, rolled back
+// when it raises (the error goes on to the caller).
+template <class Fn>
+void InTransaction(TConnection& conn, Fn&& fn)
+{
+    conn.BeginTransaction();
+    try {
+        fn();
+    } catch (...) {
+        conn.Rollback();
+        throw;
+    }
+    conn.Commit();
+}
+
+// Inserts rows (values in the order of columns) into table with multi-row
+// INSERT statements. With skipFailedRows a row the database refuses is left
+// out and the others go in (run it inside a transaction); otherwise the first
+// error raises. Returns the number of rows inserted.
+int InsertRows(TConnection& conn, const QString& table, const QStringList& columns,
+               const std::vector<QVariantList>& rows, bool skipFailedRows);
+
+} // namespace delk
+
+// One field of a query's current row.
+class TField {
+public:
+    TField() = default;
+    explicit TField(QVariant value) : value_(std::move(value)) {}
+    const QVariant& Value() const { return value_; }
+    bool IsNull() const { return value_.isNull(); }
+    QString AsString() const;
+    // Raises DelkError when the value is not a whole number.
+    int AsInteger() const;
+    // Invalid for NULL, an empty text and the zero date (1899-12-30).
+    QDateTime AsDateTime() const;
+
+private:
+    QVariant value_;
+};
+
+// A query with SQL text and parameters whose result is held for navigation.
+class TDataSet : public QObject {
+    Q_OBJECT
+public:
+    TDataSet(TConnection* connection, const char* name, QObject* parent = nullptr);
+
+    TConnection* Connection() const { return conn_; }
+
+    void Close();
+    void ClearSQL();
+    void AddSQL(const QString& line);
+    QString SQL() const { return sql_.join(QLatin1Char('\n')); }
+    void SetParams(const QVariantList& params) { params_ = params; }
+    const QVariantList& Params() const { return params_; }
+
+    // Runs the SQL and holds its rows; the first row becomes current.
+    void Open();
+    // Runs the SQL as a statement that returns no rows.
+    void ExecSQL();
+    bool Active() const { return active_; }
+
+    int RecordCount() const;
+    bool IsEmpty() const { return RecordCount() == 0; }
+    bool Eof() const;
+    bool Bof() const;
+    int RecNo() const { return row_; }   // 0-based current row, -1 when empty
+    void First();
+    void Last();
+    void Next();
+    void Prior();
+    void MoveTo(int row);   // a grid's selection
+
+    int FieldCount() const { return int(fieldNames_.size()); }
+    QString FieldName(int index) const { return fieldNames_.value(index); }
+    int FieldIndex(const QString& name) const;   // -1 when unknown; letter case ignored
+    TField FieldByName(const QString& name) const;
+    QVariant Value(int row, int field) const;
+
+    // Moves to the first row whose fields (names joined by ";") equal the
+    // values; true when found, else the current row stays.
+    bool Locate(const QString& fieldNames, const QVariantList& values, bool caseInsensitive);
+
+signals:
+    void AboutToChange();
+    void Changed();
+    void CurrentRowChanged(int row);
+
+private:
+    [[noreturn]] void RaiseClosed() const;
+    void RequireActive() const;
+    void SetRow(int row, bool eof, bool bof);
+
+    TConnection* conn_;
+    QStringList sql_;
+    QVariantList params_;
+    bool active_ = false;
+    QStringList fieldNames_;
+    QHash<QString, int> fieldIndex_;   // lower-case name -> index
+    std::vector<QVariant> cells_;      // row-major
+    int row_ = -1;
+    bool eof_ = true;
+    bool bof_ = true;
+};
+
+// Shows a query in a grid: one column per field name given (all fields when
+// none), the grid's current row following the query's and the other way
+// round. The column titles stay those the caption pass gave the grid.
+class TDataSource : public QAbstractTableModel {
+public:
+    TDataSource(TDataSet* dataSet, const QStringList& fields, QObject* parent = nullptr);
+
+    TDataSet* DataSet() const { return ds_; }
+    // Shows the data set in grid (the data source becomes the grid's model).
+    void Bind(QTableView* grid);
+    // A ground colour for one column of the grid.
+    void SetColumnColor(int column, const QColor& color) { colors_.insert(column, color); }
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+
+private:
+    void Reload();
+    void FollowDataSet(int row);
+    void FollowGrid(int row);
+
+    TDataSet* ds_;
+    QStringList fields_;
+    std::vector<int> map_;   // grid column -> data set field (-1: none)
+    QHash<int, QString> titles_;
+    QHash<int, QColor> colors_;
+    QPointer<QTableView> grid_;
+    bool syncing_ = false;
+};

@@ -1,0 +1,73 @@
+#pragma once
+// The differences between the two database engines the program works with,
+// kept in one place: the local file (SQLite) and the server (PostgreSQL).
+// Column types, identity columns, adding columns, listing tables and columns,
+// and text comparison without regard to letter case live here; the handlers
+// write their SQL once and ask this layer where the engines differ.
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class QSqlDatabase;
+
+namespace delk {
+
+enum class Engine { None, SQLite, PostgreSQL };
+
+// The kinds of column the working database uses, as the schema upgrade maps
+// them from one database to the other.
+enum class FieldKind {
+    SmallInt,
+    Integer,
+    AutoNumber,   // an integer the database assigns on insert
+    Float,
+    DateTime,
+    Memo,         // long text
+    Blob,
+    Boolean,
+    Text,         // text of a given size
+    Other,        // anything else: the upgrade cannot map it
+};
+
+struct ColumnInfo {
+    QString name;
+    FieldKind kind = FieldKind::Other;
+    int size = 0;   // characters, for Text
+};
+
+// True for a plain identifier: letters, digits and underscores, not starting
+// with a digit. Only such names are ever put into SQL text as names.
+bool IsPlainIdentifier(const QString& name);
+
+// The column's type as the engine declares it in CREATE TABLE, or an empty
+// text when the kind has no mapping (Other). An AutoNumber column must be the
+// table's primary key for SQLite to number it.
+QString ColumnType(Engine engine, const ColumnInfo& column);
+
+// " CREATE TABLE name ( col type, ..., PRIMARY KEY (first) )" for the mapped
+// columns; columns without a mapping are left out. Raises DelkError when no
+// column can be mapped or a name is not a plain identifier.
+QString CreateTableStatement(Engine engine, const QString& table, const QList<ColumnInfo>& columns);
+
+// The statements that add columns to an existing table: PostgreSQL takes one
+// ALTER TABLE with one ADD per column, SQLite one ALTER TABLE per column (run
+// them in one transaction). Raises DelkError when a column has no mapping or
+// an odd name: then no column of that table is added.
+QStringList AddColumnStatements(Engine engine, const QString& table, const QList<ColumnInfo>& columns);
+
+// The user tables of a database, system tables left out.
+QStringList ReadTableNames(Engine engine, QSqlDatabase& db);
+// The columns of a table, in their order, with their kinds.
+QList<ColumnInfo> ReadColumns(Engine engine, QSqlDatabase& db, const QString& table);
+
+// A condition "column equals the next parameter" that ignores letter case,
+// as the system's text keys are compared.
+QString TextEqualsNoCase(Engine engine, const QString& column);
+
+// The maintenance database of a server, where a missing database is created.
+QString MaintenanceDatabase(Engine engine);
+// " CREATE DATABASE "name"" for a plain identifier; raises DelkError for any
+// other name, which is never created.
+QString CreateDatabaseStatement(Engine engine, const QString& name);
+
+} // namespace delk

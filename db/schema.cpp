@@ -1,0 +1,75 @@
+#include "db/schema.h"
+
+#include "db/sql_exec.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QUuid>
+
+namespace delk {
+
+namespace {
+
+ColumnInfo Col(const char* name, FieldKind kind, int size = 0) { return {QString::fromLatin1(name), kind, size}; }
+
+QList<TableDefinition> BuildSchema()
+{
+    using K = FieldKind;
+    return {
+        {QStringLiteral("CardData"),
+         {Col("CardNo", K::Integer), Col("CardID", K::Text, 16), Col("HolderNo", K::Text, 32),
+          Col("CardFlag", K::Text, 1), Col("CardStopUse", K::Text, 1), Col("EffectiveDate", K::DateTime),
+          Col("ExpireDate", K::DateTime)}},
+        {QStringLiteral("HolderData"),
+         {Col("HolderNo", K::Text, 32), Col("HolderName", K::Text, 64), Col("DepartmentNo", K::Text, 16),
+          Col("PunchCard", K::Integer)}},
+        {QStringLiteral("DepartmentData"), {Col("DepartmentNo", K::Text, 16), Col("DepartmentName", K::Text, 64)}},
+        {QStringLiteral("FingerDataV2"),
+         {Col("FingerNo", K::Integer), Col("HolderNo", K::Text, 32), Col("CardID", K::Text, 16),
+          Col("FingerTemplate", K::Memo), Col("DuressFinger", K::Text, 1), Col("Selected", K::Integer),
+          Col("Finished", K::Integer)}},
+        {QStringLiteral("IOData"),
+         {Col("DataNo", K::AutoNumber), Col("DeviceNo", K::Integer), Col("DoorNo", K::Text, 16),
+          Col("CardNo", K::Integer), Col("HolderNo", K::Text, 32), Col("IODate", K::Text, 16),
+          Col("IOTime", K::Text, 16), Col("IOStatus", K::Text, 8), Col("Shown", K::Integer)}},
+        {QStringLiteral("DeviceUnit"),
+         {Col("DeviceNo", K::Integer), Col("DeviceName", K::Text, 128), Col("DeviceEnabled", K::Integer),
+          Col("DeviceID", K::Integer), Col("DeviceSERIAL", K::Text, 32), Col("DeviceTypeNo", K::Integer),
+          Col("DevicePortNo", K::Integer), Col("DeviceModeNo", K::Integer)}},
+        {QStringLiteral("DevicePort"),
+         {Col("DevicePortNo", K::Integer), Col("DevicePortName", K::Text, 128), Col("DevicePortValue", K::Text, 128),
+          Col("DevicePortTypeNo", K::Text, 8)}},
+        {QStringLiteral("DoorUnit"),
+         {Col("DoorNo", K::Integer), Col("DeviceNo", K::Integer), Col("DoorChannel", K::Integer),
+          Col("Description", K::Text, 128), Col("DoorName", K::Text, 128), Col("AttendanceSelect", K::Integer)}},
+    };
+}
+
+} // namespace
+
+const QList<TableDefinition>& WorkingSchema()
+{
+    static const QList<TableDefinition> schema = BuildSchema();
+    return schema;
+}
+
+void WriteTemplateDatabase(const QString& path)
+{
+    if (QFile::exists(path) && !QFile::remove(path))
+        throw DelkError(QStringLiteral("Cannot replace %1").arg(path));
+    const QString name = QStringLiteral("delk-template-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) throw DelkError(SqlErrorText(db.lastError()));
+        QSqlQuery q(db);
+        for (const TableDefinition& t : WorkingSchema())
+            ExecSql(q, CreateTableStatement(Engine::SQLite, t.name, t.columns));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+} // namespace delk

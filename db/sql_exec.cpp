@@ -1,0 +1,31 @@
+#include "db/sql_exec.h"
+
+#include "platform/errors.h"
+
+#include <QSqlError>
+
+namespace delk {
+
+QString SqlErrorText(const QSqlError& error)
+{
+    const QString db = error.databaseText().trimmed();
+    const QString driver = error.driverText().trimmed();
+    if (db.isEmpty()) return driver;
+    if (driver.isEmpty() || db.contains(driver)) return db;
+    return db + QLatin1Char(' ') + driver;
+}
+
+void ExecSql(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
+    // A statement without parameters runs as it is: the server cannot prepare
+    // statements such as CREATE TABLE or CREATE DATABASE.
+    if (params.isEmpty()) {
+        if (!query.exec(sql)) throw DelkError(SqlErrorText(query.lastError()));
+        return;
+    }
+    if (!query.prepare(sql)) throw DelkError(SqlErrorText(query.lastError()));
+    for (const QVariant& p : params) query.addBindValue(p);
+    if (!query.exec()) throw DelkError(SqlErrorText(query.lastError()));
+}
+
+} // namespace delk

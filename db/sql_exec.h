@@ -1,0 +1,20 @@
+#pragma once
+// Running one SQL text with positional parameters on a Qt database
+// connection, turning every failure into a DelkError with the driver's text.
+#include <QSqlQuery>
+#include <QString>
+#include <QVariantList>
+
+class QSqlError;
+
+namespace delk {
+
+// The driver's text for an error: the database's message, then the driver's
+// when it adds anything.
+QString SqlErrorText(const QSqlError& error);
+
+// Runs sql on the query's connection; with params it is prepared and params
+// are bound in order to its "?" markers. Raises DelkError when any step fails.
+void ExecSql(QSqlQuery& query, const QString& sql, const QVariantList& params = {});
+
+} // namespace delk

@@ -1,0 +1,232 @@
+// The card fields of the window: the values a card record is built from and
+// the place a record read from a controller is shown.
+#include "app/form_helpers.h"
+#include "app/globals.h"
+#include "app/module.h"
+#include "devices/controller/card_record.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTabWidget>
+
+using namespace delk;
+
+namespace {
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, const QString& text,
+                    int maxLength)
+{
+    auto* e = Make<QLineEdit>(parent, name, left, top, width, 24);
+    e->setMaxLength(maxLength);
+    e->setText(text);
+    return e;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, int left, int top, int width, const QString& text)
+{
+    auto* c = Make<QCheckBox>(parent, name, left, top, width, 20);
+    c->setText(text);
+    return c;
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, const QString& text)
+{
+    auto* l = Make<QLabel>(parent, name, left, top, width, 20);
+    l->setText(text);
+    return l;
+}
+
+QDateEdit* MakePicker(QWidget* parent, const char* name, int left, int top, QDate date)
+{
+    auto* p = Make<QDateEdit>(parent, name, left, top, 110, 24);
+    p->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    p->setCalendarPopup(true);
+    p->setDate(date);
+    return p;
+}
+
+// "HH:MM" as a time of day; false for anything else.
+bool ParseTimeOfDay(const QString& text, QTime* out)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{1,2}):(\d{1,2})\s*$)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return false;
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt());
+    if (!t.isValid()) return false;
+    *out = t;
+    return true;
+}
+
+void CopyTimeToPicker(const QLineEdit* timeEdit, QDateEdit* picker)
+{
+    QTime t;
+    if (ParseTimeOfDay(timeEdit->text(), &t)) picker->setTime(t);
+}
+
+void ToScratch(const CardDateTime& dt)
+{
+    DateTimeScratch.year = quint16(dt.year);
+    DateTimeScratch.month = quint16(dt.month);
+    DateTimeScratch.day = quint16(dt.day);
+    DateTimeScratch.hour = quint16(dt.hour);
+    DateTimeScratch.minute = quint16(dt.minute);
+}
+
+CardDateTime FromScratch()
+{
+    return {DateTimeScratch.year, DateTimeScratch.month, DateTimeScratch.day, DateTimeScratch.hour,
+            DateTimeScratch.minute};
+}
+
+// Puts a record's validity into a picker and its time edit, when the picker
+// can hold it; false (and both unchanged) when it cannot.
+bool ShowValidity(QDateEdit* picker, QLineEdit* timeEdit, const CardDateTime& dt, const QString& timeText)
+{
+    const QDateTime value = ToDateTime(dt);
+    if (!value.isValid() || value < picker->minimumDateTime() || value > picker->maximumDateTime()) return false;
+    picker->setDateTime(value);
+    timeEdit->setText(timeText);
+    return true;
+}
+
+} // namespace
+
+void TfrmModule::BuildCardFields()
+{
+    // The hidden group on the command pages; its fields only hold values.
+    tsCard = pcCommand->findChild<QWidget*>(QStringLiteral("tsCard"));
+    if (!tsCard) {
+        tsCard = new QWidget;
+        tsCard->setObjectName(QStringLiteral("tsCard"));
+        pcCommand->addTab(tsCard, QStringLiteral("CARD"));
+    }
+    gbCard = Make<QGroupBox>(tsCard, "gbCard", 4, 4, 900, 180);
+    gbCard->setTitle(QStringLiteral("Card"));
+    gbCard->hide();
+    edCardAddNo = MakeEdit(gbCard, "edCardAddNo", 10, 20, 80, QStringLiteral("1"), 6);
+    edCardAddUID = MakeEdit(gbCard, "edCardAddUID", 100, 20, 160, QStringLiteral("0000000099B7B334"), 16);
+    edCardAddPIN = MakeEdit(gbCard, "edCardAddPIN", 270, 20, 160, QString(), 16);
+    edCardAddText = MakeEdit(gbCard, "edCardAddText", 440, 20, 260, QString(), 32);
+    chkCardAddUser = MakeCheck(gbCard, "chkCardAddUser", 10, 50, 80, QStringLiteral("User"));
+    chkCardAddAdmin = MakeCheck(gbCard, "chkCardAddAdmin", 100, 50, 100, QStringLiteral("Admin(VIP)"));
+    chkCardAddBlack = MakeCheck(gbCard, "chkCardAddBlack", 210, 50, 80, QStringLiteral("Black"));
+    chkCardAddDis = MakeCheck(gbCard, "chkCardAddDis", 300, 50, 80, QStringLiteral("Disable"));
+    chkFloor = MakeCheck(gbCard, "chkFloor", 10, 80, 80, QStringLiteral("Floor"));
+    edFloor = MakeEdit(gbCard, "edFloor", 100, 78, 300, QStringLiteral("FF000000000000000000000000000000"), 32);
+    edCardTS2 = MakeEdit(gbCard, "edCardTS2", 10, 110, 50, QStringLiteral("00:00"), 5);
+    edCardTE2 = MakeEdit(gbCard, "edCardTE2", 70, 110, 50, QStringLiteral("00:00"), 5);
+    edCardTS3 = MakeEdit(gbCard, "edCardTS3", 130, 110, 50, QStringLiteral("00:00"), 5);
+    edCardTE3 = MakeEdit(gbCard, "edCardTE3", 190, 110, 50, QStringLiteral("00:00"), 5);
+
+    // Validity texts, hidden on the window itself.
+    QWidget* client = centralWidget();
+    edCardAddStart = MakeEdit(client, "edCardAddStart", 0, 900, 120, QStringLiteral("2017/01/01 00:00"), 16);
+    edCardAddStart->hide();
+    edCardAddEnd = MakeEdit(client, "edCardAddEnd", 0, 900, 120, QStringLiteral("2048/01/01 00:00"), 16);
+    edCardAddEnd->hide();
+
+    // Visible in gbFingerprint, on its right; its left part is the fingerprint's.
+    lblCardAddStart = MakeLabel(gbFingerprint, "lblCardAddStart", 480, 22, 50, QStringLiteral("Start:"));
+    dtpCardAddStart = MakePicker(gbFingerprint, "dtpCardAddStart", 535, 20, QDate(2017, 1, 1));
+    mdCardAddStartTime = MakeEdit(gbFingerprint, "mdCardAddStartTime", 650, 20, 50, QString(), 5);
+    lblCardAddEnd = MakeLabel(gbFingerprint, "lblCardAddEnd", 480, 52, 50, QStringLiteral("End:"));
+    dtpCardAddEnd = MakePicker(gbFingerprint, "dtpCardAddEnd", 535, 50, QDate(2048, 1, 1));
+    dtpCardAddEnd->setMaximumDate(QDate(2048, 1, 1));
+    mdCardAddEndTime = MakeEdit(gbFingerprint, "mdCardAddEndTime", 650, 50, 50, QString(), 5);
+    for (QLineEdit* e : {mdCardAddStartTime, mdCardAddEndTime}) {
+        e->setInputMask(QStringLiteral("90:00"));
+        e->setText(QStringLiteral("00:00"));
+    }
+    labAccessDoor = MakeLabel(gbFingerprint, "labAccessDoor", 715, 22, 60, QStringLiteral("Access:"));
+    edCardAccess = MakeEdit(gbFingerprint, "edCardAccess", 780, 20, 50, QStringLiteral("001"), 3);
+    labWeek = MakeLabel(gbFingerprint, "labWeek", 715, 52, 60, QStringLiteral("Week:"));
+    edCardWeekH = MakeEdit(gbFingerprint, "edCardWeekH", 780, 50, 50, QStringLiteral("FF"), 2);
+    labTimer1 = MakeLabel(gbFingerprint, "labTimer1", 480, 82, 50, QStringLiteral("Timer:"));
+    edCardTS1 = MakeEdit(gbFingerprint, "edCardTS1", 535, 80, 55, QStringLiteral("00:00"), 5);
+    edCardTE1 = MakeEdit(gbFingerprint, "edCardTE1", 595, 80, 55, QStringLiteral("23:59"), 5);
+
+    connect(mdCardAddStartTime, &QLineEdit::textChanged, this, [this] { mdCardAddStartTimeChange(); });
+    connect(mdCardAddEndTime, &QLineEdit::textChanged, this, [this] { mdCardAddEndTimeChange(); });
+}
+
+void TfrmModule::mdCardAddStartTimeChange() { CopyTimeToPicker(mdCardAddStartTime, dtpCardAddStart); }
+
+void TfrmModule::mdCardAddEndTimeChange() { CopyTimeToPicker(mdCardAddEndTime, dtpCardAddEnd); }
+
+CardRecordInputs TfrmModule::CardInputsFromFields()
+{
+    CardRecordInputs in;
+    if (!ParseCardNumber(edCardAddNo->text(), &in.number))
+        in.invalid = QStringLiteral("Invalid card number: %1").arg(edCardAddNo->text());
+    in.uid = edCardAddUID->text();
+    in.pin = edCardAddPIN->text();
+
+    // Both validity ends pass through DateTimeScratch, each read back at once.
+    const QDateTime start = dtpCardAddStart->dateTime();
+    ToScratch({start.date().year(), start.date().month(), start.date().day(), start.time().hour(),
+               start.time().minute()});
+    in.start = FromScratch();
+    CardDateTime end;
+    if (ParseCardDateTime(edCardAddEnd->text(), &end)) {
+        ToScratch(end);
+        in.end = FromScratch();
+    } else if (in.invalid.isEmpty()) {
+        in.invalid = QStringLiteral("Invalid end date: %1").arg(edCardAddEnd->text());
+    }
+
+    in.access = edCardAccess->text();
+    // Admin(VIP) when its box is ticked, a user card otherwise.
+    in.admin = chkCardAddAdmin->isChecked();
+    in.blacklisted = chkCardAddBlack->isChecked();
+    in.disabled = chkCardAddDis->isChecked();
+    in.week = edCardWeekH->text();
+    in.ts1 = edCardTS1->text();
+    in.te1 = edCardTE1->text();
+    in.ts2 = edCardTS2->text();
+    in.te2 = edCardTE2->text();
+    in.ts3 = edCardTS3->text();
+    in.te3 = edCardTE3->text();
+    in.name = edCardAddText->text();
+    in.withFloor = chkFloor->isChecked();
+    in.floor = edFloor->text();
+    return in;
+}
+
+QString TfrmModule::ShowCardRecord(const quint8* reply, int length)
+{
+    if (ClassifyCardReadReply(length) == CardReplyKind::EmptySlot) return {};
+    CardRecordView v;
+    if (!DecodeCardRecord(reply, length, &v)) return QStringLiteral("Invalid card record length: %1").arg(length);
+
+    edCardAddNo->setText(v.number);
+    edCardAddUID->setText(v.uid);
+    edCardAddPIN->setText(v.pin);
+    QStringList problems;
+    if (!ShowValidity(dtpCardAddStart, mdCardAddStartTime, v.start, v.startTime))
+        problems << QStringLiteral("Invalid start date: %1").arg(CardDateTimeText(v.start));
+    if (!ShowValidity(dtpCardAddEnd, mdCardAddEndTime, v.end, v.endTime))
+        problems << QStringLiteral("Invalid end date: %1").arg(CardDateTimeText(v.end));
+    chkCardAddDis->setChecked(v.disabled);
+    chkCardAddBlack->setChecked(v.blacklisted);
+    chkCardAddUser->setChecked(v.user);
+    chkCardAddAdmin->setChecked(v.admin);
+    edCardAccess->setText(v.access);
+    edCardWeekH->setText(v.week);
+    edCardTS1->setText(v.ts1);
+    edCardTE1->setText(v.te1);
+    edCardTS2->setText(v.ts2);
+    edCardTE2->setText(v.te2);
+    edCardTS3->setText(v.ts3);
+    edCardTE3->setText(v.te3);
+    edCardAddText->setText(v.name);
+    if (v.hasFloor) {
+        chkFloor->setChecked(true);
+        edFloor->show();
+        edFloor->setText(v.floor);
+    }
+    return problems.join(QStringLiteral("; "));
+}

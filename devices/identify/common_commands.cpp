@@ -1,0 +1,90 @@
+// The commands every device answers: device ID, the action command (warm
+// start, initialise, network initialise / factory / save) and the clock.
+#include "app/globals.h"
+#include "app/module.h"
+#include "devices/identify/device_blocks.h"
+#include "link/link_state.h"
+
+#include <QDateTime>
+#include <QLabel>
+#include <QLineEdit>
+
+void TfrmModule::DeviceActionCommand(quint8 subCode, int timeoutMs)
+{
+    const QByteArray request = DeviceActionRequest(edSN->text(), DeviceAction(subCode));
+    // The device acknowledges an action with no data; anything else is a failure.
+    const bool ok = SendCommand(CmdDeviceAction, request, timeoutMs) == 1 && ReplyDataLength == 0;
+    ShowResult(ok ? 1 : 0);
+}
+
+void TfrmModule::btnWarmStartClick() { DeviceActionCommand(quint8(DeviceAction::WarmStart), 0); }
+// The device answers the initialise at once; a short wait keeps the window quick.
+void TfrmModule::btnInitialClick() { DeviceActionCommand(quint8(DeviceAction::Initialise), 100); }
+void TfrmModule::btnNetInitialClick() { DeviceActionCommand(quint8(DeviceAction::NetInitialise), 0); }
+void TfrmModule::btnNetFactoryClick() { DeviceActionCommand(quint8(DeviceAction::NetFactory), 0); }
+void TfrmModule::btnNetSaveClick() { DeviceActionCommand(quint8(DeviceAction::NetSave), 0); }
+
+// Shows the serial number and ID of a 0x0002 reply; false for a reply of
+// the wrong length, which shows nothing.
+void TfrmModule::ShowDeviceIdReply()
+{
+    const std::optional<DeviceIdReply> reply = DecodeDeviceIdReply(ReplyData, ReplyDataLength);
+    if (!reply) return;
+    pnDeviceSN->setText(QString::asprintf("%08X", reply->serial));
+    pnDeviceID->setText(QString::number(reply->deviceId));
+}
+
+void TfrmModule::btnSetIDClick()
+{
+    // Set ID writes no result line, on success or failure.
+    if (SendCommand(CmdDeviceId, SetIdRequest(edSN->text(), edSetID->text())) == 1) ShowDeviceIdReply();
+}
+
+void TfrmModule::btnGetIDClick()
+{
+    const bool ok = SendCommand(CmdDeviceId, QByteArray()) == 1 &&
+                    DecodeDeviceIdReply(ReplyData, ReplyDataLength).has_value();
+    if (ok) ShowDeviceIdReply();
+    ShowResult(ok ? 1 : 0);
+}
+
+// Takes the device's date and time of a clock reply into DateTimeScratch and
+// shows them; a reply of the wrong length changes nothing.
+void TfrmModule::ShowDeviceClockReply()
+{
+    const std::optional<DeviceClock> clock = DecodeClockReply(ReplyData, ReplyDataLength);
+    if (!clock) return;
+    DateTimeScratch.year = clock->year;
+    DateTimeScratch.month = clock->month;
+    DateTimeScratch.day = clock->day;
+    DateTimeScratch.hour = clock->hour;
+    DateTimeScratch.minute = clock->minute;
+    DateTimeScratch.second = clock->second;
+    DateTimeScratch.weekday = clock->weekday;
+    edGetClock->setText(ClockText(*clock));
+}
+
+void TfrmModule::btnGetClockClick()
+{
+    if (SendCommand(CmdClock, QByteArray()) == 1) ShowDeviceClockReply();
+}
+
+void TfrmModule::btnSetClockClick()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    DateTimeScratch.year = quint16(now.date().year());
+    DateTimeScratch.month = quint16(now.date().month());
+    DateTimeScratch.day = quint16(now.date().day());
+    DateTimeScratch.hour = quint16(now.time().hour());
+    DateTimeScratch.minute = quint16(now.time().minute());
+    DateTimeScratch.second = quint16(now.time().second());
+    DateTimeScratch.millisecond = quint16(now.time().msec());
+    DeviceClock clock;
+    clock.year = DateTimeScratch.year;
+    clock.month = quint8(DateTimeScratch.month);
+    clock.day = quint8(DateTimeScratch.day);
+    clock.hour = quint8(DateTimeScratch.hour);
+    clock.minute = quint8(DateTimeScratch.minute);
+    clock.second = quint8(DateTimeScratch.second);
+    if (SendCommand(CmdClock, ClockRequest(clock)) == 1) ShowDeviceClockReply();
+}

@@ -1,0 +1,182 @@
+// The COMMON group, the device clock of the Sync Device group, the two
+// confirmation panels and the TCP page's web controls: layout and wiring.
+#include "app/form_helpers.h"
+#include "app/module.h"
+#include "app/setting_defaults.h"
+#include "platform/registry.h"
+
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QPushButton>
+#include <array>
+
+namespace {
+
+// A panel that shows a text, as the form's sunken panels do.
+QLabel* MakePanel(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* p = Make<QLabel>(parent, name, left, top, width, height);
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setAlignment(Qt::AlignCenter);
+    return p;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
+                        int height)
+{
+    auto* b = Make<QPushButton>(parent, name, left, top, width, height);
+    b->setText(QString::fromLatin1(caption));
+    return b;
+}
+
+// A login value of the devices' web page: the stored setting when there is
+// one, else the factory value.
+QString WebLoginSetting(const QString& name, const char* factoryValue)
+{
+    try {
+        TRegistry reg;
+        if (reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")) && reg.ValueExists(name))
+            return reg.ReadString(name);
+    } catch (...) {
+        // An unreadable settings file leaves the factory value.
+    }
+    return QString::fromLatin1(factoryValue);
+}
+
+// A hidden confirmation panel: a masked edit for the serial number, the
+// field for its message, and the OK and Exit buttons at the right.
+void MakeConfirmPanel(QWidget* parent, const std::array<const char*, 5>& names, const QRect& at, QFrame*& panel,
+                      QLineEdit*& edit, QLabel*& message, QPushButton*& ok, QPushButton*& exit)
+{
+    panel = Make<QFrame>(parent, names[0], at.x(), at.y(), at.width(), at.height());
+    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel->setAutoFillBackground(true);
+    edit = Make<QLineEdit>(panel, names[1], 8, 8, 160, 24);
+    edit->setEchoMode(QLineEdit::Password);
+    message = MakePanel(panel, names[2], 8, 36, 160, 22);
+    ok = MakeButton(panel, names[3], "OK", at.width() - 163, 8, 75, 50);
+    exit = MakeButton(panel, names[4], "Exit", at.width() - 83, 8, 75, 50);
+    panel->hide();
+}
+
+} // namespace
+
+void TfrmModule::BuildIdentityGroup()
+{
+    // First row: what the identification shows.
+    lblDeviceModel = Make<QLabel>(gbCommon, "lblDeviceModel", 8, 22, 46, 22);
+    lblDeviceModel->setText(QStringLiteral("Model:"));
+    pnDeviceModel = MakePanel(gbCommon, "pnDeviceModel", 56, 20, 46, 24);
+    pnModelName = MakePanel(gbCommon, "pnModelName", 106, 20, 128, 24);
+    lblDeviceSN = Make<QLabel>(gbCommon, "lblDeviceSN", 240, 22, 34, 22);
+    lblDeviceSN->setText(QStringLiteral("S/N:"));
+    pnDeviceSN = MakePanel(gbCommon, "pnDeviceSN", 276, 20, 76, 24);
+    lblDeviceVER = Make<QLabel>(gbCommon, "lblDeviceVER", 358, 22, 80, 22);
+    lblDeviceVER->setText(QStringLiteral("F/W version:"));
+    pnDeviceVER = MakePanel(gbCommon, "pnDeviceVER", 440, 20, 46, 24);
+    pnDeviceID = MakePanel(gbCommon, "pnDeviceID", 490, 20, 48, 24);
+    pnDeviceID->setToolTip(QStringLiteral("ID"));
+    pnFRAM = MakePanel(gbCommon, "pnFRAM", 542, 20, 76, 24);
+    pnFRAM->setToolTip(QStringLiteral("FRAM"));
+    pnFLASH = MakePanel(gbCommon, "pnFLASH", 622, 20, 76, 24);
+    pnFLASH->setToolTip(QStringLiteral("FLASH"));
+    // The registration's button stands to the right of the name (x 906-940).
+    edtDeviceName = Make<QLineEdit>(gbCommon, "edtDeviceName", 704, 20, 198, 24);
+
+    // Second row: the commands.
+    btnGetSN = MakeButton(gbCommon, "btnGetSN", "Get Device", 8, 52, 80, 28);
+    btnSetID = MakeButton(gbCommon, "btnSetID", "Set ID", 92, 52, 60, 28);
+    edSetID = Make<QLineEdit>(gbCommon, "edSetID", 156, 54, 40, 24);
+    edSetID->setMaxLength(4);
+    edSetID->setText(QStringLiteral("1"));
+    btnGetID = MakeButton(gbCommon, "btnGetID", "Get ID", 200, 52, 60, 28);
+    btnGetVersion = MakeButton(gbCommon, "btnGetVersion", "Get Version", 264, 52, 80, 28);
+    btnWarmStart = MakeButton(gbCommon, "btnWarmStart", "Warm Start", 348, 52, 80, 28);
+    btnInitialPassword = MakeButton(gbCommon, "btnInitialPassword", "Initial", 432, 52, 70, 28);
+    btnNetInitial = MakeButton(gbCommon, "btnNetInitial", "NET Initiall", 506, 52, 135, 28);
+    btnNetSave2 = MakeButton(gbCommon, "btnNetSave2", "NET Save", 645, 52, 135, 28);
+    btnNetFactory2 = MakeButton(gbCommon, "btnNetFactory2", "NET Clear", 784, 52, 120, 28);
+    btnMemory = MakeButton(gbCommon, "btnMemory", "Memory", 0, 0, 0, 0);
+    btnMemory->hide();
+    btnInitial = MakeButton(gbCommon, "btnInitial", "Initial", 0, 0, 0, 0);
+    btnInitial->hide();
+
+    // The device clock beside the PC clock.
+    lblDeviceClock = Make<QLabel>(grbSycDevice, "lblDeviceClock", 10, 52, 180, 20);
+    lblDeviceClock->setText(QStringLiteral("Device Time:"));
+    edGetClock = Make<QLineEdit>(grbSycDevice, "edGetClock", 10, 74, 200, 24);
+    edGetClock->setReadOnly(true);
+    btnGetClock = MakeButton(grbSycDevice, "btnGetClock", "Get", 10, 106, 95, 28);
+    btnSetClock = MakeButton(grbSycDevice, "btnSetClock", "Set Clock", 110, 106, 95, 28);
+
+    // The web page of a device on the TCP page.
+    btnWebConfig = MakeButton(tsTcpServer, "btnWebConfig", "Web Config", 360, 8, 140, 28);
+    btnWebConfigGo = MakeButton(tsTcpServer, "btnWebConfigGo", "Go", 0, 0, 0, 0);
+    btnWebConfigGo->hide();
+    moNote = Make<QPlainTextEdit>(tsTcpServer, "moNote", 360, 70, 150, 30);
+    moNote->setReadOnly(true);
+    // Two lines in 30 pixels: no frame, no scroll bars, a thin margin.
+    moNote->setFrameShape(QFrame::NoFrame);
+    moNote->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    moNote->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    moNote->document()->setDocumentMargin(1);
+    moNote->setPlainText(QStringLiteral("Account = ") + WebLoginSetting(QStringLiteral("WebAccount"), DefaultWebAccount) +
+                         QStringLiteral("\nPassword = ") +
+                         WebLoginSetting(QStringLiteral("WebPassword"), DefaultWebPassword));
+
+    BuildConfirmPanels();
+
+    // Device commands: a click while another command waits is refused.
+    auto command = [this](QPushButton* button, void (TfrmModule::*handler)()) {
+        OnClick(button, [this, handler] {
+            if (!RefuseWhileWaiting()) (this->*handler)();
+        });
+    };
+    command(btnGetSN, &TfrmModule::btnGetSNClick);
+    command(btnSetID, &TfrmModule::btnSetIDClick);
+    command(btnGetID, &TfrmModule::btnGetIDClick);
+    command(btnGetVersion, &TfrmModule::btnGetVersionClick);
+    command(btnWarmStart, &TfrmModule::btnWarmStartClick);
+    command(btnNetInitial, &TfrmModule::btnNetInitialClick);
+    command(btnNetSave2, &TfrmModule::btnNetSaveClick);
+    command(btnNetFactory2, &TfrmModule::btnNetFactoryClick);
+    command(btnMemory, &TfrmModule::btnMemoryClick);
+    command(btnInitial, &TfrmModule::btnInitialClick);
+    command(btnGetClock, &TfrmModule::btnGetClockClick);
+    command(btnSetClock, &TfrmModule::btnSetClockClick);
+    command(SpeedButton8, &TfrmModule::SpeedButton8Click);
+    OnClick(btnInitialPassword, [this] { btnInitialPasswordClick(); });
+    OnClick(SpeedButton10, [this] { SpeedButton10Click(); });
+    OnClick(btnWebConfig, [this] { btnWebConfigClick(); });
+    OnClick(SpeedButton11, [this] { SpeedButton11Click(); });
+    OnClick(SpeedButton12, [this] { SpeedButton12Click(); });
+    OnClick(btnWebConfigGo, [this] { btnWebConfigGoClick(); });
+
+    // The port is closed at start, and no model profile is applied.
+    SetDeviceCommandButtonsEnabled(false);
+    btnNetInitial->hide();
+}
+
+void TfrmModule::BuildConfirmPanels()
+{
+    // Both lie on the client area above the other controls and are hidden
+    // until their button opens them.
+    MakeConfirmPanel(centralWidget(), {"pnlInitPassword", "edtInitPassword", "pnlReturn", "SpeedButton8", "SpeedButton10"},
+                     QRect(601, 190, 339, 66), pnlInitPassword, edtInitPassword, pnlReturn, SpeedButton8, SpeedButton10);
+    MakeConfirmPanel(centralWidget(),
+                     {"pnlWebSetting", "edtWebSettingPassword", "pnlWebPassword", "SpeedButton11", "SpeedButton12"},
+                     QRect(492, 32, 334, 66), pnlWebSetting, edtWebSettingPassword, pnlWebPassword, SpeedButton11,
+                     SpeedButton12);
+}
+
+void TfrmModule::SetDeviceCommandButtonsEnabled(bool enabled)
+{
+    for (QPushButton* b : {btnGetSN, btnSetID, btnGetVersion, btnWarmStart, btnGetID, btnInitialPassword, btnNetInitial})
+        b->setEnabled(enabled);
+    btnNetSave2->setVisible(enabled);
+    btnNetFactory2->setVisible(enabled);
+}

@@ -1,0 +1,60 @@
+#pragma once
+// A dialog provider for tests: records every message box, file dialog and URL
+// the program asks for, and answers from queues the test fills in advance.
+// Installed for its lifetime.
+#include "platform/dialogs.h"
+
+#include <QList>
+#include <QQueue>
+#include <QStringList>
+#include <QUrl>
+
+class ScriptedDialogs : public Dialogs::Provider {
+public:
+    struct Box {
+        QString text;
+        QString caption;
+        int flags = 0;
+    };
+
+    ScriptedDialogs() { Dialogs::SetProvider(this); }
+    ~ScriptedDialogs() override { Dialogs::SetProvider(nullptr); }
+
+    // Answers for the next message boxes (default: Yes for Yes/No, else OK).
+    QQueue<int> answers;
+    // Names returned by the next file dialogs (default: cancelled).
+    QQueue<QString> fileNames;
+
+    QList<Box> boxes;
+    QStringList fileDialogTitles;
+    QList<QUrl> openedUrls;
+
+    QStringList Texts() const
+    {
+        QStringList t;
+        for (const Box& b : boxes) t << b.text;
+        return t;
+    }
+
+    int MessageBox(const QString& text, const QString& caption, int flags) override
+    {
+        boxes.append({text, caption, flags});
+        if (!answers.isEmpty()) return answers.dequeue();
+        return (flags & 0x0F) == Dialogs::MbYesNo ? Dialogs::IdYes : Dialogs::IdOk;
+    }
+    QString SaveFileName(const QString& title, const QString&, const QString&) override
+    {
+        fileDialogTitles << title;
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    QString OpenFileName(const QString& title, const QString&, const QString&) override
+    {
+        fileDialogTitles << title;
+        return fileNames.isEmpty() ? QString() : fileNames.dequeue();
+    }
+    bool OpenUrl(const QUrl& url) override
+    {
+        openedUrls << url;
+        return true;
+    }
+};

@@ -1,0 +1,62 @@
+#include "window_fixture.h"
+
+#include "app/module.h"
+#include "link/link_state.h"
+#include "platform/registry.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+
+WindowFixture::WindowFixture() : oldCwd_(QDir::currentPath())
+{
+    TRegistry::SetRoot(settings_.path());
+    QDir::setCurrent(work_.path());
+}
+
+WindowFixture::~WindowFixture()
+{
+    if (window_) {
+        window_->CommandWaiting = false;
+        window_->close();
+        window_.reset();
+    }
+    frmModule = nullptr;
+    QDir::setCurrent(oldCwd_);
+    TRegistry::SetRoot(QString());
+}
+
+TfrmModule* WindowFixture::Create()
+{
+    window_ = std::make_unique<TfrmModule>();
+    frmModule = window_.get();
+    return window_.get();
+}
+
+void WindowFixture::InstallLocalDatabase()
+{
+    const QString tpl = QStringLiteral(DELK_BUILD_DIR "/NVSource.mdb");
+    QFile::copy(tpl, work_.filePath(QStringLiteral("NVSource.mdb")));
+    QFile::copy(tpl, work_.filePath(QStringLiteral("DELKDB.mdb")));
+}
+
+bool WindowFixture::ConnectTcp(quint16 port)
+{
+    TfrmModule* w = window_.get();
+    w->pcPort->setCurrentWidget(w->tsTcpServer);
+    w->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
+    w->edTcpServerPort->setText(QString::number(port));
+    w->btnTcpServerConnect->click();
+    return w->PortOpen == 1;
+}
+
+bool WindowFixture::OpenSerial(const QString& portName)
+{
+    TfrmModule* w = window_.get();
+    w->pcPort->setCurrentWidget(w->tsCom);
+    w->cmbComPort->setEditText(portName);
+    w->btnComOpen->click();
+    return w->PortOpen == 1;
+}

@@ -1,0 +1,38 @@
+#pragma once
+// Puts a test's window in a world of its own: a temporary settings folder and
+// a temporary current directory (where the local database files are looked
+// for), and a scripted dialog provider.
+#include "scripted_dialogs.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <memory>
+
+class TfrmModule;
+
+class WindowFixture {
+public:
+    WindowFixture();
+    ~WindowFixture();
+    // The settings folder and the current directory of this fixture.
+    QString SettingsDir() const { return settings_.path(); }
+    QString WorkDir() const { return work_.path(); }
+    // Creates the window (its create steps run); show() runs the show steps.
+    TfrmModule* Create();
+    TfrmModule* Window() const { return window_.get(); }
+    // Puts the local database files (the built template as NVSource.mdb and
+    // a copy of it as DELKDB.mdb) into the current directory.
+    void InstallLocalDatabase();
+    // Connects the window to a device on 127.0.0.1 at the given TCP port.
+    bool ConnectTcp(quint16 port);
+    // Opens the serial page on the given port name.
+    bool OpenSerial(const QString& portName);
+
+    ScriptedDialogs dialogs;
+
+private:
+    QTemporaryDir settings_;
+    QTemporaryDir work_;
+    QString oldCwd_;
+    std::unique_ptr<TfrmModule> window_;
+};

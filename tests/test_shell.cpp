@@ -1,0 +1,160 @@
+// The window's frame: layout, clock, About box, languages and captions, the
+// stored language flag.
+#include "app/form_helpers.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "platform/registry.h"
+#include "support/window_fixture.h"
+
+#include <QAction>
+#include <QDateTime>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QtTest>
+
+class TestShell : public QObject {
+    Q_OBJECT
+
+    static void StoreLanguage(const QString& flag)
+    {
+        TRegistry reg;
+        QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\NARVO\\DELKCommandTools"), true));
+        reg.WriteString(QStringLiteral("LanguageFlag"), flag);
+    }
+
+private slots:
+    void init() { LanguageIndex = 0; }
+
+    void layoutAndHiddenContainers()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        QCOMPARE(w->centralWidget()->size(), QSize(949, 850));
+        // The containers tile the client area top to bottom.
+        QCOMPARE(w->pnlTop->geometry().bottom() + 1, w->gbCommon->y());
+        QCOMPARE(w->gbLog->geometry().bottom() + 1, w->pnMessage->y());
+        QCOMPARE(w->pnMessage->geometry().bottom() + 1, 850);
+        w->show();
+        for (const char* name : {"pcCommand", "grbNVTC", "pnFlags", "pnResp", "btnDefault", "btnAdv", "edMessage"}) {
+            auto* c = w->findChild<QWidget*>(QString::fromLatin1(name));
+            QVERIFY2(c, name);
+            QVERIFY2(!c->isVisible(), name);
+        }
+    }
+
+    void clockFormat()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->tmrClockTimer();
+        const QString text = w->edClock->text();
+        QVERIFY(QRegularExpression(QStringLiteral("^\\d{4}/\\d{2}/\\d{2} \\d{2}:\\d{2}:\\d{2}$")).match(text).hasMatch());
+        const QDateTime shown = QDateTime::fromString(text, QStringLiteral("yyyy/MM/dd HH:mm:ss"));
+        QVERIFY(qAbs(shown.secsTo(QDateTime::currentDateTime())) <= 1);
+        QCOMPARE(w->tmrClock->interval(), 500);
+        QVERIFY(w->tmrClock->isActive());
+    }
+
+    void aboutBoxFollowsLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Simplified") << 1;
+        QTest::newRow("Traditional") << 2;
+    }
+    void aboutBoxFollowsLanguage()
+    {
+        QFETCH(int, language);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        LanguageIndex = quint32(language);
+        w->mnuAbout->trigger();
+        QCOMPARE(fx.dialogs.boxes.size(), 1);
+        QCOMPARE(fx.dialogs.boxes[0].text, ModuleTextIn(11, language));
+        QCOMPARE(fx.dialogs.boxes[0].caption, ModuleTextIn(8, language));
+        QCOMPARE(fx.dialogs.boxes[0].flags, 0);
+    }
+
+    void storedLanguageAtStart_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::addColumn<int>("index");
+        QTest::newRow("Traditional") << "ChineseBIG5" << 2;
+        QTest::newRow("Simplified") << "ChineseGB" << 1;
+        QTest::newRow("other case") << "chinesegb" << 0;
+        QTest::newRow("misspelt") << "Chinese" << 0;
+    }
+    void storedLanguageAtStart()
+    {
+        QFETCH(QString, flag);
+        QFETCH(int, index);
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        StoreLanguage(flag);
+        TfrmModule* w = fx.Create();
+        QCOMPARE(int(LanguageIndex), index);
+        QCOMPARE(LanguageFlag, flag);
+        w->show();
+        QCOMPARE(w->mnuEnglish->isChecked(), index == 0);
+        QCOMPARE(w->mnuSimplified->isChecked(), index == 1);
+        QCOMPARE(w->mnuTraditional->isChecked(), index == 2);
+        QCOMPARE(w->btnGetClock->text(), ModuleTextIn(64, index));
+    }
+
+    void captionsInEachLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("English") << 0;
+        QTest::newRow("Simplified") << 1;
+        QTest::newRow("Traditional") << 2;
+    }
+    void captionsInEachLanguage()
+    {
+        QFETCH(int, language);
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->show();
+        QAction* items[] = {w->mnuEnglish, w->mnuSimplified, w->mnuTraditional};
+        items[language]->trigger();
+        QCOMPARE(int(LanguageIndex), language);
+        auto caption = [w](const char* name) { return Caption(w->findChild<QObject*>(QString::fromLatin1(name))); };
+        QCOMPARE(caption("btnGetClock"), ModuleTextIn(64, language));
+        QCOMPARE(caption("btnSetClock"), ModuleTextIn(178, language));
+        QCOMPARE(caption("btnGet86TouchSensor"), ModuleTextIn(132, language));
+        QCOMPARE(caption("lblComPort"), ModuleTextIn(56, language) + QLatin1Char(':'));
+        QCOMPARE(caption("tsCom"), ModuleTextIn(53, language));
+        QCOMPARE(caption("gbLog"), ModuleTextIn(196, language));
+        QCOMPARE(caption("mnuLanguage"), ModuleTextIn(4, language));
+        // Each language menu item names its language in its own script.
+        QCOMPARE(w->mnuEnglish->text(), QStringLiteral("&English"));
+        QCOMPARE(w->mnuSimplified->text(), QString::fromUtf8("&Simplified Chinese(简体)"));
+        QCOMPARE(w->mnuTraditional->text(), QString::fromUtf8("&Traditional Chinese(繁體)"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
+        // The switch closes the port: the status reads "Port close" in the new language.
+        QCOMPARE(w->edStatus->text(), ModuleTextIn(57, language));
+        const char* faces[] = {"MS Sans Serif", "\xE5\xAE\x8B\xE4\xBD\x93", "\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94"};
+        QCOMPARE(w->font().family(), QString::fromUtf8(faces[language]));
+        // The choice is stored.
+        const char* flags[] = {"English", "ChineseGB", "ChineseBIG5"};
+        TRegistry reg;
+        QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")));
+        QCOMPARE(reg.ReadString(QStringLiteral("LanguageFlag")), QString::fromLatin1(flags[language]));
+    }
+
+    void everyCaptionTableControlExistsOnce()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        for (const QString& name : CaptionTableControlNames()) {
+            const auto found = w->findChildren<QObject*>(name);
+            QVERIFY2(found.size() == 1, qPrintable(name + QStringLiteral(": %1").arg(found.size())));
+        }
+    }
+};
+
+QTEST_MAIN(TestShell)
+#include "test_shell.moc"

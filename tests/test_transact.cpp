@@ -1,0 +1,256 @@
+// One device command over the real links: request and reply against the
+// device emulator on loopback TCP and on a pseudo-terminal, time-outs, faulty
+// replies, the outcome report, the port page and the one-command-at-a-time rule.
+#include "app/form_helpers.h"
+#include "app/globals.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "link/link_state.h"
+#include "support/emulator.h"
+#include "support/window_fixture.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+class TestTransact : public QObject {
+    Q_OBJECT
+
+    Emulator emu_;
+
+    // A window connected to the emulator over TCP or over its pseudo-terminal.
+    std::unique_ptr<WindowFixture> Connected(bool tcp)
+    {
+        auto fx = std::make_unique<WindowFixture>();
+        fx->Create()->show();
+        const bool open = tcp ? fx->ConnectTcp(emu_.TcpPort()) : fx->OpenSerial(emu_.PtyPath());
+        if (!open) return nullptr;
+        return fx;
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(emu_.Start()); }
+    void init() { QCOMPARE(emu_.Control(QStringLiteral("fault clear")).left(2), QStringLiteral("OK")); }
+    void cleanupTestCase() { emu_.Stop(); }
+
+    void links_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("TCP") << true;
+        QTest::newRow("serial") << false;
+    }
+
+    void identifyOverLink_data() { links_data(); }
+    void identifyOverLink()
+    {
+        QFETCH(bool, tcp);
+        auto fx = Connected(tcp);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        QCOMPARE(int(ReplyDataLength), 8);
+        QCOMPARE(w->edRequest->text(), QStringLiteral("05 00 04 80 00 00 01 "));
+        QVERIFY(w->edResponse->text().startsWith(QStringLiteral("06 00 0E ")));
+        QCOMPARE(emu_.LastRequest(), QByteArray::fromHex("05000480000001"));
+    }
+
+    void faultyReplies_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("responseEnd");
+        for (bool tcp : {true, false}) {
+            const char* link = tcp ? "TCP " : "serial ";
+            QTest::addRow("%snoise before the reply", link) << tcp << "fault noise FF0013" << 1 << "";
+            QTest::addRow("%sreply in pieces", link) << tcp << "fault split 3" << 1 << "";
+            QTest::addRow("%swrong echo", link) << tcp << "fault echo 0002" << 0 << "<empty>";
+            QTest::addRow("%sCRC error", link) << tcp << "fault badcrc on" << 0 << " CRC error!";
+            QTest::addRow("%sno reply", link) << tcp << "fault noreply on" << 0 << "Communication timeout!";
+            QTest::addRow("%sPIN error", link) << tcp << "fault error 5" << 0 << " PIN Error!";
+            QTest::addRow("%snot supported", link) << tcp << "fault error 2" << 0 << " Not Support Error!";
+        }
+        QTest::addRow("TCP CRC code") << true << "fault error 1" << 0 << " CRC/BCC Error!";
+        QTest::addRow("serial CRC code") << false << "fault error 1" << 0 << " CRC Error!";
+    }
+    void faultyReplies()
+    {
+        QFETCH(bool, tcp);
+        QFETCH(QString, fault);
+        QFETCH(int, result);
+        QFETCH(QString, responseEnd);
+        auto fx = Connected(tcp);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        QVERIFY(emu_.Control(fault).startsWith(QStringLiteral("OK")));
+        QCOMPARE(int(w->SendCommand(0x0001, nullptr, 0, 0)), result);
+        if (responseEnd == QLatin1String("<empty>")) QCOMPARE(w->edResponse->text(), QString());
+        else QVERIFY2(w->edResponse->text().endsWith(responseEnd), qPrintable(w->edResponse->text()));
+        if (result == 1) QCOMPARE(int(ReplyDataLength), 8);
+    }
+
+    void fieldsThatDoNotAddUp()
+    {
+        // A length field too small for the fields the flags announce fails
+        // without reading or reporting more data than arrived.
+        auto fx = Connected(true);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        QVERIFY(emu_.Control(QStringLiteral("reply raw 0600070E000001112233")).startsWith(QStringLiteral("OK")));
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(0));
+        QCOMPARE(int(ReplyDataLength), 0);
+    }
+
+    void timeoutAndProgressBar()
+    {
+        auto fx = Connected(true);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        // The flags of the last reply that arrived survive a time-out.
+        QVERIFY(emu_.Control(QStringLiteral("fault error 5")).startsWith(QStringLiteral("OK")));
+        QVERIFY(emu_.Control(QStringLiteral("fault crc off")).startsWith(QStringLiteral("OK")));
+        w->SendCommand(0x0001, nullptr, 0, 0);
+        QCOMPARE(int(ReplyFlags), 0x5000);
+        QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
+        QElapsedTimer t;
+        t.start();
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 1000), quint8(0));
+        QVERIFY(t.elapsed() >= 1000);
+        QCOMPARE(w->edResponse->text(), ModuleText(61));
+        QCOMPARE(int(ReplyDataLength), 0);
+        QCOMPARE(int(ReplyFlags), 0x5000);
+        QCOMPARE(w->pbMain->maximum(), 10);
+        QVERIFY(w->pbMain->isHidden());
+        w->ShowResult(0);
+        QCOMPARE(w->edMessage->text(), QStringLiteral("Command error!(Error PIN)"));
+        // A wait of 100 ms leaves the bar showing.
+        w->SendCommand(0x0001, nullptr, 0, 100);
+        QCOMPARE(w->pbMain->maximum(), 1);
+        QVERIFY(!w->pbMain->isHidden());
+    }
+
+    void oneCommandAtATime()
+    {
+        auto fx = Connected(true);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        QVERIFY(emu_.Control(QStringLiteral("fault delay 600")).startsWith(QStringLiteral("OK")));
+        const QString before = emu_.Control(QStringLiteral("requests"));
+        quint8 second = 9;
+        bool pageEnabledDuringWait = true;
+        const quint32 language = LanguageIndex;
+        QTimer::singleShot(150, w, [&] {
+            pageEnabledDuringWait = w->pcPort->isEnabled();
+            second = w->SendCommand(0x0003, nullptr, 0, 0);
+            w->mnuSimplified->trigger();
+            w->btnClose->click();
+            w->close();
+            w->mnuExit->trigger();
+        });
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        QCOMPARE(second, quint8(0));
+        QVERIFY(!pageEnabledDuringWait);
+        QVERIFY(w->pcPort->isEnabled());
+        QCOMPARE(LanguageIndex, language);
+        QCOMPARE(w->PortOpen, quint8(1));
+        QVERIFY(w->isVisible());
+        const int sent = emu_.Control(QStringLiteral("requests")).section(' ', 1).toInt() -
+                         before.section(' ', 1).toInt();
+        QCOMPARE(sent, 1);
+        // Once the command has ended the window may be closed.
+        w->mnuExit->trigger();
+        QVERIFY(!w->isVisible());
+    }
+
+    void outcomeReport_data()
+    {
+        QTest::addColumn<int>("ok");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<quint32>("colour");
+        QTest::newRow("ok whatever the flags") << 1 << 0x5000 << "Command ok." << 0x008000u;
+        QTest::newRow("command error") << 0 << 0x3000 << "Command error!(Error Command)" << 0x00FFFFu;
+        QTest::newRow("other bits") << 0 << 0xB000 << "Command error!" << 0x00FFFFu;
+        QTest::newRow("crc flag too") << 0 << 0x3001 << "Command error!" << 0x00FFFFu;
+        QTest::newRow("ok is exactly 1") << 2 << 0 << "Command error!" << 0x00FFFFu;
+    }
+    void outcomeReport()
+    {
+        QFETCH(int, ok);
+        QFETCH(int, flags);
+        QFETCH(QString, text);
+        QFETCH(quint32, colour);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        ReplyFlags = quint16(flags);
+        w->ShowResult(ok);
+        QCOMPARE(w->edMessage->text(), text);
+        QCOMPARE(w->edCardMsg->text(), text);
+        QCOMPARE(GroundColor(w->edMessage), BgrColor(colour));
+        QVERIFY(w->tmrMsgClear->isActive());
+        QCOMPARE(w->tmrMsgClear->interval(), 3000);
+        w->tmrMsgClearTimer();
+        QCOMPARE(w->edMessage->text(), QString());
+        QCOMPARE(w->edCardMsg->text(), text);
+    }
+
+    void portPageTexts()
+    {
+        auto fx = Connected(true);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        QCOMPARE(w->edStatus->text(), QStringLiteral("Connect IP: 127.0.0.1:%1").arg(emu_.TcpPort()));
+        w->btnClose->click();
+        QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
+        QCOMPARE(w->PortOpen, quint8(0));
+
+        // The port's leading digits count: "5001x" is port 5001.
+        w->edTcpServerPort->setText(QString::number(emu_.TcpPort()) + QStringLiteral("x"));
+        w->btnTcpServerConnect->click();
+        QCOMPARE(w->PortOpen, quint8(1));
+        w->btnClose->click();
+        w->edTcpServerPort->setText(QStringLiteral("abc"));
+        w->btnTcpServerConnect->click();
+        QCOMPARE(w->PortOpen, quint8(0));
+        QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
+
+        // Serial: the lists make the mode text; the status names port and mode.
+        w->pcPort->setCurrentWidget(w->tsCom);
+        w->cmbComPort->setEditText(emu_.PtyPath());
+        w->cmbComBaud->setCurrentText(QStringLiteral("9600"));
+        w->cmbComParity->setCurrentIndex(1);
+        w->cmbComData->setCurrentIndex(0);
+        w->cmbComStop->setCurrentIndex(1);
+        w->btnComOpen->click();
+        QCOMPARE(w->edStatus->text(), QStringLiteral("Port open %1 9600,O,7,2").arg(emu_.PtyPath()));
+        QVERIFY(w->btnComOpen->isHidden());
+        w->btnCloseCOM->click();
+        QVERIFY(!w->btnComOpen->isHidden());
+        ComPortName = QStringLiteral("/dev/no-such-port");
+        QCOMPARE(w->OpenPort(), quint8(0));
+        QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
+        QCOMPARE(w->edMessage->text(), QStringLiteral("Open communication port error!"));
+    }
+
+    void presets()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->btn115200->click();
+        QCOMPARE(w->cmbComBaud->currentText(), QStringLiteral("115200"));
+        QCOMPARE(w->cmbComParity->currentIndex(), 0);
+        w->btn19200->click();
+        QCOMPARE(w->cmbComBaud->currentText(), QStringLiteral("19200"));
+        QCOMPARE(w->cmbComParity->currentIndex(), 2);
+        QCOMPARE(w->cmbComData->currentIndex(), 1);
+        QCOMPARE(w->cmbComStop->currentIndex(), 0);
+    }
+};
+
+QTEST_MAIN(TestTransact)
+#include "test_transact.moc"

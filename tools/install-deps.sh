@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Installs what building, running and testing the program needs (Debian 12).
+set -euo pipefail
+SUDO=""
+[ "$(id -u)" -ne 0 ] && SUDO="sudo"
+export DEBIAN_FRONTEND=noninteractive
+$SUDO apt-get update -qq
+$SUDO apt-get install -y -qq --no-install-recommends \
+  g++ cmake ninja-build pkg-config \
+  qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libgl-dev \
+  libssl-dev fonts-wqy-zenhei \
+  postgresql iproute2 procps >/dev/null
