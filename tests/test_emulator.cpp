@@ -8,6 +8,7 @@
 
 #include <QElapsedTimer>
 #include <QNetworkDatagram>
+#include <QRandomGenerator>
 #include <QTcpSocket>
 #include <QUdpSocket>
 #include <QtTest>
@@ -543,16 +544,19 @@ private slots:
         QCOMPARE(d.senderPort(), int(emu_.UdpPort()));
     }
 
-    // Real devices answer to port 988 of the searcher, whatever port it sent from.
+    // Real devices answer to port 988 of the searcher, whatever port it sent
+    // from. The searcher sits on a loopback address of its own, so parallel
+    // runs and other programs on port 988 do not take each other's answers.
     void searchAnswerToPort988()
     {
         QVERIFY(emu_.Start({"--udp", "0"}));
+        const QHostAddress searcher(0x7F000000u | QRandomGenerator::global()->bounded(0x010000u, 0xFFFFFEu));
         QUdpSocket listener;
-        if (!listener.bind(QHostAddress::LocalHost, 988, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint))
-            QSKIP("port 988 cannot be bound here");
+        if (!listener.bind(searcher, 988, QUdpSocket::DontShareAddress))
+            QSKIP(qPrintable("port 988 cannot be bound here: " + listener.errorString()));
         QCOMPARE(emu_.Control("search target988 on"), QStringLiteral("OK"));
         QUdpSocket sender;
-        QVERIFY(sender.bind(QHostAddress::LocalHost, 0));
+        QVERIFY(sender.bind(searcher, 0));
         sender.writeDatagram("ZAV", QHostAddress::LocalHost, emu_.UdpPort());
         QVERIFY(listener.waitForReadyRead(3000));
         QCOMPARE(listener.receiveDatagram().senderPort(), int(emu_.UdpPort()));

@@ -31,19 +31,22 @@ PacedWriter::PacedWriter(WriteFn write, QObject* parent) : QObject(parent), writ
 
 void PacedWriter::Schedule(const Transmission& t)
 {
-    qint64 due = std::max(clock_.elapsed() + t.delayMs, lastDueMs_);
+    constexpr qint64 NsPerMs = 1000000;
+    qint64 due = std::max(clock_.nsecsElapsed() + t.delayMs * NsPerMs, lastDueNs_);
     for (const QByteArray& piece : t.pieces) {
         queue_.append({due, piece});
-        lastDueMs_ = due;
-        due += t.gapMs;
+        lastDueNs_ = due;
+        due += t.gapMs * NsPerMs;
     }
     Flush();
 }
 
+// Sends what is due and sleeps until the next piece; a piece never leaves
+// before its time, so a delay of n ms is at least n ms.
 void PacedWriter::Flush()
 {
-    while (!queue_.isEmpty() && queue_.first().dueMs <= clock_.elapsed()) write_(queue_.takeFirst().bytes);
-    if (!queue_.isEmpty()) timer_.start(int(queue_.first().dueMs - clock_.elapsed()));
+    while (!queue_.isEmpty() && queue_.first().dueNs <= clock_.nsecsElapsed()) write_(queue_.takeFirst().bytes);
+    if (!queue_.isEmpty()) timer_.start(int((queue_.first().dueNs - clock_.nsecsElapsed() + 999999) / 1000000));
 }
 
 // ---- LinkSession ----

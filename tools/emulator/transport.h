@@ -27,10 +27,10 @@ public:
     void Schedule(const Transmission& t);
 private:
     void Flush();
-    struct Piece { qint64 dueMs; QByteArray bytes; };
+    struct Piece { qint64 dueNs; QByteArray bytes; };
     WriteFn write_;
     QList<Piece> queue_;
-    qint64 lastDueMs_ = 0;
+    qint64 lastDueNs_ = 0;
     QElapsedTimer clock_;
     QTimer timer_;
 };
