@@ -122,9 +122,6 @@ void TfrmModule::BuildShell()
     btnDefault->hide();
     btnAdv = Make<QPushButton>(client, "btnAdv", 0, 900, 75, 25);
     btnAdv->hide();
-    // The exit button of the hidden command pages' panel.
-    btnExitPnl = Make<QPushButton>(pnResp, "btnExitPnl", 800, 0, 100, 24);
-    OnClick(btnExitPnl, [this] { btnExitClick(); });
 
     tmrClock = new QTimer(this);
     tmrClock->setObjectName(QStringLiteral("tmrClock"));

@@ -36,7 +36,6 @@ public:
     QFrame* pnResp = nullptr;
     QPushButton* btnDefault = nullptr;
     QPushButton* btnAdv = nullptr;
-    QPushButton* btnExitPnl = nullptr;
 
     QTimer* tmrClock = nullptr;
 

@@ -1,12 +1,204 @@
-// The working database.
+// The working database in the show steps: opening it and bringing it up to
+// date, the card slots, the holder-card view, the flag repair, the department
+// lists, and showing a card row in the card editors.
+#include "app/form_helpers.h"
 #include "app/module.h"
+#include "app/module_texts.h"
+#include "db/card_slots.h"
+#include "db/dataset.h"
+#include "db/query_support.h"
+#include "db/schema.h"
+#include "db/upgrade.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
 
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
+#include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
 
-void TfrmModule::BuildDatabaseArea() {}
-void TfrmModule::ReadDatabaseSettings() {}
-bool TfrmModule::OpenWorkingDatabase() { return true; }
-void TfrmModule::btnAutoAddClick() {}
-void TfrmModule::btnUpdateCardFlagClick() {}
-void TfrmModule::RefillDepartmentLists() {}
-void TfrmModule::CloseWorkingDatabase() {}
+using namespace delk;
+
+namespace {
+
+const QString kLocalDatabase = QStringLiteral("DELKDB.mdb");
+const QString kTemplateDatabase = QStringLiteral("NVSource.mdb");
+
+// Texts of the database start that are English in every language.
+void StopMessage(const QString& text)
+{
+    Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconStop);
+}
+
+QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
+
+QString ValidityText(const QDateTime& dt)
+{
+    return QString::asprintf("%04d/%02d/%02d %02d:%02d", dt.date().year(), dt.date().month(), dt.date().day(),
+                             dt.time().hour(), dt.time().minute());
+}
+
+// Shows one validity end in its picker and time edit: the set date (the
+// picker keeps its time of day) or, when not set, the default date and 00:00
+// in lime. A date the picker cannot hold raises and leaves both unchanged.
+void ShowValidityEnd(QDateEdit* picker, QLineEdit* time, const QDateTime& value, const QDate& fallback)
+{
+    if (value.isValid() && (value.date() > picker->maximumDate() || value.date() < picker->minimumDate()))
+        throw DelkError(QStringLiteral("%1 is not within the range of %2 (%3 to %4)")
+                            .arg(value.date().toString(QStringLiteral("yyyy/MM/dd")), picker->objectName(),
+                                 picker->minimumDate().toString(QStringLiteral("yyyy/MM/dd")),
+                                 picker->maximumDate().toString(QStringLiteral("yyyy/MM/dd"))));
+    const QColor color = value.isValid() ? WindowColor() : BgrColor(0x00FF00);
+    picker->setDate(value.isValid() ? value.date() : fallback);
+    SetGroundColor(picker, color);
+    time->setText(value.isValid() ? QString::asprintf("%02d:%02d", value.time().hour(), value.time().minute())
+                                  : QStringLiteral("00:00"));
+    SetGroundColor(time, color);
+}
+
+} // namespace
+
+void TfrmModule::CloseWorkingDatabase()
+{
+    adoConn->Close();
+    adcMain->Close();
+}
+
+bool TfrmModule::OpenWorkingDatabase()
+{
+    const QString local = QDir::current().filePath(kLocalDatabase);
+    const bool serverDefault = chkDefaultDB->isChecked();
+    if (!serverDefault && !QFileInfo::exists(local)) {
+        labDB->setText(ModuleText(373));
+        adoConn->Clear(QStringLiteral("\"%1\" was not found in %2.").arg(kLocalDatabase, QDir::currentPath()));
+        return true;
+    }
+    if (serverDefault) btnTestMSSQLClick();
+    else adoConn->SetTarget(LocalFileTarget(local, ConnectionTarget::FileAccess::ReadWrite));
+
+    // The upgrade's source: the local file for the server, the template for the local file.
+    adoSource->Close();
+    const QString source = serverDefault ? local : QDir::current().filePath(kTemplateDatabase);
+    try {
+        adcMain->SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        adcMain->Open();
+    } catch (const DelkError&) {
+        StopMessage(QStringLiteral("Open Source Database error!"));
+        return false;
+    }
+    QString why;
+    if (!UpgradeDatabase(*adcMain, *adoConn, &why)) {
+        adcMain->Close();
+        StopMessage(QStringLiteral("Converter Database error!") + (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
+        return false;
+    }
+    adcMain->Close();
+    // The server test may have fallen back to the local file.
+    labDB->setText(ModuleText(adoConn->engine() == Engine::PostgreSQL ? 372 : 371));
+    btnHolderCardClick();
+    return true;
+}
+
+void TfrmModule::ShowCardHolderPanel(QPushButton* button, QWidget* panel, int top)
+{
+    grbCardHolder->setTitle(button->text());
+    for (QWidget* other : std::initializer_list<QWidget*>{pnlAutoAddCard, pnlCardView, pnlAdd, pnlFingerData, pnlIR})
+        if (other && other != panel) other->hide();
+    panel->setGeometry(5, top, 933, 220);
+    panel->show();
+}
+
+void TfrmModule::btnAutoAddClick()
+{
+    btnRealTimeOffClick();
+    ShowCardHolderPanel(btnAutoAdd, pnlAutoAddCard, 21);
+    FillMissingCardSlots(*adoConn);
+    RunQuery(adoAutoAdd, QStringLiteral(" SELECT CardData.CardNo, CardData.CardID,CardData.CardFlag,HolderData.HolderNo,"
+                                        "HolderData.HolderName,CardData.EffectiveDate,CardData.ExpireDate  FROM CardData "
+                                        "LEFT JOIN HolderData ON CardData.HolderNo = HolderData.HolderNo ORDER BY "
+                                        "CardData.CardNo"));
+    dbgAutoAddCardCellClick();
+}
+
+void TfrmModule::btnHolderCardClick()
+{
+    {
+        // Chosen by the program: the list's own change handling does not run.
+        const QSignalBlocker quiet(cmbCardDept);
+        if (cmbCardDept->count() > 0) cmbCardDept->setCurrentIndex(0);
+    }
+    RunQuery(adoCardHolder, QStringLiteral("SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,"
+                                           "CardData.EffectiveDate, CardData.ExpireDate FROM CardData INNER JOIN HolderData "
+                                           "ON CardData.HolderNo = HolderData.HolderNo ORDER BY "
+                                           "CardData.HolderNo,CardData.CardNo"));
+    if (adoCardHolder->IsEmpty()) return;
+    const QString count = QString::number(adoCardHolder->RecordCount());
+    edCardNoE->setText(count);
+    labCardNum->setText(count);
+}
+
+void TfrmModule::btnUpdateCardFlagClick()
+{
+    adoTemp->Close();
+    adoTemp->ClearSQL();
+    adoTemp->AddSQL(QStringLiteral(" UPDATE CardData SET CardFlag = '0' WHERE ( CardStopUse = '' OR CardFlag IS NULL ) "));
+    adoTemp->SetParams({});
+    adoTemp->ExecSQL();
+}
+
+void TfrmModule::RefillDepartmentLists()
+{
+    const QString all = QStringLiteral("All : All Users");
+    // Filled by the program: the lists' own change handling does not run.
+    const QSignalBlocker quiet1(cmbDept), quiet2(cmbCardDept), quiet3(cmbDeptDel), quiet4(cmbFingerDept);
+    cmbDept->clear();
+    cmbCardDept->clear();
+    cmbDeptDel->clear();
+    cmbCardDept->addItem(all);
+    cmbFingerDept->clear();
+    cmbFingerDept->addItem(all);
+    DeptNoList = std::make_unique<QStringList>();
+    RunQuery(adoDept, QStringLiteral("SELECT DepartmentNo, DepartmentName FROM DepartmentData ORDER BY DepartmentNo "));
+    adoDept->First();
+    const int rows = adoDept->RecordCount();
+    for (int i = 0; i < rows; ++i) {
+        const QString no = TrimBlanks(adoDept->FieldByName(QStringLiteral("DepartmentNo")).AsString());
+        const QString entry = no + QStringLiteral(" : ") + TrimBlanks(adoDept->FieldByName(QStringLiteral("DepartmentName")).AsString());
+        for (QComboBox* list : {cmbDept, cmbCardDept, cmbFingerDept, cmbDeptDel}) list->addItem(entry);
+        DeptNoList->append(no);
+        adoDept->Next();
+    }
+    // The other lists keep no selection.
+    cmbCardDept->setCurrentIndex(-1);
+    cmbFingerDept->setCurrentIndex(-1);
+    cmbDeptDel->setCurrentIndex(-1);
+    cmbDept->setCurrentIndex(cmbDept->count() > 0 ? 0 : -1);
+}
+
+void TfrmModule::dbgAutoAddCardCellClick() { ShowCardRow(adoAutoAdd, true, false); }
+
+void TfrmModule::dbgShowCellClick() { ShowCardRow(adoCardHolder, false, true); }
+
+void TfrmModule::ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId)
+{
+    const QString cardId = dataSet->FieldByName(QStringLiteral("CardID")).AsString();
+    edFingerUID->setText(trimCardId ? TrimBlanks(cardId) : cardId);
+    labHolderName->setText(dataSet->FieldByName(QStringLiteral("HolderName")).AsString());
+
+    const QDateTime start = dataSet->FieldByName(QStringLiteral("EffectiveDate")).AsDateTime();
+    ShowValidityEnd(dtpCardAddStart, mdCardAddStartTime, start, QDate(2017, 1, 1));
+
+    const QDateTime end = dataSet->FieldByName(QStringLiteral("ExpireDate")).AsDateTime();
+    ShowValidityEnd(dtpCardAddEnd, mdCardAddEndTime, end, QDate(2047, 1, 1));
+    if (!writeEndText) return;
+    edCardAddEnd->setText(end.isValid() ? ValidityText(end) : ValidityText(QDateTime(QDate(2047, 1, 1), QTime(23, 59))));
+    SetGroundColor(edCardAddEnd, GroundColor(dtpCardAddEnd));
+}

@@ -67,9 +67,10 @@ public:
     ~TConnection() override;
 
     // Sets where the connection leads (closing it first); it connects when
-    // first used. Clear() leaves it without a database.
+    // first used. Clear() leaves it without a database; reason then says why
+    // in the error that a use of the connection raises.
     void SetTarget(const delk::ConnectionTarget& target);
-    void Clear();
+    void Clear(const QString& reason = QString());
     const delk::ConnectionTarget& Target() const { return target_; }
     delk::Engine engine() const { return target_.engine; }
     bool IsSetUp() const { return target_.engine != delk::Engine::None; }
@@ -96,6 +97,7 @@ public:
 private:
     [[noreturn]] void Raise(const QString& text) const;
     delk::ConnectionTarget target_;
+    QString noDatabaseReason_;
     QString connName_;
 };
 
@@ -163,8 +165,9 @@ public:
     void ExecSQL();
     bool Active() const { return active_; }
 
-    int RecordCount() const;
-    bool IsEmpty() const { return RecordCount() == 0; }
+    int RecordCount() const;            // raises on a closed data set
+    int HeldRows() const;               // 0 on a closed data set
+    bool IsEmpty() const { return HeldRows() == 0; }
     bool Eof() const;
     bool Bof() const;
     int RecNo() const { return row_; }   // 0-based current row, -1 when empty
@@ -218,15 +221,19 @@ public:
     void Bind(QTableView* grid);
     // A ground colour for one column of the grid.
     void SetColumnColor(int column, const QColor& color) { colors_.insert(column, color); }
+    // The widths of the grid's first columns, in pixels.
+    void SetColumnWidths(const QList<int>& widths);
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role) override;
+    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
 
 private:
     void Reload();
+    // Titles and widths of the bound grid, again after every reset.
+    void ApplyColumns();
     void FollowDataSet(int row);
     void FollowGrid(int row);
 
@@ -235,6 +242,7 @@ private:
     std::vector<int> map_;   // grid column -> data set field (-1: none)
     QHash<int, QString> titles_;
     QHash<int, QColor> colors_;
+    QList<int> widths_;
     QPointer<QTableView> grid_;
     bool syncing_ = false;
 };

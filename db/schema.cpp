@@ -1,12 +1,9 @@
 #include "db/schema.h"
 
-#include "db/sql_exec.h"
+#include "db/dataset.h"
 #include "platform/errors.h"
 
 #include <QFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QUuid>
 
 namespace delk {
 
@@ -57,19 +54,14 @@ const QList<TableDefinition>& WorkingSchema()
 
 void WriteTemplateDatabase(const QString& path)
 {
-    if (QFile::exists(path) && !QFile::remove(path))
-        throw DelkError(QStringLiteral("Cannot replace %1").arg(path));
-    const QString name = QStringLiteral("delk-template-") + QUuid::createUuid().toString(QUuid::WithoutBraces);
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open()) throw DelkError(SqlErrorText(db.lastError()));
-        QSqlQuery q(db);
+    if (QFile::exists(path) && !QFile::remove(path)) throw DelkError(QStringLiteral("Cannot replace %1").arg(path));
+    TConnection conn("template");
+    conn.SetTarget(LocalFileTarget(path, ConnectionTarget::FileAccess::Create));
+    InTransaction(conn, [&] {
         for (const TableDefinition& t : WorkingSchema())
-            ExecSql(q, CreateTableStatement(Engine::SQLite, t.name, t.columns));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+            conn.Execute(CreateTableStatement(Engine::SQLite, t.name, t.columns));
+    });
+    conn.Close();
 }
 
 } // namespace delk

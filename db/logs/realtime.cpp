@@ -1,27 +1,104 @@
-// The realtime log polling switch.
+// The log group and the realtime log polling switch: the polling timer and
+// its lamp, the I/O monitor panel with its grid, the show and hide buttons,
+// and the log download and export controls.
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/shape.h"
+#include "db/dataset.h"
+#include "db/grid_wheel.h"
+#include "db/layout.h"
 #include "db/logs/log_state.h"
 
+#include <QDateEdit>
 #include <QGroupBox>
+#include <QLabel>
+#include <QProgressBar>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTimer>
+
+using namespace delk;
 
 int LastLogTotal = 0;
 
+namespace {
+
+QDateEdit* DatePicker(QWidget* parent, const char* name, int left, int top, QDateTime value)
+{
+    return Control<QDateEdit>(parent, name, left, top, 110, 24, [value](QDateEdit* d) {
+        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+        d->setCalendarPopup(true);
+        d->setDateTime(value);
+    });
+}
+
+QRadioButton* Radio(QWidget* parent, const char* name, const char* caption, int left, int top, bool checked)
+{
+    return Control<QRadioButton>(parent, name, left, top, 90, 22, [=](QRadioButton* r) {
+        r->setText(QString::fromLatin1(caption));
+        r->setChecked(checked);
+    });
+}
+
+} // namespace
+
 void TfrmModule::BuildLogArea()
 {
-    shpGreen = Make<TShape>(gbLog, "shpGreen", 8, 20, 20, 20);
-    btnShowIO = Make<QPushButton>(gbLog, "btnShowIO", 40, 18, 120, 26);
-    btnHideIO = Make<QPushButton>(gbLog, "btnHideIO", 40, 18, 120, 26);
+    QWidget* g = gbLog;
+    shpGreen = Control<TShape>(g, "shpGreen", 8, 20, 20, 20);
+    labDO = Label(g, "labDO", "", 4, 44, 28);
+    labDO->setAlignment(Qt::AlignCenter);
+    // Show and hide lie in one place; Show is on top until the first switch.
+    btnHideIO = Button(g, "btnHideIO", "Hide I/O View", 40, 18, 120, 26);
+    btnShowIO = Button(g, "btnShowIO", "Show I/O View", 40, 18, 120, 26);
     btnShowIO->raise();
+    btnRealTimeOn = Button(g, "btnRealTimeOn", "Realtime On", 0, 0, 0, 0);
+    btnRealTimeOn->hide();
+    btnRealTimeOff = Button(g, "btnRealTimeOff", "Realtime Off", 0, 0, 0, 0);
+    btnRealTimeOff->hide();
+    btnDownloadLog = Button(g, "btnDownloadLog", "Download Logs To DB", 170, 18, 160, 26);
+    prgLog = Control<QProgressBar>(g, "prgLog", 340, 22, 200, 18, [](QProgressBar* p) {
+        p->setRange(0, 10000);
+        p->setTextVisible(false);
+    });
+    btnHide = Button(g, "btnHide", "x", 912, 18, 26, 26);
+
+    rabByIndex = Radio(g, "rabByIndex", "By Index", 10, 56, true);
+    edLogGetIndexS = Edit(g, "edLogGetIndexS", "1", 8, 105, 54, 70);
+    edLogGetIndexE = Edit(g, "edLogGetIndexE", "100", 8, 180, 54, 70);
+    rabByDate = Radio(g, "rabByDate", "By Date", 10, 86, false);
+    dtExportFrom = DatePicker(g, "dtExportFrom", 105, 84, QDateTime(QDate(2018, 1, 1), QTime(0, 0)));
+    dtExportTo = DatePicker(g, "dtExportTo", 220, 84, QDateTime(QDate(2018, 6, 25), QTime(23, 59)));
+    brnSaveLog = Button(g, "brnSaveLog", "Export Logs(.csv)", 340, 84, 150, 26);
+    btnExportLog = Button(g, "btnExportLog", "Export Logs(.txt)", 495, 84, 150, 26);
+
+    // The I/O monitor: hidden over the lower part of the window.
+    pnlIOMonitor = Panel(centralWidget(), "pnlIOMonitor", 2, 264, 945, 430);
+    dbgIOMonitor = Grid(pnlIOMonitor, "dbgIOMonitor", 5, 5, 935, 385);
+    btnFlashIOData = Button(pnlIOMonitor, "btnFlashIOData", "Clear", 840, 395, 100, 28);
+    dasIO->Bind(dbgIOMonitor);
+    InstallWheelHook(dbgIOMonitor, adoIOShow);
+
+    // Registration of the linked device, beside its name in the COMMON group.
+    btnUpdateDoorName = Button(gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
+    OnClick(btnUpdateDoorName, [this] { btnUpdateDoorNameClick(); });
+
     tmChkLogC = new QTimer(this);
     tmChkLogC->setObjectName(QStringLiteral("tmChkLogC"));
     tmChkLogC->setInterval(1000);
     OnTimeout(tmChkLogC, [this] { tmChkLogCTimer(); });
     tmChkLogC->start();
+
     OnClick(btnHideIO, [this] { btnHideIOClick(); });
+    OnClick(btnRealTimeOn, [this] { btnRealTimeOnClick(); });
+    OnClick(btnRealTimeOff, [this] { btnRealTimeOffClick(); });
+}
+
+void TfrmModule::btnRealTimeOnClick()
+{
+    shpGreen->SetBrushColor(BgrColor(0x00FF00));
+    RealtimeCountdown = 10;
+    tmChkLogC->start();
 }
 
 void TfrmModule::btnRealTimeOffClick()
@@ -32,10 +109,11 @@ void TfrmModule::btnRealTimeOffClick()
 
 void TfrmModule::btnHideIOClick()
 {
+    pnlIOMonitor->hide();
     btnRealTimeOffClick();
     btnShowIO->show();
     btnHideIO->hide();
 }
 
-void TfrmModule::btnUpdateDoorNameClick() {}
+// The log download that the tick starts arrives with the log database.
 void TfrmModule::tmChkLogCTimer() {}

@@ -1,0 +1,639 @@
+#include "db/dataset.h"
+
+#include "app/form_helpers.h"
+#include "db/sql_exec.h"
+#include "platform/errors.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTableView>
+#include <algorithm>
+
+using namespace delk;
+
+namespace delk {
+
+namespace {
+
+bool IsLocalAddress(const QString& host)
+{
+    static const QStringList local = {QString(), QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
+                                      QStringLiteral("::1"), QStringLiteral("."), QStringLiteral("(local)")};
+    return local.contains(host.toLower());
+}
+
+// Why a file cannot be used as a SQLite database, or an empty text. An empty
+// file is a new, empty database.
+QString NotSqliteReason(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("\"%1\" cannot be read.").arg(path);
+    const QByteArray head = f.read(32);
+    if (head.isEmpty() || head.startsWith(QByteArray("SQLite format 3\0", 16))) return QString();
+    const bool access = head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
+    return QStringLiteral("\"%1\" is not a SQLite database%2; it was left unchanged.")
+        .arg(path, access ? QStringLiteral(" (it is an Access database file)") : QString());
+}
+
+QString InsertStatement(const QString& table, const QStringList& columns, int rowCount)
+{
+    const QString one = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
+                        QLatin1Char(')');
+    return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+        .arg(table, columns.join(QLatin1Char(',')), QStringList(rowCount, one).join(QLatin1Char(',')));
+}
+
+// Runs fn inside a savepoint: true when it went through, false (and its
+// changes undone) when the database refused it.
+template <class Fn>
+bool InSavepoint(TConnection& conn, Fn&& fn)
+{
+    conn.Execute(QStringLiteral("SAVEPOINT delk_rows"));
+    try {
+        fn();
+    } catch (const DelkError&) {
+        conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
+        conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+        return false;
+    }
+    conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+    return true;
+}
+
+} // namespace
+
+QString ConnectionTarget::Describe() const
+{
+    switch (engine) {
+    case Engine::SQLite: return QStringLiteral("SQLite file %1").arg(path);
+    case Engine::PostgreSQL:
+        return QStringLiteral("PostgreSQL database %1 on %2%3 as %4")
+            .arg(database, host.isEmpty() ? QStringLiteral("the local socket") : host,
+                 port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
+                 user.isEmpty() ? QStringLiteral("the logged-in user") : user);
+    case Engine::None: break;
+    }
+    return QStringLiteral("no database");
+}
+
+ConnectionTarget LocalFileTarget(const QString& path, ConnectionTarget::FileAccess access)
+{
+    ConnectionTarget t;
+    t.engine = Engine::SQLite;
+    t.path = path;
+    t.access = access;
+    return t;
+}
+
+ConnectionTarget ServerTarget(const QString& address, const QString& user, const QString& password,
+                              const QString& database, bool integrated)
+{
+    static const QRegularExpression bracketed(QStringLiteral(R"(^\[([^\]]*)\](?:[:,](\d+))?$)"));
+    static const QRegularExpression withPort(QStringLiteral(R"(^([^:,]*)[:,](\d+)$)"));
+    ConnectionTarget t;
+    t.engine = Engine::PostgreSQL;
+    const QString a = address.trimmed();
+    if (const auto m = bracketed.match(a); m.hasMatch()) {
+        t.host = m.captured(1);
+        t.port = m.captured(2).toInt();
+    } else if (const auto n = withPort.match(a); n.hasMatch()) {
+        t.host = n.captured(1);
+        t.port = n.captured(2).toInt();
+    } else {
+        t.host = a;
+    }
+    t.database = database;
+    if (integrated) {
+        if (IsLocalAddress(t.host)) t.host.clear();
+    } else {
+        t.user = user;
+        t.password = password;
+    }
+    return t;
+}
+
+QString DisplayText(const QVariant& value)
+{
+    if (value.isNull()) return QString();
+    const TField field(value);
+    if (value.userType() == QMetaType::QDateTime || value.userType() == QMetaType::QDate)
+        return field.AsDateTime().toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+    if (value.userType() == QMetaType::QString) {
+        static const QRegularExpression isoDate(QStringLiteral(R"(^\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2})"));
+        const QString text = value.toString();
+        if (isoDate.match(text).hasMatch()) {
+            const QDateTime dt = field.AsDateTime();
+            if (dt.isValid()) return dt.toString(QStringLiteral("yyyy/MM/dd hh:mm:ss"));
+        }
+        return text;
+    }
+    if (value.userType() == QMetaType::QByteArray) return QStringLiteral("(BLOB)");
+    return value.toString();
+}
+
+int InsertRows(TConnection& conn, const QString& table, const QStringList& columns,
+               const std::vector<QVariantList>& rows, bool skipFailedRows)
+{
+    if (!IsPlainIdentifier(table)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(table));
+    for (const QString& c : columns)
+        if (!IsPlainIdentifier(c)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(c));
+    if (columns.isEmpty()) return 0;
+    // Few enough markers per statement for every SQLite build (999).
+    const size_t perChunk = size_t(std::max<qsizetype>(1, 900 / columns.size()));
+    int inserted = 0;
+    for (size_t start = 0; start < rows.size(); start += perChunk) {
+        const size_t end = std::min(rows.size(), start + perChunk);
+        QVariantList params;
+        for (size_t i = start; i < end; ++i) params += rows[i];
+        const QString sql = InsertStatement(table, columns, int(end - start));
+        if (!skipFailedRows) {
+            conn.Execute(sql, params);
+            inserted += int(end - start);
+            continue;
+        }
+        if (InSavepoint(conn, [&] { conn.Execute(sql, params); })) {
+            inserted += int(end - start);
+            continue;
+        }
+        // Something in the chunk was refused: row by row, leaving that out.
+        const QString single = InsertStatement(table, columns, 1);
+        for (size_t i = start; i < end; ++i)
+            if (InSavepoint(conn, [&] { conn.Execute(single, rows[i]); })) ++inserted;
+    }
+    return inserted;
+}
+
+} // namespace delk
+
+// ---------------------------------------------------------------- TConnection
+
+TConnection::TConnection(const char* name, QObject* parent) : QObject(parent)
+{
+    static int serial = 0;
+    setObjectName(QString::fromLatin1(name));
+    connName_ = QStringLiteral("delk-%1-%2").arg(objectName()).arg(++serial);
+}
+
+TConnection::~TConnection()
+{
+    Close();
+    if (QSqlDatabase::contains(connName_)) QSqlDatabase::removeDatabase(connName_);
+}
+
+void TConnection::Raise(const QString& text) const { throw DelkError(text); }
+
+void TConnection::SetTarget(const ConnectionTarget& target)
+{
+    Close();
+    if (QSqlDatabase::contains(connName_)) QSqlDatabase::removeDatabase(connName_);
+    target_ = target;
+    noDatabaseReason_.clear();
+}
+
+void TConnection::Clear(const QString& reason)
+{
+    SetTarget(ConnectionTarget());
+    noDatabaseReason_ = reason;
+}
+
+bool TConnection::Connected() const
+{
+    return QSqlDatabase::contains(connName_) && QSqlDatabase::database(connName_, false).isOpen();
+}
+
+void TConnection::Close()
+{
+    if (QSqlDatabase::contains(connName_)) QSqlDatabase::database(connName_, false).close();
+}
+
+void TConnection::Open()
+{
+    if (Connected()) return;
+    const ConnectionTarget& t = target_;
+    QString driver;
+    switch (t.engine) {
+    case Engine::None:
+        Raise(noDatabaseReason_.isEmpty() ? QStringLiteral("No database is open.")
+                                          : QStringLiteral("No database is open: ") + noDatabaseReason_);
+    case Engine::SQLite: {
+        driver = QStringLiteral("QSQLITE");
+        const QFileInfo info(t.path);
+        if (t.access != ConnectionTarget::FileAccess::Create) {
+            // SQLite would make a new, empty file: a missing file is an error.
+            if (!info.isFile()) Raise(QStringLiteral("Could not find file '%1'.").arg(t.path));
+            const QString why = NotSqliteReason(t.path);
+            if (!why.isEmpty()) Raise(why);
+        }
+        break;
+    }
+    case Engine::PostgreSQL: driver = QStringLiteral("QPSQL"); break;
+    }
+    if (!QSqlDatabase::isDriverAvailable(driver)) Raise(QStringLiteral("The database driver %1 is not installed.").arg(driver));
+    if (!QSqlDatabase::contains(connName_)) QSqlDatabase::addDatabase(driver, connName_);
+    QSqlDatabase db = QSqlDatabase::database(connName_, false);
+    if (t.engine == Engine::SQLite) {
+        db.setDatabaseName(t.path);
+        db.setConnectOptions(t.access == ConnectionTarget::FileAccess::ReadOnly
+                                 ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    } else {
+        db.setHostName(t.host);
+        db.setPort(t.port > 0 ? t.port : -1);
+        db.setUserName(t.user);
+        db.setPassword(t.password);
+        db.setDatabaseName(t.database);
+        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+    }
+    if (!db.open()) {
+        const QString text = SqlErrorText(db.lastError());
+        Raise(text.isEmpty() ? QStringLiteral("Cannot connect to the %1.").arg(t.Describe()) : text);
+    }
+}
+
+QSqlDatabase TConnection::Database()
+{
+    Open();
+    return QSqlDatabase::database(connName_, false);
+}
+
+void TConnection::Execute(const QString& sql, const QVariantList& params)
+{
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    ExecSql(q, sql, params);
+}
+
+QVariant TConnection::Scalar(const QString& sql, const QVariantList& params)
+{
+    QSqlDatabase db = Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ExecSql(q, sql, params);
+    return q.next() ? q.value(0) : QVariant();
+}
+
+void TConnection::BeginTransaction()
+{
+    QSqlDatabase db = Database();
+    if (!db.transaction()) Raise(SqlErrorText(db.lastError()));
+}
+
+void TConnection::Commit()
+{
+    QSqlDatabase db = Database();
+    if (!db.commit()) Raise(SqlErrorText(db.lastError()));
+}
+
+void TConnection::Rollback()
+{
+    if (Connected()) QSqlDatabase::database(connName_, false).rollback();
+}
+
+QStringList TConnection::TableNames()
+{
+    QSqlDatabase db = Database();
+    return ReadTableNames(target_.engine, db);
+}
+
+QList<ColumnInfo> TConnection::Columns(const QString& table)
+{
+    QSqlDatabase db = Database();
+    return ReadColumns(target_.engine, db, table);
+}
+
+// --------------------------------------------------------------------- TField
+
+QString TField::AsString() const
+{
+    if (value_.userType() == QMetaType::QDateTime || value_.userType() == QMetaType::QDate) return DisplayText(value_);
+    return value_.toString();
+}
+
+int TField::AsInteger() const
+{
+    if (value_.isNull()) return 0;
+    bool ok = false;
+    int v = 0;
+    if (value_.userType() == QMetaType::QString || value_.userType() == QMetaType::QByteArray)
+        v = value_.toString().trimmed().toInt(&ok);
+    else
+        v = value_.toInt(&ok);
+    if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(value_.toString()));
+    return v;
+}
+
+QDateTime TField::AsDateTime() const
+{
+    QDateTime dt;
+    if (value_.userType() == QMetaType::QDateTime) dt = value_.toDateTime();
+    else if (value_.userType() == QMetaType::QDate) dt = value_.toDate().startOfDay();
+    else {
+        const QString text = value_.toString().trimmed();
+        if (text.isEmpty()) return {};
+        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
+        for (const char* format : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy/MM/dd hh:mm:ss",
+                                   "yyyy/MM/dd hh:mm", "yyyy-MM-dd"}) {
+            if (dt.isValid()) break;
+            dt = QDateTime::fromString(text, QString::fromLatin1(format));
+        }
+    }
+    // The zero date of the system's date values means "not set".
+    if (!dt.isValid() || dt.date() == QDate(1899, 12, 30)) return {};
+    return dt;
+}
+
+// ------------------------------------------------------------------- TDataSet
+
+TDataSet::TDataSet(TConnection* connection, const char* name, QObject* parent) : QObject(parent), conn_(connection)
+{
+    setObjectName(QString::fromLatin1(name));
+}
+
+void TDataSet::RaiseClosed() const
+{
+    throw DelkError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+}
+
+void TDataSet::RequireActive() const
+{
+    if (!active_) RaiseClosed();
+}
+
+void TDataSet::Close()
+{
+    if (!active_) return;
+    emit AboutToChange();
+    active_ = false;
+    fieldNames_.clear();
+    fieldIndex_.clear();
+    cells_.clear();
+    row_ = -1;
+    eof_ = bof_ = true;
+    emit Changed();
+}
+
+void TDataSet::ClearSQL() { sql_.clear(); }
+
+void TDataSet::AddSQL(const QString& line) { sql_ << line; }
+
+void TDataSet::Open()
+{
+    Close();
+    emit AboutToChange();
+    try {
+        QSqlDatabase db = conn_->Database();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ExecSql(q, SQL(), params_);
+        if (!q.isSelect()) throw DelkError(QStringLiteral("%1: The statement does not return a result set").arg(objectName()));
+        const QSqlRecord rec = q.record();
+        for (int i = 0; i < rec.count(); ++i) {
+            fieldNames_ << rec.fieldName(i);
+            fieldIndex_.insert(rec.fieldName(i).toLower(), i);
+        }
+        const int n = rec.count();
+        while (q.next())
+            for (int i = 0; i < n; ++i) cells_.push_back(q.value(i));
+    } catch (...) {
+        fieldNames_.clear();
+        fieldIndex_.clear();
+        cells_.clear();
+        emit Changed();
+        throw;
+    }
+    active_ = true;
+    row_ = cells_.empty() ? -1 : 0;
+    eof_ = bof_ = cells_.empty();
+    emit Changed();
+    emit CurrentRowChanged(row_);
+}
+
+void TDataSet::ExecSQL()
+{
+    QSqlDatabase db = conn_->Database();
+    QSqlQuery q(db);
+    ExecSql(q, SQL(), params_);
+}
+
+int TDataSet::HeldRows() const
+{
+    return fieldNames_.isEmpty() ? 0 : int(cells_.size() / size_t(fieldNames_.size()));
+}
+
+int TDataSet::RecordCount() const
+{
+    RequireActive();
+    return HeldRows();
+}
+
+bool TDataSet::Eof() const
+{
+    RequireActive();
+    return eof_;
+}
+
+bool TDataSet::Bof() const
+{
+    RequireActive();
+    return bof_;
+}
+
+void TDataSet::SetRow(int row, bool eof, bool bof)
+{
+    eof_ = eof;
+    bof_ = bof;
+    if (row == row_) return;
+    row_ = row;
+    emit CurrentRowChanged(row_);
+}
+
+void TDataSet::First()
+{
+    RequireActive();
+    const bool empty = HeldRows() == 0;
+    SetRow(empty ? -1 : 0, empty, true);
+}
+
+void TDataSet::Last()
+{
+    RequireActive();
+    const int n = HeldRows();
+    SetRow(n - 1, true, n == 0);
+}
+
+void TDataSet::Next()
+{
+    RequireActive();
+    if (row_ + 1 < HeldRows()) SetRow(row_ + 1, false, false);
+    else eof_ = true;
+}
+
+void TDataSet::Prior()
+{
+    RequireActive();
+    if (row_ > 0) SetRow(row_ - 1, false, false);
+    else bof_ = true;
+}
+
+void TDataSet::MoveTo(int row)
+{
+    if (!active_ || row < 0 || row >= HeldRows()) return;
+    SetRow(row, false, false);
+}
+
+int TDataSet::FieldIndex(const QString& name) const { return fieldIndex_.value(name.toLower(), -1); }
+
+QVariant TDataSet::Value(int row, int field) const
+{
+    if (row < 0 || row >= HeldRows() || field < 0 || field >= FieldCount()) return QVariant();
+    return cells_[size_t(row) * size_t(FieldCount()) + size_t(field)];
+}
+
+TField TDataSet::FieldByName(const QString& name) const
+{
+    RequireActive();
+    const int i = FieldIndex(name);
+    if (i < 0) throw DelkError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    return TField(Value(row_, i));
+}
+
+bool TDataSet::Locate(const QString& fieldNames, const QVariantList& values, bool caseInsensitive)
+{
+    RequireActive();
+    const QStringList names = fieldNames.split(QLatin1Char(';'));
+    if (names.size() != values.size())
+        throw DelkError(QStringLiteral("%1: %2 values for %3 fields").arg(objectName()).arg(values.size()).arg(names.size()));
+    std::vector<int> fields;
+    QStringList wanted;
+    for (int i = 0; i < names.size(); ++i) {
+        const int f = FieldIndex(names[i].trimmed());
+        if (f < 0) throw DelkError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), names[i].trimmed()));
+        fields.push_back(f);
+        wanted << TField(values[i]).AsString();
+    }
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (int r = 0; r < HeldRows(); ++r) {
+        bool all = true;
+        for (size_t i = 0; i < fields.size() && all; ++i)
+            all = TField(Value(r, fields[i])).AsString().compare(wanted[int(i)], cs) == 0;
+        if (all) {
+            SetRow(r, false, false);
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- TDataSource
+
+TDataSource::TDataSource(TDataSet* dataSet, const QStringList& fields, QObject* parent)
+    : QAbstractTableModel(parent), ds_(dataSet), fields_(fields)
+{
+    QObject::connect(ds_, &TDataSet::AboutToChange, this, [this] { beginResetModel(); });
+    QObject::connect(ds_, &TDataSet::Changed, this, [this] {
+        Reload();
+        endResetModel();
+        ApplyColumns();
+    });
+    QObject::connect(ds_, &TDataSet::CurrentRowChanged, this, [this](int row) { FollowDataSet(row); });
+    Reload();
+}
+
+void TDataSource::Reload()
+{
+    map_.clear();
+    if (fields_.isEmpty()) {
+        for (int i = 0; i < ds_->FieldCount(); ++i) map_.push_back(i);
+    } else {
+        for (const QString& f : fields_) map_.push_back(ds_->FieldIndex(f));
+    }
+}
+
+void TDataSource::Bind(QTableView* grid)
+{
+    grid_ = grid;
+    grid->setModel(this);
+    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    grid->verticalHeader()->setDefaultSectionSize(20);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->hide();
+    QObject::connect(grid->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+                     [this](const QModelIndex& current) { FollowGrid(current.row()); });
+    ApplyColumns();
+}
+
+void TDataSource::SetColumnWidths(const QList<int>& widths)
+{
+    widths_ = widths;
+    ApplyColumns();
+}
+
+void TDataSource::ApplyColumns()
+{
+    if (!grid_) return;
+    ApplyGridColumnTitles(grid_);
+    for (int i = 0; i < widths_.size() && i < columnCount(); ++i) grid_->horizontalHeader()->resizeSection(i, widths_[i]);
+}
+
+int TDataSource::rowCount(const QModelIndex& parent) const
+{
+    return parent.isValid() || !ds_->Active() ? 0 : ds_->HeldRows();
+}
+
+int TDataSource::columnCount(const QModelIndex& parent) const
+{
+    if (parent.isValid()) return 0;
+    return fields_.isEmpty() ? int(map_.size()) : int(fields_.size());
+}
+
+QVariant TDataSource::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || index.column() >= int(map_.size())) return QVariant();
+    if (role == Qt::DisplayRole) return DisplayText(ds_->Value(index.row(), map_[size_t(index.column())]));
+    if (role == Qt::BackgroundRole && colors_.contains(index.column())) return colors_.value(index.column());
+    return QVariant();
+}
+
+QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return QAbstractTableModel::headerData(section, orientation, role);
+    if (titles_.contains(section)) return titles_.value(section);
+    if (!fields_.isEmpty()) return fields_.value(section);
+    return ds_->FieldName(section);
+}
+
+bool TDataSource::setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role)
+{
+    if (orientation != Qt::Horizontal || role != Qt::EditRole) return false;
+    titles_.insert(section, value.toString());
+    emit headerDataChanged(orientation, section, section);
+    return true;
+}
+
+void TDataSource::FollowDataSet(int row)
+{
+    if (syncing_ || !grid_ || row < 0) return;
+    syncing_ = true;
+    const int column = std::max(0, grid_->currentIndex().column());
+    grid_->selectionModel()->setCurrentIndex(index(row, std::min(column, std::max(0, columnCount() - 1))),
+                                             QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    grid_->scrollTo(grid_->currentIndex());
+    syncing_ = false;
+}
+
+void TDataSource::FollowGrid(int row)
+{
+    if (syncing_) return;
+    syncing_ = true;
+    ds_->MoveTo(row);
+    syncing_ = false;
+}

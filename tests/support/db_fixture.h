@@ -1,0 +1,52 @@
+#pragma once
+// Database helpers for tests: the built template, SQLite files set up from
+// SQL statements, and the test run's PostgreSQL server (.ci/postgres.sh),
+// with a throw-away database per test.
+#include "db/dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// The template database the build generated.
+QString TemplatePath();
+
+// Runs statements on a SQLite file; with create a new file is made.
+void ExecOnFile(const QString& path, const QStringList& statements, bool create = false);
+// The first value of a query on a SQLite file.
+QVariant ValueOnFile(const QString& path, const QString& sql);
+
+// True when the run has a PostgreSQL server (DELK_PG_HOST is set).
+bool PgAvailable();
+#define REQUIRE_PG()                                                                                              \
+    do {                                                                                                          \
+        if (!PgAvailable())                                                                                       \
+            QSKIP("DELK_PG_HOST is not set: no PostgreSQL server in this run (source .ci/postgres.sh to start one)"); \
+    } while (false)
+
+// "127.0.0.1:<port>", the server's address as the settings tab takes it.
+QString PgAddress();
+QString PgUser();
+QString PgPassword();
+// The server's Unix socket folder, for logins as the logged-in user.
+QString PgSocket();
+
+// A fresh, empty database on the test server, dropped again at the end.
+class PgDatabase {
+public:
+    PgDatabase();
+    ~PgDatabase();
+    PgDatabase(const PgDatabase&) = delete;
+    PgDatabase& operator=(const PgDatabase&) = delete;
+    const QString& Name() const { return name_; }
+    // The test role's login (with its password, over TCP).
+    delk::ConnectionTarget Target() const;
+
+private:
+    QString name_;
+};
+
+// True when a database of that name exists on the test server.
+bool PgDatabaseExists(const QString& name);
+// Drops a database on the test server when it exists.
+void PgDropDatabase(const QString& name);

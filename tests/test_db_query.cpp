@@ -1,0 +1,272 @@
+// The data-access layer on real SQLite files: running queries with
+// parameters, navigation, locating rows, the list-entry key, refusing files
+// that are not SQLite databases, row inserts that leave refused rows out, and
+// grids that follow their query.
+#include "db/dataset.h"
+#include "db/query_support.h"
+#include "platform/errors.h"
+#include "support/db_fixture.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace delk;
+
+namespace {
+
+QByteArray FileHash(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return QByteArray();
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+} // namespace
+
+class TestDbQuery : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir_;
+    QString path_;
+
+    // A file with four rows of four text keys.
+    void MakeKeysFile()
+    {
+        path_ = dir_.filePath(QStringLiteral("keys.db"));
+        QFile::remove(path_);
+        ExecOnFile(path_,
+                   {QStringLiteral("CREATE TABLE K (No INT, A VARCHAR(10), B VARCHAR(10), C VARCHAR(10), D VARCHAR(10))"),
+                    QStringLiteral("INSERT INTO K VALUES (1, 'x', 'y', 'z', 'w'), (2, 'Alpha', 'b', 'c', 'd'), "
+                                   "(3, 'alpha', 'b', 'c', 'e'), (4, 'o''k', 'b', 'c', 'd')")},
+                   true);
+    }
+
+    std::unique_ptr<TConnection> conn_;
+    std::unique_ptr<TDataSet> query_;
+
+private slots:
+    void init()
+    {
+        MakeKeysFile();
+        conn_ = std::make_unique<TConnection>("conn");
+        conn_->SetTarget(LocalFileTarget(path_, ConnectionTarget::FileAccess::ReadWrite));
+        query_ = std::make_unique<TDataSet>(conn_.get(), "adoTest");
+    }
+    void cleanup()
+    {
+        query_.reset();
+        conn_.reset();
+    }
+
+    void textBeforeSeparator_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("key and name") << "12 : Sales" << "12";
+        QTest::newRow("no separator: unchanged, not trimmed") << " 12 " << " 12 ";
+        QTest::newRow("blank before the key") << " 5: Five" << "5";
+        QTest::newRow("all entry") << "All : All Users" << "All";
+        QTest::newRow("first separator") << "a:b:c" << "a";
+        QTest::newRow("control characters trimmed") << "\t7\r : x" << "7";
+        QTest::newRow("empty key") << " : name" << "";
+    }
+    void textBeforeSeparator()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, key);
+        QCOMPARE(TextBeforeSeparator(text, QStringLiteral(":")), key);
+    }
+
+    void locate_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::addColumn<QStringList>("values");
+        QTest::addColumn<int>("foundNo");   // 0: not found
+        QTest::newRow("text ignores case") << "text" << QStringList{"ALPHA"} << 2;
+        QTest::newRow("text whole value only") << "text" << QStringList{"alp"} << 0;
+        QTest::newRow("text with a quote") << "text" << QStringList{"O'K"} << 4;
+        QTest::newRow("integer") << "integer" << QStringList{"3"} << 3;
+        QTest::newRow("integer missing") << "integer" << QStringList{"9"} << 0;
+        QTest::newRow("four keys exact") << "four" << QStringList{"alpha", "b", "c", "e"} << 3;
+        QTest::newRow("four keys, case counts") << "four" << QStringList{"ALPHA", "b", "c", "e"} << 0;
+        QTest::newRow("four keys, three match") << "four" << QStringList{"Alpha", "b", "c", "x"} << 0;
+    }
+    void locate()
+    {
+        QFETCH(QString, how);
+        QFETCH(QStringList, values);
+        QFETCH(int, foundNo);
+        RunQuery(query_.get(), QStringLiteral("SELECT * FROM K ORDER BY No"));
+        query_->Last();
+        bool found = false;
+        if (how == QLatin1String("text")) found = LocateText(query_.get(), QStringLiteral("A"), values[0]);
+        else if (how == QLatin1String("integer")) found = LocateNoCase(query_.get(), QStringLiteral("No"), values[0].toInt());
+        else
+            found = LocateFourKeys(query_.get(), QStringLiteral("A"), values[0], QStringLiteral("B"), values[1],
+                                   QStringLiteral("C"), values[2], QStringLiteral("D"), values[3]);
+        QCOMPARE(found, foundNo != 0);
+        // Not found: the current row stays (the last).
+        QCOMPARE(query_->FieldByName(QStringLiteral("No")).AsInteger(), found ? foundNo : 4);
+    }
+
+    void parametersStayValues()
+    {
+        // A value with quotes is bound, never spliced into the statement.
+        RunQuery(query_.get(), QStringLiteral("SELECT No FROM K WHERE A = ?"), {QStringLiteral("x' OR '1'='1")});
+        QVERIFY(query_->IsEmpty());
+        RunQuery(query_.get(), QStringLiteral("SELECT No FROM K WHERE A = ?"), {QStringLiteral("o'k")});
+        QCOMPARE(query_->RecordCount(), 1);
+        QCOMPARE(query_->FieldByName(QStringLiteral("no")).AsInteger(), 4);   // names ignore case
+    }
+
+    void navigation()
+    {
+        RunQuery(query_.get(), QStringLiteral("SELECT No FROM K ORDER BY No"));
+        QVERIFY(!query_->Eof());
+        int seen = 0;
+        for (query_->First(); !query_->Eof(); query_->Next()) ++seen;
+        QCOMPARE(seen, 4);
+        QCOMPARE(query_->RecNo(), 3);   // Next at the last row stays there
+        query_->First();
+        query_->Prior();
+        QVERIFY(query_->Bof());
+        QCOMPARE(query_->RecNo(), 0);
+
+        RunQuery(query_.get(), QStringLiteral("SELECT No, A FROM K WHERE No > 10"));
+        QVERIFY(query_->IsEmpty());
+        QVERIFY(query_->Eof());
+        QVERIFY(query_->FieldByName(QStringLiteral("A")).IsNull());
+    }
+
+    void errorsCarryTheDriversText()
+    {
+        QVERIFY_THROWS_EXCEPTION(DelkError, RunQuery(query_.get(), QStringLiteral("SELECT * FROM NoSuchTable")));
+        try {
+            RunQuery(query_.get(), QStringLiteral("SELECT * FROM NoSuchTable"));
+        } catch (const DelkError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("no such table")), qPrintable(e.text()));
+        }
+        // A closed query refuses to be read.
+        query_->Close();
+        QVERIFY_THROWS_EXCEPTION(DelkError, query_->FieldByName(QStringLiteral("No")));
+        QVERIFY_THROWS_EXCEPTION(DelkError, query_->Next());
+        // A connection without a database says so.
+        TConnection none("none");
+        none.Clear(QStringLiteral("nothing here."));
+        TDataSet q(&none, "q");
+        try {
+            RunQuery(&q, QStringLiteral("SELECT 1"));
+            QFAIL("no error");
+        } catch (const DelkError& e) {
+            QCOMPARE(e.text(), QStringLiteral("No database is open: nothing here."));
+        }
+    }
+
+    void filesThatAreNotSqliteAreLeftAlone_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QByteArray access(4096, '\0');
+        access.replace(4, 15, "Standard Jet DB");
+        QTest::newRow("Access file") << access;
+        QTest::newRow("text") << QByteArray("NO,UID\r\n1,0000000099B7B334\r\n");
+    }
+    void filesThatAreNotSqliteAreLeftAlone()
+    {
+        QFETCH(QByteArray, content);
+        const QString path = dir_.filePath(QStringLiteral("DELKDB.mdb"));
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(content);
+        f.close();
+        const QByteArray before = FileHash(path);
+        TConnection conn("local");
+        conn.SetTarget(LocalFileTarget(path, ConnectionTarget::FileAccess::ReadWrite));
+        try {
+            conn.Execute(QStringLiteral("CREATE TABLE X (A INT)"));
+            QFAIL("opened");
+        } catch (const DelkError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("not a SQLite database")), qPrintable(e.text()));
+        }
+        QCOMPARE(FileHash(path), before);
+        QFile::remove(path);
+    }
+
+    void missingFileIsNotCreated()
+    {
+        const QString path = dir_.filePath(QStringLiteral("missing.mdb"));
+        for (auto access : {ConnectionTarget::FileAccess::ReadOnly, ConnectionTarget::FileAccess::ReadWrite}) {
+            TConnection conn("local");
+            conn.SetTarget(LocalFileTarget(path, access));
+            QVERIFY_THROWS_EXCEPTION(DelkError, conn.Open());
+            QVERIFY(!QFile::exists(path));
+        }
+    }
+
+    void readOnlySourceRefusesWrites()
+    {
+        TConnection ro("ro");
+        ro.SetTarget(LocalFileTarget(path_, ConnectionTarget::FileAccess::ReadOnly));
+        QCOMPARE(ro.Scalar(QStringLiteral("SELECT COUNT(*) FROM K")).toInt(), 4);
+        QVERIFY_THROWS_EXCEPTION(DelkError, ro.Execute(QStringLiteral("DELETE FROM K")));
+    }
+
+    void insertRowsLeavesOutRefusedRows()
+    {
+        conn_->Execute(QStringLiteral("CREATE TABLE P (Id INT PRIMARY KEY, T VARCHAR(10))"));
+        std::vector<QVariantList> rows;
+        for (int i = 1; i <= 700; ++i) rows.push_back({i == 350 ? 1 : i, QStringLiteral("r%1").arg(i)});
+        int inserted = 0;
+        InTransaction(*conn_, [&] { inserted = InsertRows(*conn_, QStringLiteral("P"), {QStringLiteral("Id"), QStringLiteral("T")}, rows, true); });
+        QCOMPARE(inserted, 699);   // the duplicate key 1 is left out
+        QCOMPARE(conn_->Scalar(QStringLiteral("SELECT COUNT(*) FROM P")).toInt(), 699);
+        QCOMPARE(conn_->Scalar(QStringLiteral("SELECT T FROM P WHERE Id = 1")).toString(), QStringLiteral("r1"));
+        // Without skipping, the refused row fails the whole call.
+        QVERIFY_THROWS_EXCEPTION(DelkError, InTransaction(*conn_, [&] {
+                                     InsertRows(*conn_, QStringLiteral("P"), {QStringLiteral("Id"), QStringLiteral("T")},
+                                                {{1000, QStringLiteral("a")}, {1, QStringLiteral("b")}}, false);
+                                 }));
+        QCOMPARE(conn_->Scalar(QStringLiteral("SELECT COUNT(*) FROM P WHERE Id = 1000")).toInt(), 0);
+    }
+
+    void gridFollowsQueryAndBack()
+    {
+        QTableView grid;
+        TDataSource source(query_.get(), {QStringLiteral("No"), QStringLiteral("A")});
+        source.Bind(&grid);
+        source.setHeaderData(0, Qt::Horizontal, QStringLiteral("Number"));
+        RunQuery(query_.get(), QStringLiteral("SELECT A, No FROM K ORDER BY No"));
+        QCOMPARE(source.rowCount(), 4);
+        QCOMPARE(source.columnCount(), 2);
+        QCOMPARE(source.data(source.index(1, 0), Qt::DisplayRole).toString(), QStringLiteral("2"));
+        QCOMPARE(source.headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("Number"));
+        QCOMPARE(grid.currentIndex().row(), 0);
+        query_->Next();
+        QCOMPARE(grid.currentIndex().row(), 1);
+        grid.setCurrentIndex(source.index(3, 1));
+        QCOMPARE(query_->RecNo(), 3);
+        QCOMPARE(query_->FieldByName(QStringLiteral("A")).AsString(), QStringLiteral("o'k"));
+        query_->Close();
+        QCOMPARE(source.rowCount(), 0);
+    }
+
+    void datesReadAndShown()
+    {
+        conn_->Execute(QStringLiteral("CREATE TABLE D (Id INT, E DATETIME)"));
+        conn_->Execute(QStringLiteral("INSERT INTO D VALUES (1, ?), (2, NULL), (3, '1899-12-30 00:00:00')"),
+                       {QDateTime(QDate(2030, 6, 30), QTime(17, 45))});
+        RunQuery(query_.get(), QStringLiteral("SELECT E FROM D ORDER BY Id"));
+        QCOMPARE(query_->FieldByName(QStringLiteral("E")).AsDateTime(), QDateTime(QDate(2030, 6, 30), QTime(17, 45)));
+        QCOMPARE(DisplayText(query_->Value(0, 0)), QStringLiteral("2030/06/30 17:45:00"));
+        query_->Next();
+        QVERIFY(!query_->FieldByName(QStringLiteral("E")).AsDateTime().isValid());
+        query_->Next();
+        QVERIFY(!query_->FieldByName(QStringLiteral("E")).AsDateTime().isValid());   // the zero date is "not set"
+    }
+};
+
+QTEST_MAIN(TestDbQuery)
+#include "test_db_query.moc"

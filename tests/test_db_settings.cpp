@@ -1,0 +1,350 @@
+// The database settings and the server connection: reading the SOFTDB tab's
+// values, saving them with the password protected, the server as the default
+// database on a real PostgreSQL server (login with a password, login as the
+// logged-in user, creating a missing database) and the fall-back to the local
+// file when the server cannot be used.
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "db/dataset.h"
+#include "db/schema.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
+#include "platform/secret.h"
+#include "support/db_fixture.h"
+#include "support/window_fixture.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableView>
+#include <QTcpServer>
+#include <QUuid>
+#include <QtTest>
+
+using namespace delk;
+
+namespace {
+
+const QString kKey = QStringLiteral("\\Software\\NARVO\\DELKTools");
+
+void Store(const QVariantMap& values)
+{
+    TRegistry reg;
+    QVERIFY(reg.OpenKey(kKey, true));
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        if (it.value().userType() == QMetaType::Int) reg.WriteInteger(it.key(), it.value().toInt());
+        else reg.WriteString(it.key(), it.value().toString());
+    }
+}
+
+QString Stored(const QString& name)
+{
+    TRegistry reg;
+    return reg.OpenKeyReadOnly(kKey) && reg.ValueExists(name) ? reg.ReadString(name) : QString();
+}
+
+QByteArray SettingsFileBytes()
+{
+    QFile f(TRegistry::KeyFile(kKey));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A TCP port on which nothing listens.
+int ClosedPort()
+{
+    QTcpServer s;
+    s.listen(QHostAddress::LocalHost);
+    return s.serverPort();
+}
+
+// Local files in the fixture's folder: the template, and DELKDB.mdb with one department.
+void InstallFilesWithDepartment(WindowFixture& fx)
+{
+    fx.InstallLocalDatabase();
+    const QString local = fx.WorkDir() + QStringLiteral("/DELKDB.mdb");
+    QFile::setPermissions(local, QFile::permissions(local) | QFileDevice::WriteOwner);
+    ExecOnFile(local, {QStringLiteral("INSERT INTO DepartmentData VALUES ('3', 'Sales')")});
+}
+
+// Readable and writable by its owner, by nobody else.
+bool OwnerOnly(const QString& path)
+{
+    const QFileDevice::Permissions p = QFile::permissions(path);
+    const QFileDevice::Permissions others = QFileDevice::ReadGroup | QFileDevice::WriteGroup | QFileDevice::ExeGroup |
+                                            QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ExeOther;
+    return (p & QFileDevice::ReadOwner) && (p & QFileDevice::WriteOwner) && !(p & others);
+}
+
+QString NewDatabaseName() { return QStringLiteral("delk_n_") + QUuid::createUuid().toString(QUuid::Id128).left(12); }
+
+} // namespace
+
+class TestDbSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { LanguageIndex = 0; }
+
+    void readSettings_data()
+    {
+        QTest::addColumn<QVariantMap>("stored");
+        QTest::addColumn<QStringList>("edits");   // IP, ID, password, database
+        QTest::addColumn<bool>("serverDefault");
+        QTest::addColumn<bool>("integrated");
+        const QStringList defaults{"127.0.0.1", "sa", "", "NVSOFT"};
+        QTest::newRow("empty key") << QVariantMap() << defaults << false << true;
+        QTest::newRow("WinSec 0") << QVariantMap{{"WinSec", 0}} << defaults << false << false;
+        QTest::newRow("WinSec 2") << QVariantMap{{"WinSec", 2}} << defaults << false << false;
+        QTest::newRow("WinSec 1, SQLDefault 1") << QVariantMap{{"WinSec", 1}, {"SQLDefault", 1}} << defaults << true << true;
+        QTest::newRow("SQLDefault 2") << QVariantMap{{"SQLDefault", 2}} << defaults << false << true;
+        QTest::newRow("values and a plain password of an earlier installation")
+            << QVariantMap{{"SQLIP", "10.1.1.1"}, {"SQLID", "u1"}, {"SQLPassword", "old pw"}, {"SQLDatabase", "DB1"}}
+            << QStringList{"10.1.1.1", "u1", "old pw", "DB1"} << false << true;
+        QTest::newRow("protected under a key this user does not have")
+            << QVariantMap{{"SQLPassword", "enc1:AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA"}} << defaults << false << true;
+    }
+    void readSettings()
+    {
+        QFETCH(QVariantMap, stored);
+        QFETCH(QStringList, edits);
+        QFETCH(bool, serverDefault);
+        QFETCH(bool, integrated);
+        WindowFixture fx;
+        Store(stored);
+        TfrmModule* w = fx.Create();
+        w->ReadDatabaseSettings();
+        QCOMPARE((QStringList{w->edSQLIP->text(), w->edSQLID->text(), w->edSQLPassword->text(), w->edSQLDatabase->text()}),
+                 edits);
+        QCOMPARE(w->chkDefaultDB->isChecked(), serverDefault);
+        QCOMPARE(w->chkWinSec->isChecked(), integrated);
+        QCOMPARE(w->edSQLID->isEnabled(), !integrated);
+        QCOMPARE(w->edSQLPassword->isEnabled(), !integrated);
+        QCOMPARE(w->SQLLoginMode, integrated ? 0 : 1);
+        QCOMPARE(w->edSQLPassword->echoMode(), QLineEdit::Password);
+    }
+
+    void secretStore()
+    {
+        QTemporaryDir root;
+        TRegistry::SetRoot(root.path());
+        const QString stored = Secret::Protect(QStringLiteral("pässword 1"));
+        QVERIFY(Secret::IsProtected(stored));
+        QVERIFY(!stored.contains(QStringLiteral("password")));
+        QVERIFY(stored != Secret::Protect(QStringLiteral("pässword 1")));   // a fresh nonce each time
+        QCOMPARE(Secret::Unprotect(stored), QStringLiteral("pässword 1"));
+        QCOMPARE(Secret::Unprotect(QStringLiteral("plain")), QStringLiteral("plain"));
+        QCOMPARE(Secret::Protect(QString()), QString());
+        QVERIFY(OwnerOnly(Secret::KeyFile()));
+        // A changed value does not open.
+        QString changed = stored;
+        changed[changed.size() - 3] = changed[changed.size() - 3] == QLatin1Char('A') ? QLatin1Char('B') : QLatin1Char('A');
+        QVERIFY_THROWS_EXCEPTION(DelkError, Secret::Unprotect(changed));
+        // A key others may read is made private again.
+        QFile::setPermissions(Secret::KeyFile(), QFile::permissions(Secret::KeyFile()) | QFileDevice::ReadOther);
+        QCOMPARE(Secret::Unprotect(stored), QStringLiteral("pässword 1"));
+        QVERIFY(OwnerOnly(Secret::KeyFile()));
+        // Another user's key (another key file) does not open it.
+        QTemporaryDir other;
+        TRegistry::SetRoot(other.path());
+        Secret::Protect(QStringLiteral("x"));
+        QVERIFY_THROWS_EXCEPTION(DelkError, Secret::Unprotect(stored));
+        TRegistry::SetRoot(QString());
+    }
+
+    void saveProtectsThePassword()
+    {
+        WindowFixture fx;
+        Store({{"SQLPassword", "legacy-plain"}});
+        TfrmModule* w = fx.Create();
+        w->show();
+        QCOMPARE(w->edSQLPassword->text(), QStringLiteral("legacy-plain"));
+        // Typed with blanks around: saved as typed.
+        w->edSQLIP->setText(QStringLiteral(" 10.0.0.5 "));
+        w->edSQLID->setText(QStringLiteral(" user "));
+        w->edSQLPassword->setText(QStringLiteral(" s3cret! "));
+        w->edSQLDatabase->setText(QStringLiteral(" DB1 "));
+        w->chkWinSec->setChecked(false);
+        w->chkDefaultDB->setChecked(true);
+        fx.dialogs.boxes.clear();
+        w->btnSaveDBSetting->click();
+        QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("Reopen program is Required.")});
+        QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconInformation);
+        QVERIFY(!w->isVisible());
+
+        QCOMPARE(Stored(QStringLiteral("SQLIP")), QStringLiteral(" 10.0.0.5 "));
+        QCOMPARE(Stored(QStringLiteral("SQLDatabase")), QStringLiteral(" DB1 "));
+        QVERIFY(Secret::IsProtected(Stored(QStringLiteral("SQLPassword"))));
+        const QByteArray file = SettingsFileBytes();
+        QVERIFY(!file.contains("s3cret"));
+        QVERIFY(!file.contains("legacy-plain"));
+        QVERIFY(OwnerOnly(Secret::KeyFile()));
+
+        // The next start reads it all back.
+        TfrmModule* again = fx.Create();
+        again->ReadDatabaseSettings();
+        QCOMPARE(again->edSQLPassword->text(), QStringLiteral(" s3cret! "));
+        QVERIFY(!again->chkWinSec->isChecked());
+        QVERIFY(again->chkDefaultDB->isChecked());
+    }
+
+    void serverDownFallsBackToTheLocalFile_data()
+    {
+        QTest::addColumn<bool>("integrated");
+        QTest::newRow("login with password") << false;
+        QTest::newRow("logged-in user, create declined") << true;
+    }
+    void serverDownFallsBackToTheLocalFile()
+    {
+        QFETCH(bool, integrated);
+        WindowFixture fx;
+        InstallFilesWithDepartment(fx);
+        Store({{"SQLDefault", 1},
+               {"WinSec", integrated ? 1 : 0},
+               {"SQLIP", QStringLiteral("127.0.0.1:%1").arg(ClosedPort())},
+               {"SQLID", "someone"},
+               {"SQLPassword", "topsecret"}});
+        fx.dialogs.answers.enqueue(Dialogs::IdNo);   // "Create DB?" when asked
+        TfrmModule* w = fx.Create();
+        w->show();
+        QStringList texts = fx.dialogs.Texts();
+        if (integrated) QCOMPARE(texts.takeFirst(), QStringLiteral("Create DB?"));
+        QCOMPARE(texts.size(), 1);
+        // Honest: the test failed, and the local file is in use.
+        QVERIFY2(texts[0].startsWith(QStringLiteral("Failure to Test DB Connection.")), qPrintable(texts[0]));
+        QVERIFY(texts[0].contains(QStringLiteral("Local DB Ready")));
+        QVERIFY(!fx.dialogs.Texts().join(QLatin1Char('|')).contains(QStringLiteral("DB Connection Test is OK.")));
+        QVERIFY(!fx.dialogs.Texts().join(QLatin1Char('|')).contains(QStringLiteral("topsecret")));
+        QVERIFY(!w->DBConnectionString.contains(QStringLiteral("topsecret")));
+        QCOMPARE(w->labDB->text(), QStringLiteral("Local DB Ready"));
+        // The existing local file kept its data, and the start went on.
+        QCOMPARE(w->cmbDept->itemText(0), QStringLiteral("3 : Sales"));
+        QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
+    }
+
+    void serverAndLocalFileMissing()
+    {
+        WindowFixture fx;
+        Store({{"SQLDefault", 1}, {"WinSec", 0}, {"SQLIP", QStringLiteral("127.0.0.1:%1").arg(ClosedPort())}});
+        TfrmModule* w = fx.Create();
+        w->show();
+        const QStringList texts = fx.dialogs.Texts();
+        QVERIFY2(texts.size() == 2, qPrintable(texts.join(QLatin1Char('|'))));
+        QVERIFY(texts[0].startsWith(QStringLiteral("Failure to Test DB Connection.")));
+        QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconStop);
+        QCOMPARE(texts[1], QStringLiteral("Open Source Database error!"));
+        QVERIFY(!QFile::exists(fx.WorkDir() + QStringLiteral("/DELKDB.mdb")));
+    }
+
+    void serverAsDefaultDatabase()
+    {
+        REQUIRE_PG();
+        PgDatabase db;
+        WindowFixture fx;
+        InstallFilesWithDepartment(fx);
+        // Blanks around the values are ignored by the test.
+        Store({{"SQLDefault", 1},
+               {"WinSec", 0},
+               {"SQLIP", QLatin1Char(' ') + PgAddress() + QLatin1Char(' ')},
+               {"SQLID", PgUser() + QLatin1Char(' ')},
+               {"SQLPassword", PgPassword()},
+               {"SQLDatabase", QLatin1Char(' ') + db.Name()}});
+        TfrmModule* w = fx.Create();
+        w->show();
+        QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("DB Connection Test is OK.")});
+        QCOMPARE(w->labDB->text(), QStringLiteral("SQL DB Ready"));
+        QCOMPARE(w->adoConn->engine(), Engine::PostgreSQL);
+        QVERIFY(!w->DBConnectionString.contains(PgPassword()));
+        // The server database was brought up from the local file, with its rows.
+        TConnection check("check");
+        check.SetTarget(db.Target());
+        QCOMPARE(check.TableNames().size(), WorkingSchema().size());
+        QCOMPARE(check.Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData")).toInt(), CardSlotCount);
+        QCOMPARE(w->cmbDept->itemText(0), QStringLiteral("3 : Sales"));
+        QCOMPARE(w->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
+        check.Close();
+        // Device registration and lookup on the server compare endpoints without case.
+        w->cmbTcpServerIP->setEditText(QStringLiteral("Gate.Local"));
+        w->edTcpServerPort->setText(QStringLiteral("5001"));
+        w->pnDeviceID->setText(QStringLiteral("4"));
+        w->edtDeviceName->setText(QStringLiteral("Door"));
+        w->btnUpdateDoorNameClick();
+        w->btnUpdateDoorNameClick();
+        QCOMPARE(w->CurrentDeviceNo, 1);
+        w->CloseWorkingDatabase();
+    }
+
+    void missingServerDatabase_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("created");
+        QTest::newRow("plain name") << NewDatabaseName() << true;
+        QTest::newRow("name with a blank") << QStringLiteral("delk bad") << false;
+        QTest::newRow("name with a quote") << QStringLiteral("delk\"x") << false;
+        QTest::newRow("name starting with a digit") << QStringLiteral("1delk") << false;
+    }
+    void missingServerDatabase()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, created);
+        REQUIRE_PG();
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->edSQLIP->setText(PgAddress());
+        w->chkWinSec->setChecked(false);
+        w->edSQLID->setText(PgUser());
+        w->edSQLPassword->setText(PgPassword());
+        w->edSQLDatabase->setText(name);
+        w->btnTestMSSQL->click();
+        // A login with a password creates without asking.
+        QCOMPARE(PgDatabaseExists(name), created);
+        QCOMPARE(fx.dialogs.boxes.size(), 1);
+        QCOMPARE(fx.dialogs.boxes[0].text.startsWith(QStringLiteral("DB Connection Test is OK.")), created);
+        QCOMPARE(w->labDB->text(), created ? QStringLiteral("SQL DB Ready") : QStringLiteral("Local DB Ready"));
+        w->CloseWorkingDatabase();
+        if (created) PgDropDatabase(name);
+    }
+
+    void loggedInUserThroughTheSocket_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::newRow("create") << int(Dialogs::IdYes);
+        QTest::newRow("do not create") << int(Dialogs::IdNo);
+    }
+    void loggedInUserThroughTheSocket()
+    {
+        QFETCH(int, answer);
+        REQUIRE_PG();
+        // The logged-in user's login goes through the server's socket folder.
+        qputenv("PGHOST", PgSocket().toLocal8Bit());
+        const QString name = NewDatabaseName();
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->edSQLIP->setText(PgAddress());
+        w->edSQLDatabase->setText(name);
+        fx.dialogs.answers.enqueue(answer);
+        w->btnTestMSSQL->click();
+        const QStringList texts = fx.dialogs.Texts();
+        QCOMPARE(texts.value(0), QStringLiteral("Create DB?"));
+        QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbYesNo | Dialogs::MbIconQuestion);
+        const bool created = answer == Dialogs::IdYes;
+        QCOMPARE(texts.value(1).startsWith(QStringLiteral("DB Connection Test is OK.")), created);
+        QCOMPARE(w->adoConn->engine(), created ? Engine::PostgreSQL : Engine::SQLite);
+        if (created) {
+            QVERIFY(w->adoConn->Target().user.isEmpty() && w->adoConn->Target().host.isEmpty());
+            // Dropped by its owner, the logged-in user.
+            w->adoConn->SetTarget(ServerTarget(PgAddress(), QString(), QString(), QStringLiteral("postgres"), true));
+            w->adoConn->Execute(QStringLiteral("DROP DATABASE %1").arg(name));
+        }
+        w->CloseWorkingDatabase();
+        qunsetenv("PGHOST");
+    }
+};
+
+QTEST_MAIN(TestDbSettings)
+#include "test_db_settings.moc"

@@ -1,0 +1,428 @@
+// The database part of the window's show steps, with the current directory
+// set to a temporary folder: the three database states, the card slots and
+// their flags, the department lists, the card editors, the grids' wheel, the
+// realtime polling switch and the registration of a linked device.
+#include "app/form_helpers.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "app/shape.h"
+#include "db/dataset.h"
+#include "db/schema.h"
+#include "devices/identify/identity.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+#include "support/db_fixture.h"
+#include "support/window_fixture.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCryptographicHash>
+#include <QDateEdit>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTimer>
+#include <QWheelEvent>
+#include <QtTest>
+
+using namespace delk;
+
+namespace {
+
+const QString kDesignedCaption = QStringLiteral("DELK Management System V0106 [20180612]");
+
+QString LocalDb(const WindowFixture& fx) { return fx.WorkDir() + QStringLiteral("/DELKDB.mdb"); }
+
+// The template as DELKDB.mdb, with the statements run on it (and no NVSource.mdb).
+void LocalDbWith(WindowFixture& fx, const QStringList& statements)
+{
+    QVERIFY(QFile::copy(TemplatePath(), LocalDb(fx)));
+    QFile::setPermissions(LocalDb(fx), QFile::permissions(LocalDb(fx)) | QFileDevice::WriteOwner);
+    ExecOnFile(LocalDb(fx), statements);
+}
+
+void InstallTemplate(WindowFixture& fx)
+{
+    QVERIFY(QFile::copy(TemplatePath(), fx.WorkDir() + QStringLiteral("/NVSource.mdb")));
+}
+
+int CountOn(const WindowFixture& fx, const QString& where)
+{
+    return ValueOnFile(LocalDb(fx), QStringLiteral("SELECT COUNT(*) FROM ") + where).toInt();
+}
+
+QStringList Items(const QComboBox* c)
+{
+    QStringList items;
+    for (int i = 0; i < c->count(); ++i) items << c->itemText(i);
+    return items;
+}
+
+void Wheel(QTableView* grid, int distance)
+{
+    QWheelEvent e(QPointF(10, 10), grid->viewport()->mapToGlobal(QPoint(10, 10)), QPoint(), QPoint(0, distance),
+                  Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+    QCoreApplication::sendEvent(grid->viewport(), &e);
+}
+
+QByteArray Hash(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+const char* kSlots = "WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+                     "INSERT INTO CardData (CardNo, CardID, CardFlag) SELECT x, '0000000000000000', '0' FROM n WHERE %2";
+
+} // namespace
+
+class TestDbShow : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { LanguageIndex = 0; }
+
+    void startWithBothFiles()
+    {
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY2(fx.dialogs.boxes.isEmpty(), qPrintable(fx.dialogs.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(w->labDB->text(), QStringLiteral("Local DB Ready"));
+        QVERIFY(w->labDB->isVisible());
+        QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
+        // The settings tab with no stored settings.
+        QCOMPARE(w->edSQLIP->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(w->edSQLID->text(), QStringLiteral("sa"));
+        QCOMPARE(w->edSQLPassword->text(), QString());
+        QCOMPARE(w->edSQLDatabase->text(), QStringLiteral("NVSOFT"));
+        QVERIFY(w->chkWinSec->isChecked());
+        QVERIFY(!w->edSQLID->isEnabled() && !w->edSQLPassword->isEnabled());
+        QVERIFY(!w->chkDefaultDB->isChecked());
+        // Every slot exists, free, with no dates.
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData")), CardSlotCount);
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData WHERE CardID = '0000000000000000' AND CardFlag = '0' AND "
+                                            "EffectiveDate IS NULL AND CardStopUse IS NULL")),
+                 CardSlotCount);
+        QCOMPARE(w->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
+        QCOMPARE(w->dbgAutoAddCard->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("HolderName"));
+        // Only the "Auto Add Card" panel shows, and the polling is off.
+        QCOMPARE(w->grbCardHolder->title(), ModuleText(374));
+        QCOMPARE(w->grbCardHolder->width(), 945);
+        QVERIFY(w->pnlAutoAddCard->isVisible());
+        QCOMPARE(w->pnlAutoAddCard->geometry(), QRect(5, 21, 933, 220));
+        for (QWidget* p : {static_cast<QWidget*>(w->pnlCardView), static_cast<QWidget*>(w->pnlAdd),
+                           static_cast<QWidget*>(w->pnlFingerData), static_cast<QWidget*>(w->pnlIR)})
+            QVERIFY2(!p->isVisible(), qPrintable(p->objectName()));
+        QVERIFY(!w->tmChkLogC->isActive());
+        QCOMPARE(w->shpGreen->BrushColor(), BgrColor(0x0000FF));
+        QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
+        // The first slot is shown in the card editors.
+        QCOMPARE(w->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
+        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2047/01/01 23:59"));
+
+        // A language switch runs the steps again: nothing more is added.
+        w->mnuSimplified->trigger();
+        QCOMPARE(w->labDB->text(), ModuleTextIn(371, 1));
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData")), CardSlotCount);
+        QVERIFY(fx.dialogs.boxes.isEmpty());
+    }
+
+    void templateMissing()
+    {
+        WindowFixture fx;
+        LocalDbWith(fx, {});
+        TfrmModule* w = fx.Create();
+        w->show();
+        QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("Open Source Database error!")});
+        QCOMPARE(fx.dialogs.boxes[0].caption, Dialogs::MessageCaption());
+        QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconStop);
+        // The remaining steps did not run.
+        QCOMPARE(w->windowTitle(), kDesignedCaption);
+        QVERIFY(w->tmChkLogC->isActive());
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData")), 0);
+        QVERIFY(!QFile::exists(fx.WorkDir() + QStringLiteral("/NVSource.mdb")));
+    }
+
+    void noDatabase()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QCOMPARE(w->labDB->text(), QStringLiteral("DB Not Ready"));
+        QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
+        // The card-slot step's query error is shown, and the steps end there.
+        QCOMPARE(fx.dialogs.boxes.size(), 1);
+        QCOMPARE(fx.dialogs.boxes[0].caption, Dialogs::ApplicationTitle());
+        QVERIFY2(fx.dialogs.boxes[0].text.startsWith(QStringLiteral("No database is open: \"DELKDB.mdb\" was not found")),
+                 qPrintable(fx.dialogs.boxes[0].text));
+        QCOMPARE(w->windowTitle(), kDesignedCaption);
+        QVERIFY(!QFile::exists(LocalDb(fx)));
+        // Registering a linked device does nothing without a database.
+        w->pnDeviceID->setText(QStringLiteral("1"));
+        w->btnUpdateDoorNameClick();
+        QVERIFY(!QFile::exists(LocalDb(fx)));
+    }
+
+    void localFileThatIsNotSqliteIsRefused()
+    {
+        WindowFixture fx;
+        InstallTemplate(fx);
+        QByteArray access(8192, '\0');
+        access.replace(4, 15, "Standard Jet DB");
+        QFile f(LocalDb(fx));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(access);
+        f.close();
+        const QByteArray before = Hash(LocalDb(fx));
+        TfrmModule* w = fx.Create();
+        w->show();
+        QCOMPARE(fx.dialogs.boxes.size(), 1);
+        const QString text = fx.dialogs.boxes[0].text;
+        QVERIFY2(text.startsWith(QStringLiteral("Converter Database error!")), qPrintable(text));
+        QVERIFY2(text.contains(QStringLiteral("is not a SQLite database")), qPrintable(text));
+        QCOMPARE(Hash(LocalDb(fx)), before);
+        QCOMPARE(w->windowTitle(), kDesignedCaption);
+    }
+
+    void cardSlots_data()
+    {
+        QTest::addColumn<QString>("existing");   // statement filling CardData before the start
+        QTest::addColumn<int>("slotsAfter");
+        QTest::addColumn<int>("probe");            // a slot number ...
+        QTest::addColumn<bool>("probeExists");     // ... and whether it exists after the start
+        QTest::newRow("empty table filled") << QString() << 10000 << 10000 << true;
+        QTest::newRow("only slot 5000 missing") << QString::fromLatin1(kSlots).arg(10000).arg(QStringLiteral("x <> 5000"))
+                                                 << 10000 << 5000 << true;
+        QTest::newRow("10000 rows are not checked") << QString::fromLatin1(kSlots).arg(10001).arg(QStringLiteral("x > 1"))
+                                                     << 10000 << 1 << false;
+    }
+    void cardSlots()
+    {
+        QFETCH(QString, existing);
+        QFETCH(int, slotsAfter);
+        QFETCH(int, probe);
+        QFETCH(bool, probeExists);
+        WindowFixture fx;
+        InstallTemplate(fx);
+        LocalDbWith(fx, existing.isEmpty() ? QStringList() : QStringList{existing});
+        fx.Create()->show();
+        QVERIFY(fx.dialogs.boxes.isEmpty());
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData")), slotsAfter);
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData WHERE CardNo = %1").arg(probe)), probeExists ? 1 : 0);
+    }
+
+    void flagRepair()
+    {
+        WindowFixture fx;
+        InstallTemplate(fx);
+        LocalDbWith(fx, {QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag, CardStopUse) VALUES "
+                                        "(1, 'A1', '1', ''), (2, 'A2', '1', '0'), (3, 'A3', NULL, '0')")});
+        fx.Create()->show();
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData WHERE CardNo = 1 AND CardFlag = '0'")), 1);
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData WHERE CardNo = 2 AND CardFlag = '1'")), 1);
+        QCOMPARE(CountOn(fx, QStringLiteral("CardData WHERE CardNo = 3 AND CardFlag = '0'")), 1);
+    }
+
+    void departmentLists()
+    {
+        WindowFixture fx;
+        InstallTemplate(fx);
+        LocalDbWith(fx, {QStringLiteral("INSERT INTO DepartmentData VALUES ('2', ' Two '), ('10', 'Ten')")});
+        TfrmModule* w = fx.Create();
+        w->show();
+        const QStringList depts{QStringLiteral("10 : Ten"), QStringLiteral("2 : Two")};
+        const QStringList withAll = QStringList{QStringLiteral("All : All Users")} + depts;
+        for (int run = 0; run < 2; ++run) {
+            QCOMPARE(Items(w->cmbDept), depts);
+            QCOMPARE(Items(w->cmbDeptDel), depts);
+            QCOMPARE(Items(w->cmbCardDept), withAll);
+            QCOMPARE(Items(w->cmbFingerDept), withAll);
+            QCOMPARE(*w->DeptNoList, (QStringList{QStringLiteral("10"), QStringLiteral("2")}));
+            QCOMPARE(w->cmbDept->currentIndex(), 0);
+            w->mnuEnglish->trigger();   // the steps again
+        }
+    }
+
+    void cardEditors_data()
+    {
+        QTest::addColumn<int>("slot");
+        QTest::addColumn<QDate>("startDate");
+        QTest::addColumn<QString>("startTime");
+        QTest::addColumn<QDate>("endDate");
+        QTest::addColumn<QString>("endTime");
+        QTest::addColumn<QString>("endText");
+        QTest::addColumn<bool>("defaults");   // lime grounds
+        QTest::newRow("dates set") << 1 << QDate(2020, 2, 3) << "08:30" << QDate(2030, 6, 30) << "17:45"
+                                   << "2030/06/30 17:45" << false;
+        QTest::newRow("no dates") << 2 << QDate(2017, 1, 1) << "00:00" << QDate(2047, 1, 1) << "00:00"
+                                  << "2047/01/01 23:59" << true;
+    }
+    void cardEditors()
+    {
+        QFETCH(int, slot);
+        QFETCH(QDate, startDate);
+        QFETCH(QString, startTime);
+        QFETCH(QDate, endDate);
+        QFETCH(QString, endTime);
+        QFETCH(QString, endText);
+        QFETCH(bool, defaults);
+        WindowFixture fx;
+        InstallTemplate(fx);
+        LocalDbWith(fx, {QStringLiteral("INSERT INTO HolderData VALUES ('0001', 'Ann', '1', 1)"),
+                         QStringLiteral("INSERT INTO CardData VALUES (1, '00000000000000A1', '0001', '1', '0', "
+                                        "'2020-02-03 08:30:00', '2030-06-30 17:45:00')"),
+                         QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (2, '00000000000000A2', '0')")});
+        TfrmModule* w = fx.Create();
+        w->show();
+        w->dbgAutoAddCard->setCurrentIndex(w->dbgAutoAddCard->model()->index(slot - 1, 0));
+        w->dbgAutoAddCardCellClick();
+        QCOMPARE(w->edFingerUID->text(), QStringLiteral("00000000000000A%1").arg(slot));
+        QCOMPARE(w->labHolderName->text(), slot == 1 ? QStringLiteral("Ann") : QString());
+        QCOMPARE(w->dtpCardAddStart->date(), startDate);
+        QCOMPARE(w->mdCardAddStartTime->text(), startTime);
+        QCOMPARE(w->dtpCardAddStart->time(), QTime::fromString(startTime, QStringLiteral("hh:mm")));
+        QCOMPARE(w->dtpCardAddEnd->date(), endDate);
+        QCOMPARE(w->mdCardAddEndTime->text(), endTime);
+        QCOMPARE(w->edCardAddEnd->text(), endText);
+        const QColor lime = BgrColor(0x00FF00);
+        QCOMPARE(GroundColor(w->dtpCardAddStart) == lime, defaults);
+        QCOMPARE(GroundColor(w->mdCardAddEndTime) == lime, defaults);
+        QCOMPARE(GroundColor(w->edCardAddEnd) == lime, defaults);
+    }
+
+    void endDateBeyondThePicker()
+    {
+        WindowFixture fx;
+        InstallTemplate(fx);
+        LocalDbWith(fx, {QStringLiteral("INSERT INTO CardData VALUES (1, '00000000000000B1', '', '0', '0', "
+                                        "'2021-01-01 10:00:00', '2049-05-05 12:00:00')")});
+        TfrmModule* w = fx.Create();
+        w->show();
+        // The start step showed the slot; the failing end left its editors as they were.
+        QCOMPARE(fx.dialogs.boxes.size(), 1);
+        QVERIFY2(fx.dialogs.boxes[0].text.contains(QStringLiteral("2049/05/05")), qPrintable(fx.dialogs.boxes[0].text));
+        QCOMPARE(w->edFingerUID->text(), QStringLiteral("00000000000000B1"));
+        QCOMPARE(w->dtpCardAddStart->date(), QDate(2021, 1, 1));
+        QCOMPARE(w->dtpCardAddEnd->date(), QDate(2048, 1, 1));
+        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2048/01/01 00:00"));
+    }
+
+    void wheelMovesOneRow()
+    {
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->show();
+        ExecOnFile(LocalDb(fx), {QStringLiteral("UPDATE CardData SET CardID = '00000000000000C2' WHERE CardNo = 2")});
+        w->btnAutoAddClick();
+        QTableView* grid = w->dbgAutoAddCard;
+        const int scroll = grid->verticalScrollBar()->value();
+        Wheel(grid, -360);   // three notches in one event: one row
+        QCOMPARE(w->adoAutoAdd->RecNo(), 1);
+        QCOMPARE(grid->currentIndex().row(), 1);
+        QCOMPARE(w->edFingerUID->text(), QStringLiteral("00000000000000C2"));
+        QCOMPARE(grid->verticalScrollBar()->value(), scroll);
+        Wheel(grid, 120);
+        Wheel(grid, 120);   // at the first row: stays
+        QCOMPARE(w->adoAutoAdd->RecNo(), 0);
+        QCOMPARE(w->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
+        Wheel(grid, 0);
+        QCOMPARE(w->adoAutoAdd->RecNo(), 0);
+        QVERIFY(fx.dialogs.boxes.isEmpty());
+        // Over a grid whose query is not open: the error is shown, nothing moves.
+        Wheel(w->dbgHolder, -120);
+        QCOMPARE(fx.dialogs.boxes.size(), 1);
+        QVERIFY(fx.dialogs.boxes[0].text.contains(QStringLiteral("closed dataset")));
+    }
+
+    void realtimeSwitch()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        // As made: polling on, both I/O buttons there with Show on top.
+        QCOMPARE(w->tmChkLogC->interval(), 1000);
+        QVERIFY(w->tmChkLogC->isActive());
+        QVERIFY(!w->btnShowIO->isHidden() && !w->btnHideIO->isHidden());
+        QCOMPARE(w->btnShowIO->geometry(), w->btnHideIO->geometry());
+        QWidget* parent = w->btnShowIO->parentWidget();
+        QVERIFY(parent->children().indexOf(w->btnShowIO) > parent->children().indexOf(w->btnHideIO));
+        QVERIFY(w->btnRealTimeOn->isHidden() && w->btnRealTimeOff->isHidden() && w->pnlIOMonitor->isHidden());
+
+        w->btnRealTimeOffClick();
+        QVERIFY(!w->tmChkLogC->isActive());
+        w->RealtimeCountdown = 3;
+        w->btnRealTimeOnClick();
+        QCOMPARE(w->shpGreen->BrushColor(), BgrColor(0x00FF00));
+        QCOMPARE(w->RealtimeCountdown, 10);
+        QVERIFY(w->tmChkLogC->isActive());
+        w->pnlIOMonitor->show();
+        w->btnHideIOClick();
+        QVERIFY(w->pnlIOMonitor->isHidden());
+        QVERIFY(!w->tmChkLogC->isActive());
+        QCOMPARE(w->shpGreen->BrushColor(), BgrColor(0x0000FF));
+        QVERIFY(!w->btnShowIO->isHidden() && w->btnHideIO->isHidden());
+        QCOMPARE(w->PollReady, quint8(0));
+    }
+
+    void registration()
+    {
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->show();
+        auto identify = [w](const char* host, const char* port, const char* id, const char* serial, const char* name) {
+            w->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
+            w->edTcpServerPort->setText(QString::fromLatin1(port));
+            w->pnDeviceID->setText(QString::fromLatin1(id));
+            w->pnDeviceSN->setText(QString::fromLatin1(serial));
+            w->edtDeviceName->setText(QString::fromLatin1(name));
+            w->btnUpdateDoorNameClick();
+        };
+        identify(" Gate.Local ", "5001 ", "7", "0000ABCD", "Door A");
+        QCOMPARE(w->CurrentDeviceNo, 1);
+        QCOMPARE(ValueOnFile(LocalDb(fx), QStringLiteral("SELECT DevicePortValue || '/' || DevicePortName || '/' || "
+                                                         "DevicePortTypeNo FROM DevicePort WHERE DevicePortNo = 1"))
+                     .toString(),
+                 QStringLiteral("Gate.Local:5001/Gate.Local:5001/3"));
+        QCOMPARE(CountOn(fx, QStringLiteral("DeviceUnit WHERE DeviceNo = 1 AND DeviceName = 'Door A' AND DeviceID = 7 AND "
+                                            "DeviceSERIAL = '0000ABCD' AND DevicePortNo = 1 AND DeviceEnabled = 1")),
+                 1);
+        QCOMPARE(CountOn(fx, QStringLiteral("DoorUnit WHERE DoorNo = 1 AND DeviceNo = 1 AND DoorName = 'Door A'")), 1);
+        bool found = false;
+        QCOMPARE(FindDeviceNameByEndpoint(QStringLiteral("gate.local:5001"), &found), QStringLiteral("Door A"));
+        QVERIFY(found);
+
+        // The same endpoint in other letters, renamed: updated, nothing added.
+        identify("GATE.LOCAL", "5001", "8", "FFFF0000", "Door B");
+        QCOMPARE(w->CurrentDeviceNo, 1);
+        QCOMPARE(CountOn(fx, QStringLiteral("DeviceUnit")), 1);
+        QCOMPARE(CountOn(fx, QStringLiteral("DevicePort")), 1);
+        QCOMPARE(CountOn(fx, QStringLiteral("DeviceUnit WHERE DeviceName = 'Door B' AND DeviceID = 8 AND "
+                                            "DeviceSERIAL = '0000ABCD'")),
+                 1);
+        QCOMPARE(CountOn(fx, QStringLiteral("DoorUnit WHERE Description = 'Door B' AND DoorName = 'Door B'")), 1);
+
+        // Another endpoint: the next numbers.
+        identify("10.0.0.2", "5001", "1", "00000001", "Hall");
+        QCOMPARE(w->CurrentDeviceNo, 2);
+        QCOMPARE(CountOn(fx, QStringLiteral("DoorUnit WHERE DoorNo = 2 AND DeviceNo = 2")), 1);
+        FindDeviceNameByEndpoint(QStringLiteral("10.0.0.9:5001"), &found);
+        QVERIFY(!found);
+
+        // No ID shown: nothing written; an ID that is not a number fails before writing.
+        identify("10.0.0.3", "5001", " ", "", "X");
+        QVERIFY_THROWS_EXCEPTION(DelkError, identify("10.0.0.3", "5001", "7a", "", "X"));
+        QCOMPARE(CountOn(fx, QStringLiteral("DeviceUnit")), 2);
+        QCOMPARE(w->CurrentDeviceNo, 2);
+    }
+};
+
+QTEST_MAIN(TestDbShow)
+#include "test_db_show.moc"
