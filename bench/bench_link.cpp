@@ -31,6 +31,22 @@ void RoundTrips(TfrmModule* w, const char* link, int count)
                 count * 1000.0 / ms);
 }
 
+// A command that gets no reply waits out the whole default time-out; the
+// program should sleep through it rather than spin.
+void WaitOutTimeout(TfrmModule* w, Emulator& emu, const char* link)
+{
+    emu.Control(QStringLiteral("fault noreply on"));
+    const double cpu0 = CpuSeconds();
+    QElapsedTimer t;
+    t.start();
+    w->SendCommand(0x0001, nullptr, 0, 0);
+    const double wall = double(t.elapsed()) / 1000.0;
+    const double cpu = CpuSeconds() - cpu0;
+    std::printf("%-4s waiting out the time-out: %.3f s wall, %.4f s CPU (%.2f %% of one core)\n", link, wall, cpu,
+                100.0 * cpu / wall);
+    emu.Control(QStringLiteral("fault clear"));
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -52,18 +68,7 @@ int main(int argc, char** argv)
             return 1;
         }
         RoundTrips(w, "TCP", count);
-
-        // A command that gets no reply waits out the whole default time-out.
-        emu.Control(QStringLiteral("fault noreply on"));
-        const double cpu0 = CpuSeconds();
-        QElapsedTimer t;
-        t.start();
-        w->SendCommand(0x0001, nullptr, 0, 0);
-        const double wall = double(t.elapsed()) / 1000.0;
-        const double cpu = CpuSeconds() - cpu0;
-        std::printf("waiting out the time-out: %.3f s wall, %.4f s CPU (%.2f %% of one core)\n", wall, cpu,
-                    100.0 * cpu / wall);
-        emu.Control(QStringLiteral("fault clear"));
+        WaitOutTimeout(w, emu, "TCP");
     }
     {
         WindowFixture fx;
@@ -73,6 +78,7 @@ int main(int argc, char** argv)
             return 1;
         }
         RoundTrips(w, "pty", count);
+        WaitOutTimeout(w, emu, "pty");
     }
     return 0;
 }

@@ -284,7 +284,7 @@ void TfrmModule::BuildQueries()
     dasFingerData = source(adoFingerData, dbgFingerData,
                            {QStringLiteral("HolderNo"), QStringLiteral("Selected"), QStringLiteral("Finished"),
                             QStringLiteral("HolderName"), QStringLiteral("FingerNo"), QStringLiteral("CardID")});
-    dasFingerData->SetColumnWidths({61, 35, 45, 114, 68, 165});
+    dasFingerData->SetColumnWidths({52, 58, 58, 92, 58, 135});
     // The I/O monitor's grid belongs to the log group, made after this area.
     dasIO = source(adoIOShow, nullptr,
                    {QStringLiteral("DeviceNo"), QStringLiteral("DeviceName"), QStringLiteral("DoorNo"),

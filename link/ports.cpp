@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSerialPort>
 #include <QTabWidget>
 #include <QTcpSocket>
@@ -132,6 +133,20 @@ static bool IsPseudoTerminal(int fd)
     return m >= 136 && m <= 143;
 }
 
+// A dotted address whose numbers carry leading zeros ("192.168.001.010") is
+// meant as decimal, the way the search lists and users write them; the
+// resolver would read such numbers as octal and reach another host.
+static QString DecimalHostText(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    const QRegularExpressionMatch m = dotted.match(t);
+    if (!m.hasMatch()) return t;
+    QStringList parts;
+    for (int i = 1; i <= 4; ++i) parts << QString::number(m.captured(i).toInt());
+    return parts.join(QLatin1Char('.'));
+}
+
 static bool OpenSerial(QSerialPort* port, const QString& name, const QString& modeText)
 {
     SerialMode mode;
@@ -176,7 +191,7 @@ quint8 TfrmModule::OpenPort()
             QObject::connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
             QObject::connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
             CommandWaiting = true;
-            socket->connectToHost(NetIP.trimmed(), quint16(port));
+            socket->connectToHost(DecimalHostText(NetIP), quint16(port));
             limit.start(ConnectTimeoutMs);
             if (socket->state() != QAbstractSocket::ConnectedState &&
                 socket->state() != QAbstractSocket::UnconnectedState)

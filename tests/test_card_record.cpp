@@ -245,6 +245,25 @@ private slots:
         }
     }
 
+    void writeAndDeleteVerdict_data()
+    {
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<int>("verdict");
+        QTest::newRow("accepted") << Hex("0100000000000000") << int(CardVerdict::Accepted);
+        QTest::newRow("refused") << Hex("0000000000000000") << int(CardVerdict::Refused);
+        QTest::newRow("byte 0 not 1") << Hex("0200000000000000") << int(CardVerdict::Refused);
+        QTest::newRow("7 bytes") << Hex("01000000000000") << int(CardVerdict::Invalid);
+        QTest::newRow("9 bytes") << Hex("010000000000000000") << int(CardVerdict::Invalid);
+        QTest::newRow("a record instead") << ReferenceRecord() << int(CardVerdict::Invalid);
+        QTest::newRow("empty") << QByteArray() << int(CardVerdict::Invalid);
+    }
+    void writeAndDeleteVerdict()
+    {
+        QFETCH(QByteArray, reply);
+        QFETCH(int, verdict);
+        QCOMPARE(int(ClassifyCardVerdict(reinterpret_cast<const quint8*>(reply.constData()), int(reply.size()))), verdict);
+    }
+
     void decodeFields_data()
     {
         QTest::addColumn<QByteArray>("record");
@@ -560,6 +579,18 @@ private slots:
         QCOMPARE(emu_.Control(QStringLiteral("card count")), QStringLiteral("OK 0"));
         QCOMPARE(w->SendCommand(CmdCardAutoAdd, CardAutoAddRequest()), quint8(1));
         QCOMPARE(int(ReplyDataLength), CardAutoAddReplySize);
+    }
+
+    void writeReplyOfAnotherLength()
+    {
+        // A controller that answers a write with 9 bytes has not given its verdict.
+        QVERIFY(emu_.Control(QStringLiteral("reply data 8051 010000000000000000")).startsWith(QStringLiteral("OK")));
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
+        const BuiltBytes req = CardWriteRequest(Reference());
+        QCOMPARE(w->SendCommand(CmdCardWrite, req.bytes), quint8(1));
+        QCOMPARE(ClassifyCardVerdict(ReplyData, ReplyDataLength), CardVerdict::Invalid);
     }
 
     void wrongLengthFromTheController()

@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "devices/identify/identity.h"
+#include "devices/identify/model_table.h"
 #include "link/frame.h"
 #include "platform/registry.h"
 #include "support/emulator.h"
@@ -12,6 +13,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFrame>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -212,6 +214,36 @@ private slots:
         // The identification itself reports success.
         w->IdentifyDevice();
         QCOMPARE(l.Result(), Ok());
+    }
+
+    // The identity panels show their longest texts whole in every language's
+    // font, and the controls of the identity row do not cover each other.
+    void identityRowFitsItsTexts_data() { AddLanguageRows(); }
+    void identityRowFitsItsTexts()
+    {
+        QFETCH(int, language);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        LanguageIndex = quint32(language);
+        w->ApplyLanguageFont(w);
+        QString longestName;
+        for (const ModelEntry& m : ModelTable())
+            if (w->fontMetrics().horizontalAdvance(QString::fromLatin1(m.name)) >
+                w->fontMetrics().horizontalAdvance(longestName))
+                longestName = QString::fromLatin1(m.name);
+        const QList<std::pair<QLabel*, QString>> widest = {
+            {w->pnDeviceModel, "DDDD"}, {w->pnModelName, longestName}, {w->pnDeviceSN, "DDDDDDDD"},
+            {w->pnDeviceVER, "DDDD"},   {w->pnDeviceID, "65535"},      {w->pnFRAM, "DDDDDDDD"},
+            {w->pnFLASH, "DDDDDDDD"}};
+        for (const auto& [panel, text] : widest)
+            QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(text),
+                     qPrintable(panel->objectName() + QLatin1Char(' ') + text));
+        const QList<QWidget*> row = {w->lblDeviceModel, w->pnDeviceModel, w->pnModelName, w->lblDeviceSN,
+                                     w->pnDeviceSN,     w->lblDeviceVER,  w->pnDeviceVER, w->pnDeviceID,
+                                     w->pnFRAM,         w->pnFLASH,       w->edtDeviceName};
+        for (int i = 1; i < row.size(); ++i)
+            QVERIFY2(row[i - 1]->geometry().right() < row[i]->x(), qPrintable(row[i]->objectName()));
+        QVERIFY(row.last()->geometry().right() < w->gbCommon->width());
     }
 
     // Each row is identified after a model that shows all three network

@@ -58,13 +58,7 @@ private slots:
         QVERIFY(w->tmrClock->isActive());
     }
 
-    void aboutBoxFollowsLanguage_data()
-    {
-        QTest::addColumn<int>("language");
-        QTest::newRow("English") << 0;
-        QTest::newRow("Simplified") << 1;
-        QTest::newRow("Traditional") << 2;
-    }
+    void aboutBoxFollowsLanguage_data() { AddLanguageRows(); }
     void aboutBoxFollowsLanguage()
     {
         QFETCH(int, language);
@@ -104,13 +98,7 @@ private slots:
         QCOMPARE(w->btnGetClock->text(), ModuleTextIn(64, index));
     }
 
-    void captionsInEachLanguage_data()
-    {
-        QTest::addColumn<int>("language");
-        QTest::newRow("English") << 0;
-        QTest::newRow("Simplified") << 1;
-        QTest::newRow("Traditional") << 2;
-    }
+    void captionsInEachLanguage_data() { AddLanguageRows(); }
     void captionsInEachLanguage()
     {
         QFETCH(int, language);

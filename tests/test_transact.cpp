@@ -5,12 +5,15 @@
 #include "app/globals.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/logs/log_state.h"
 #include "link/link_state.h"
+#include "platform/registry.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
@@ -114,8 +117,13 @@ private slots:
         // The flags of the last reply that arrived survive a time-out.
         QVERIFY(emu_.Control(QStringLiteral("fault error 5")).startsWith(QStringLiteral("OK")));
         QVERIFY(emu_.Control(QStringLiteral("fault crc off")).startsWith(QStringLiteral("OK")));
+        // The default wait leaves the bar alone; the port page is unlocked
+        // afterwards even when it was locked before.
+        w->pcPort->setEnabled(false);
         w->SendCommand(0x0001, nullptr, 0, 0);
         QCOMPARE(int(ReplyFlags), 0x5000);
+        QVERIFY(w->pbMain->isHidden());
+        QVERIFY(w->pcPort->isEnabled());
         QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
         QElapsedTimer t;
         t.start();
@@ -165,6 +173,46 @@ private slots:
         // Once the command has ended the window may be closed.
         w->mnuExit->trigger();
         QVERIFY(!w->isVisible());
+    }
+
+    // Every way of closing the window closes the open link; only the exit
+    // button first stores the device's log position under its address.
+    void closingTheWindowClosesThePort_data()
+    {
+        QTest::addColumn<QString>("way");
+        QTest::addColumn<bool>("tcp");
+        QTest::addColumn<bool>("storesLogPosition");
+        QTest::newRow("menu exit, TCP") << "menu" << true << false;
+        QTest::newRow("menu exit, serial") << "menu" << false << false;
+        QTest::newRow("exit button") << "button" << true << true;
+        QTest::newRow("close box") << "box" << true << false;
+    }
+    void closingTheWindowClosesThePort()
+    {
+        QFETCH(QString, way);
+        QFETCH(bool, tcp);
+        QFETCH(bool, storesLogPosition);
+        auto fx = Connected(tcp);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        LastLogTotal = 4321;
+        if (way == QLatin1String("menu")) w->mnuExit->trigger();
+        else if (way == QLatin1String("button")) w->btnExit->click();
+        else w->close();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->PortOpen, quint8(0));
+        QCOMPARE(int(TcpConnected), 0);
+        QCOMPARE(int(ComOpen), 0);
+        QVERIFY(!w->TcpSocket && !w->ComHandle);
+        QCOMPARE(w->edStatus->text(), ModuleText(57));
+        TRegistry reg;
+        const bool stored = reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\127.0.0.1")) &&
+                            reg.ValueExists(QStringLiteral("LastRecord"));
+        QCOMPARE(stored, storesLogPosition);
+        if (stored) QCOMPARE(reg.ReadString(QStringLiteral("LastRecord")), QStringLiteral("4321"));
+        // The device sees the link go: a new connection is served at once.
+        auto again = Connected(tcp);
+        QVERIFY(again);
     }
 
     void outcomeReport_data()
@@ -235,6 +283,21 @@ private slots:
         QCOMPARE(w->OpenPort(), quint8(0));
         QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
         QCOMPARE(w->edMessage->text(), QStringLiteral("Open communication port error!"));
+    }
+
+    void zeroPaddedAddressIsDecimal()
+    {
+        // "127.000.000.010" means 127.0.0.10, not the octal 127.0.0.8.
+        Emulator device;
+        QVERIFY(device.Start({QStringLiteral("--bind"), QStringLiteral("127.0.0.10")}));
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->pcPort->setCurrentWidget(w->tsTcpServer);
+        w->cmbTcpServerIP->setEditText(QStringLiteral("127.000.000.010"));
+        w->edTcpServerPort->setText(QString::number(device.TcpPort()));
+        w->btnTcpServerConnect->click();
+        QCOMPARE(w->PortOpen, quint8(1));
+        QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0101"));
     }
 
     void presets()

@@ -247,6 +247,12 @@ CardReplyKind ClassifyCardReadReply(int length)
     }
 }
 
+CardVerdict ClassifyCardVerdict(const quint8* reply, int length)
+{
+    if (!reply || length != CardVerdictReplySize) return CardVerdict::Invalid;
+    return reply[0] == 1 ? CardVerdict::Accepted : CardVerdict::Refused;
+}
+
 bool DecodeCardRecord(const quint8* r, int length, CardRecordView* out)
 {
     if (!r || ClassifyCardReadReply(length) != CardReplyKind::Record) return false;

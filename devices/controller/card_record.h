@@ -110,6 +110,11 @@ QByteArray ClearAllCardsRequest();                         // 0x8053, guarded
 enum class CardReplyKind { Record, EmptySlot, Invalid };
 CardReplyKind ClassifyCardReadReply(int length);
 
+// The controller's answer to a write or delete: 8 bytes whose byte 0 is 1 when
+// it took the request. A reply of any other length is a failed exchange.
+enum class CardVerdict { Accepted, Refused, Invalid };
+CardVerdict ClassifyCardVerdict(const quint8* reply, int length);
+
 // A record read from a controller in the forms the card fields show.
 struct CardRecordView {
     QString number;       // decimal

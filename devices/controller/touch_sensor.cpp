@@ -115,7 +115,7 @@ void TfrmModule::BuildTouchSensorGroup()
 
     btnTouchSensor = grbCardHolder->findChild<QPushButton*>(QStringLiteral("btnTouchSensor"));
     if (!btnTouchSensor) {
-        btnTouchSensor = Make<QPushButton>(grbCardHolder, "btnTouchSensor", 800, 250, 135, 30);
+        btnTouchSensor = Make<QPushButton>(grbCardHolder, "btnTouchSensor", 768, 250, 170, 30);
         btnTouchSensor->setText(QStringLiteral("Touch Sensor Setting"));
     }
     OnClick(btnTouchSensor, [this] { btnTouchSensorClick(); });

@@ -2,6 +2,7 @@
 // confirmation panels and the TCP page's web controls: layout and wiring.
 #include "app/form_helpers.h"
 #include "app/module.h"
+#include "app/module_texts.h"
 #include "app/setting_defaults.h"
 #include "platform/registry.h"
 
@@ -57,6 +58,8 @@ void MakeConfirmPanel(QWidget* parent, const std::array<const char*, 5>& names, 
     panel->setAutoFillBackground(true);
     edit = Make<QLineEdit>(panel, names[1], 8, 8, 160, 24);
     edit->setEchoMode(QLineEdit::Password);
+    // What to type: the serial number the COMMON group shows.
+    edit->setPlaceholderText(ModuleText(29));
     message = MakePanel(panel, names[2], 8, 36, 160, 22);
     ok = MakeButton(panel, names[3], "OK", at.width() - 163, 8, 75, 50);
     exit = MakeButton(panel, names[4], "Exit", at.width() - 83, 8, 75, 50);
@@ -67,25 +70,26 @@ void MakeConfirmPanel(QWidget* parent, const std::array<const char*, 5>& names, 
 
 void TfrmModule::BuildIdentityGroup()
 {
-    // First row: what the identification shows.
+    // First row: what the identification shows. The eight-digit panels are
+    // wide enough for eight of the widest hexadecimal digits.
     lblDeviceModel = Make<QLabel>(gbCommon, "lblDeviceModel", 8, 22, 46, 22);
     lblDeviceModel->setText(QStringLiteral("Model:"));
     pnDeviceModel = MakePanel(gbCommon, "pnDeviceModel", 56, 20, 46, 24);
     pnModelName = MakePanel(gbCommon, "pnModelName", 106, 20, 128, 24);
     lblDeviceSN = Make<QLabel>(gbCommon, "lblDeviceSN", 240, 22, 34, 22);
     lblDeviceSN->setText(QStringLiteral("S/N:"));
-    pnDeviceSN = MakePanel(gbCommon, "pnDeviceSN", 276, 20, 76, 24);
-    lblDeviceVER = Make<QLabel>(gbCommon, "lblDeviceVER", 358, 22, 80, 22);
+    pnDeviceSN = MakePanel(gbCommon, "pnDeviceSN", 276, 20, 86, 24);
+    lblDeviceVER = Make<QLabel>(gbCommon, "lblDeviceVER", 368, 22, 80, 22);
     lblDeviceVER->setText(QStringLiteral("F/W version:"));
-    pnDeviceVER = MakePanel(gbCommon, "pnDeviceVER", 440, 20, 46, 24);
-    pnDeviceID = MakePanel(gbCommon, "pnDeviceID", 490, 20, 48, 24);
+    pnDeviceVER = MakePanel(gbCommon, "pnDeviceVER", 450, 20, 46, 24);
+    pnDeviceID = MakePanel(gbCommon, "pnDeviceID", 500, 20, 48, 24);
     pnDeviceID->setToolTip(QStringLiteral("ID"));
-    pnFRAM = MakePanel(gbCommon, "pnFRAM", 542, 20, 76, 24);
+    pnFRAM = MakePanel(gbCommon, "pnFRAM", 552, 20, 86, 24);
     pnFRAM->setToolTip(QStringLiteral("FRAM"));
-    pnFLASH = MakePanel(gbCommon, "pnFLASH", 622, 20, 76, 24);
+    pnFLASH = MakePanel(gbCommon, "pnFLASH", 642, 20, 86, 24);
     pnFLASH->setToolTip(QStringLiteral("FLASH"));
     // The registration's button stands to the right of the name (x 906-940).
-    edtDeviceName = Make<QLineEdit>(gbCommon, "edtDeviceName", 704, 20, 198, 24);
+    edtDeviceName = Make<QLineEdit>(gbCommon, "edtDeviceName", 734, 20, 168, 24);
 
     // Second row: the commands.
     btnGetSN = MakeButton(gbCommon, "btnGetSN", "Get Device", 8, 52, 80, 28);

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTest>
 
 WindowFixture::WindowFixture() : oldCwd_(QDir::currentPath())
 {
@@ -59,4 +60,12 @@ bool WindowFixture::OpenSerial(const QString& portName)
     w->cmbComPort->setEditText(portName);
     w->btnComOpen->click();
     return w->PortOpen == 1;
+}
+
+void AddLanguageRows()
+{
+    QTest::addColumn<int>("language");
+    QTest::newRow("English") << 0;
+    QTest::newRow("Simplified") << 1;
+    QTest::newRow("Traditional") << 2;
 }

@@ -10,6 +10,10 @@
 
 class TfrmModule;
 
+// Rows of a Qt Test data table, one per language: column "language" holds the
+// language index (0 English, 1 Simplified Chinese, 2 Traditional Chinese).
+void AddLanguageRows();
+
 class WindowFixture {
 public:
     WindowFixture();
