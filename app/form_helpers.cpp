@@ -3,6 +3,9 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
@@ -10,8 +13,87 @@
 #include <QMenu>
 #include <QPalette>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTimer>
+
+// A control of type T (button, label, check or radio box) showing caption.
+template <class T>
+static T* MakeCaptioned(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                        int height)
+{
+    T* c = Make<T>(parent, name, left, top, width, height);
+    c->setText(caption);
+    return c;
+}
+
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                        int height)
+{
+    return MakeCaptioned<QPushButton>(parent, name, caption, left, top, width, height);
+}
+
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
+{
+    return MakeCaptioned<QLabel>(parent, name, caption, left, top, width, height);
+}
+
+QLabel* MakeTextPanel(QWidget* parent, const char* name, int left, int top, int width, int height)
+{
+    auto* p = Make<QLabel>(parent, name, left, top, width, height);
+    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+    p->setAlignment(Qt::AlignCenter);
+    return p;
+}
+
+QFrame* MakePanel(QWidget* parent, const char* name, int frameStyle, int left, int top, int width, int height)
+{
+    auto* p = Make<QFrame>(parent, name, left, top, width, height);
+    p->setFrameStyle(frameStyle);
+    return p;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, int maxLength, int left, int top,
+                    int width, int height)
+{
+    auto* e = Make<QLineEdit>(parent, name, left, top, width, height);
+    e->setMaxLength(maxLength);
+    e->setText(text);
+    return e;
+}
+
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                     int height)
+{
+    return MakeCaptioned<QCheckBox>(parent, name, caption, left, top, width, height);
+}
+
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                        int height)
+{
+    return MakeCaptioned<QRadioButton>(parent, name, caption, left, top, width, height);
+}
+
+QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items, int initial, int left, int top,
+                    int width, int height)
+{
+    auto* c = Make<QComboBox>(parent, name, left, top, width, height);
+    c->addItems(items);
+    c->setCurrentIndex(initial);
+    return c;
+}
+
+QDateEdit* MakeDatePicker(QWidget* parent, const char* name, const QDateTime& value, int left, int top, int width,
+                          int height)
+{
+    auto* d = Make<QDateEdit>(parent, name, left, top, width, height);
+    d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
+    d->setCalendarPopup(true);
+    d->setDateTime(value);
+    return d;
+}
 
 QColor BgrColor(quint32 bgr) { return QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)); }
 
@@ -103,4 +185,9 @@ void OnTriggered(QAction* action, std::function<void()> handler)
 void OnTimeout(QTimer* timer, std::function<void()> handler)
 {
     QObject::connect(timer, &QTimer::timeout, timer, [h = std::move(handler)] { RunGuarded(h); });
+}
+
+void OnCellClick(QTableView* grid, std::function<void()> handler)
+{
+    QObject::connect(grid, &QTableView::clicked, grid, [h = std::move(handler)] { RunGuarded(h); });
 }

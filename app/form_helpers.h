@@ -6,8 +6,18 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <type_traits>
 
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QDateTime;
+class QFrame;
+class QLabel;
+class QLineEdit;
 class QObject;
+class QPushButton;
+class QRadioButton;
 
 // Creates a control of type T as a child of parent with the given objectName
 // and geometry (left, top, width, height in the parent's coordinates).
@@ -19,6 +29,40 @@ T* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
     w->setGeometry(left, top, width, height);
     return w;
 }
+
+// The control named name in parent's window when another part of the window
+// has made it already (used as it is, make() does not run); otherwise the
+// control make() makes.
+template <class Maker>
+auto FindOrMake(QWidget* parent, const char* name, Maker make) -> decltype(make())
+{
+    using T = std::remove_pointer_t<decltype(make())>;
+    if (T* existing = parent->window()->findChild<T*>(QString::fromLatin1(name))) return existing;
+    return make();
+}
+
+// The usual controls, made as Make does and given their caption or contents.
+QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                        int height = 28);
+QLabel* MakeLabel(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                  int height = 20);
+// A sunken panel that shows a text in its middle.
+QLabel* MakeTextPanel(QWidget* parent, const char* name, int left, int top, int width, int height);
+// A frame drawn in the given QFrame style (shape | shadow).
+QFrame* MakePanel(QWidget* parent, const char* name, int frameStyle, int left, int top, int width, int height);
+// An edit that takes at most maxLength characters, text cut to fit.
+QLineEdit* MakeEdit(QWidget* parent, const char* name, const QString& text, int maxLength, int left, int top,
+                    int width, int height = 24);
+QCheckBox* MakeCheck(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                     int height = 20);
+QRadioButton* MakeRadio(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
+                        int height);
+// A drop-down list of items with the entry at index initial chosen.
+QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items, int initial, int left, int top,
+                    int width, int height = 24);
+// A date picker (year/month/day, calendar pop-up) holding value.
+QDateEdit* MakeDatePicker(QWidget* parent, const char* name, const QDateTime& value, int left, int top,
+                          int width = 110, int height = 24);
 
 // A colour given as a blue-green-red number (0x008000 green, 0x00FFFF yellow,
 // 0x0000FF red), the way the system writes its colours.
@@ -51,8 +95,10 @@ class QTimer;
 void OnClick(QAbstractButton* button, std::function<void()> handler);
 void OnTriggered(QAction* action, std::function<void()> handler);
 void OnTimeout(QTimer* timer, std::function<void()> handler);
-
 class QTableView;
+// Connects a click on a grid's cell to a handler that runs guarded.
+void OnCellClick(QTableView* grid, std::function<void()> handler);
+
 // The column titles a database grid shows; kept on the grid so that a model
 // set later gets them too (ApplyGridColumnTitles after setModel).
 void SetGridColumnTitles(QTableView* grid, const QStringList& titles);

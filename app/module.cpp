@@ -85,8 +85,7 @@ void TfrmModule::BuildShell()
     grbSycDevice->setTitle(QStringLiteral("Sync Device"));
     edClock = Make<QLineEdit>(grbSycDevice, "edClock", 10, 22, 180, 24);
     edClock->setReadOnly(true);
-    btnExit = Make<QPushButton>(pnlTop, "btnExit", 842, 10, 98, 40);
-    btnExit->setText(QStringLiteral("E&xit"));
+    btnExit = MakeButton(pnlTop, "btnExit", QStringLiteral("E&xit"), 842, 10, 98, 40);
     OnClick(btnExit, [this] { btnExitClick(); });
 
     gbCommon = Make<QGroupBox>(client, "gbCommon", 2, 177, 945, 88);
@@ -98,8 +97,7 @@ void TfrmModule::BuildShell()
     gbLog = Make<QGroupBox>(client, "gbLog", 2, 696, 945, 122);
     gbLog->setTitle(QStringLiteral("Log"));
 
-    pnMessage = Make<QFrame>(client, "pnMessage", 0, 818, 949, 32);
-    pnMessage->setFrameShape(QFrame::StyledPanel);
+    pnMessage = MakePanel(client, "pnMessage", QFrame::StyledPanel, 0, 818, 949, 32);
     edStatus = Make<QLineEdit>(pnMessage, "edStatus", 4, 4, 600, 24);
     edStatus->setReadOnly(true);
     edMessage = Make<QLineEdit>(pnMessage, "edMessage", 610, 4, 335, 24);

@@ -23,23 +23,30 @@ namespace {
 
 QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, bool editable)
 {
-    return Control<QComboBox>(parent, name, left, top, width, 24, [editable](QComboBox* c) { c->setEditable(editable); });
+    return FindOrMake(parent, name, [&] {
+        auto* c = Make<QComboBox>(parent, name, left, top, width, 24);
+        c->setEditable(editable);
+        return c;
+    });
 }
 
 QCheckBox* Check(QWidget* parent, const char* name, const char* caption, int left, int top, int width, bool checked)
 {
-    return Control<QCheckBox>(parent, name, left, top, width, 22, [=](QCheckBox* c) {
-        c->setText(QString::fromLatin1(caption));
+    return FindOrMake(parent, name, [&] {
+        QCheckBox* c = MakeCheck(parent, name, QString::fromLatin1(caption), left, top, width, 22);
         c->setChecked(checked);
+        return c;
     });
 }
 
 QProgressBar* Progress(QWidget* parent, const char* name, int left, int top, int width)
 {
-    return Control<QProgressBar>(parent, name, left, top, width, 16, [](QProgressBar* p) {
+    return FindOrMake(parent, name, [&] {
+        auto* p = Make<QProgressBar>(parent, name, left, top, width, 16);
         p->setRange(0, 100);
         p->setValue(0);
         p->setTextVisible(false);
+        return p;
     });
 }
 

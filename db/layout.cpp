@@ -1,45 +1,34 @@
 #include "db/layout.h"
 
-#include "platform/errors.h"
-
 namespace delk {
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top, int width, int height)
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width, int height)
 {
-    return Control<QPushButton>(parent, name, left, top, width, height,
-                                [caption](QPushButton* b) { b->setText(QString::fromLatin1(caption)); });
+    return FindOrMake(parent, name, [&] { return MakeButton(parent, name, caption, left, top, width, height); });
 }
 
-QLabel* Label(QWidget* parent, const char* name, const char* caption, int left, int top, int width)
+QLabel* Label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width)
 {
-    return Control<QLabel>(parent, name, left, top, width, 20,
-                           [caption](QLabel* l) { l->setText(QString::fromLatin1(caption)); });
+    return FindOrMake(parent, name, [&] { return MakeLabel(parent, name, caption, left, top, width); });
 }
 
-QLineEdit* Edit(QWidget* parent, const char* name, const char* text, int maxLength, int left, int top, int width)
+QLineEdit* Edit(QWidget* parent, const char* name, const QString& text, int maxLength, int left, int top, int width)
 {
-    return Control<QLineEdit>(parent, name, left, top, width, 24, [=](QLineEdit* e) {
-        e->setMaxLength(maxLength);
-        e->setText(QString::fromLatin1(text));
-    });
+    return FindOrMake(parent, name, [&] { return MakeEdit(parent, name, text, maxLength, left, top, width); });
 }
 
 QFrame* Panel(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
-    return Control<QFrame>(parent, name, left, top, width, height, [](QFrame* p) {
-        p->setFrameShape(QFrame::StyledPanel);
+    return FindOrMake(parent, name, [&] {
+        QFrame* p = MakePanel(parent, name, QFrame::StyledPanel, left, top, width, height);
         p->hide();
+        return p;
     });
 }
 
 QTableView* Grid(QWidget* parent, const char* name, int left, int top, int width, int height)
 {
-    return Control<QTableView>(parent, name, left, top, width, height);
-}
-
-void OnCellClick(QTableView* grid, std::function<void()> handler)
-{
-    QObject::connect(grid, &QTableView::clicked, grid, [h = std::move(handler)] { RunGuarded(h); });
+    return FindOrMake(parent, name, [&] { return Make<QTableView>(parent, name, left, top, width, height); });
 }
 
 } // namespace delk

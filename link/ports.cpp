@@ -35,28 +35,19 @@ void TfrmModule::BuildPortPages()
     cmbComPort->setEditable(true);
     cmbComPort->setEditText(QStringLiteral("COM1"));
     lblComSpeed = Make<QLabel>(tsCom, "lblComSpeed", 8, 42, 60, 20);
-    cmbComBaud = Make<QComboBox>(tsCom, "cmbComBaud", 70, 38, 100, 24);
-    cmbComBaud->addItems({"300", "600", "1200", "1800", "2400", "3600", "4800", "7200", "9600", "14400", "19200",
-                          "28800", "38400", "57600", "115200"});
-    cmbComBaud->setCurrentIndex(10);
-    cmbComParity = Make<QComboBox>(tsCom, "cmbComParity", 175, 38, 110, 24);
-    cmbComParity->addItems({"No Parity", "Odd Parity", "Even Parity"});
-    cmbComParity->setCurrentIndex(2);
-    cmbComData = Make<QComboBox>(tsCom, "cmbComData", 290, 38, 100, 24);
-    cmbComData->addItems({"7 Data Bits", "8 Data Bits"});
-    cmbComData->setCurrentIndex(1);
-    cmbComStop = Make<QComboBox>(tsCom, "cmbComStop", 395, 38, 100, 24);
-    cmbComStop->addItems({"1 Stop Bits", "2 Stop Bits"});
-    cmbComStop->setCurrentIndex(0);
-    btn19200 = Make<QPushButton>(tsCom, "btn19200", 70, 70, 120, 26);
-    btn19200->setText(QStringLiteral("19200,E,8,1"));
-    btn115200 = Make<QPushButton>(tsCom, "btn115200", 195, 70, 120, 26);
-    btn115200->setText(QStringLiteral("115200,N,8,1"));
+    cmbComBaud = MakeList(tsCom, "cmbComBaud",
+                          {"300", "600", "1200", "1800", "2400", "3600", "4800", "7200", "9600", "14400", "19200",
+                           "28800", "38400", "57600", "115200"},
+                          10, 70, 38, 100);
+    cmbComParity = MakeList(tsCom, "cmbComParity", {"No Parity", "Odd Parity", "Even Parity"}, 2, 175, 38, 110);
+    cmbComData = MakeList(tsCom, "cmbComData", {"7 Data Bits", "8 Data Bits"}, 1, 290, 38, 100);
+    cmbComStop = MakeList(tsCom, "cmbComStop", {"1 Stop Bits", "2 Stop Bits"}, 0, 395, 38, 100);
+    btn19200 = MakeButton(tsCom, "btn19200", QStringLiteral("19200,E,8,1"), 70, 70, 120, 26);
+    btn115200 = MakeButton(tsCom, "btn115200", QStringLiteral("115200,N,8,1"), 195, 70, 120, 26);
     btnComOpen = Make<QPushButton>(tsCom, "btnComOpen", 8, 104, 120, 30);
     btnCloseCOM = Make<QPushButton>(tsCom, "btnCloseCOM", 135, 104, 120, 30);
 
-    lblTcpServerIP = Make<QLabel>(tsTcpServer, "lblTcpServerIP", 8, 12, 60, 20);
-    lblTcpServerIP->setText(QStringLiteral("IP:"));
+    lblTcpServerIP = MakeLabel(tsTcpServer, "lblTcpServerIP", QStringLiteral("IP:"), 8, 12, 60);
     cmbTcpServerIP = Make<QComboBox>(tsTcpServer, "cmbTcpServerIP", 70, 8, 160, 24);
     cmbTcpServerIP->setEditable(true);
     cmbTcpServerIP->setEditText(QStringLiteral("192.168.1.101"));

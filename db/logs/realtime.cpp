@@ -21,31 +21,10 @@ using namespace delk;
 
 int LastLogTotal = 0;
 
-namespace {
-
-QDateEdit* DatePicker(QWidget* parent, const char* name, int left, int top, QDateTime value)
-{
-    return Control<QDateEdit>(parent, name, left, top, 110, 24, [value](QDateEdit* d) {
-        d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-        d->setCalendarPopup(true);
-        d->setDateTime(value);
-    });
-}
-
-QRadioButton* Radio(QWidget* parent, const char* name, const char* caption, int left, int top, bool checked)
-{
-    return Control<QRadioButton>(parent, name, left, top, 90, 22, [=](QRadioButton* r) {
-        r->setText(QString::fromLatin1(caption));
-        r->setChecked(checked);
-    });
-}
-
-} // namespace
-
 void TfrmModule::BuildLogArea()
 {
     QWidget* g = gbLog;
-    shpGreen = Control<TShape>(g, "shpGreen", 8, 20, 20, 20);
+    shpGreen = Make<TShape>(g, "shpGreen", 8, 20, 20, 20);
     labDO = Label(g, "labDO", "", 4, 44, 28);
     labDO->setAlignment(Qt::AlignCenter);
     // Show and hide lie in one place; Show is on top until the first switch.
@@ -57,18 +36,18 @@ void TfrmModule::BuildLogArea()
     btnRealTimeOff = Button(g, "btnRealTimeOff", "Realtime Off", 0, 0, 0, 0);
     btnRealTimeOff->hide();
     btnDownloadLog = Button(g, "btnDownloadLog", "Download Logs To DB", 170, 18, 160, 26);
-    prgLog = Control<QProgressBar>(g, "prgLog", 340, 22, 200, 18, [](QProgressBar* p) {
-        p->setRange(0, 10000);
-        p->setTextVisible(false);
-    });
+    prgLog = Make<QProgressBar>(g, "prgLog", 340, 22, 200, 18);
+    prgLog->setRange(0, 10000);
+    prgLog->setTextVisible(false);
     btnHide = Button(g, "btnHide", "x", 912, 18, 26, 26);
 
-    rabByIndex = Radio(g, "rabByIndex", "By Index", 10, 56, true);
+    rabByIndex = MakeRadio(g, "rabByIndex", "By Index", 10, 56, 90, 22);
+    rabByIndex->setChecked(true);
     edLogGetIndexS = Edit(g, "edLogGetIndexS", "1", 8, 105, 54, 70);
     edLogGetIndexE = Edit(g, "edLogGetIndexE", "100", 8, 180, 54, 70);
-    rabByDate = Radio(g, "rabByDate", "By Date", 10, 86, false);
-    dtExportFrom = DatePicker(g, "dtExportFrom", 105, 84, QDateTime(QDate(2018, 1, 1), QTime(0, 0)));
-    dtExportTo = DatePicker(g, "dtExportTo", 220, 84, QDateTime(QDate(2018, 6, 25), QTime(23, 59)));
+    rabByDate = MakeRadio(g, "rabByDate", "By Date", 10, 86, 90, 22);
+    dtExportFrom = MakeDatePicker(g, "dtExportFrom", QDateTime(QDate(2018, 1, 1), QTime(0, 0)), 105, 84);
+    dtExportTo = MakeDatePicker(g, "dtExportTo", QDateTime(QDate(2018, 6, 25), QTime(23, 59)), 220, 84);
     brnSaveLog = Button(g, "brnSaveLog", "Export Logs(.csv)", 340, 84, 150, 26);
     btnExportLog = Button(g, "btnExportLog", "Export Logs(.txt)", 495, 84, 150, 26);
 

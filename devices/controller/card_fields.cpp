@@ -17,38 +17,6 @@ using namespace delk;
 
 namespace {
 
-QLineEdit* MakeEdit(QWidget* parent, const char* name, int left, int top, int width, const QString& text,
-                    int maxLength)
-{
-    auto* e = Make<QLineEdit>(parent, name, left, top, width, 24);
-    e->setMaxLength(maxLength);
-    e->setText(text);
-    return e;
-}
-
-QCheckBox* MakeCheck(QWidget* parent, const char* name, int left, int top, int width, const QString& text)
-{
-    auto* c = Make<QCheckBox>(parent, name, left, top, width, 20);
-    c->setText(text);
-    return c;
-}
-
-QLabel* MakeLabel(QWidget* parent, const char* name, int left, int top, int width, const QString& text)
-{
-    auto* l = Make<QLabel>(parent, name, left, top, width, 20);
-    l->setText(text);
-    return l;
-}
-
-QDateEdit* MakePicker(QWidget* parent, const char* name, int left, int top, QDate date)
-{
-    auto* p = Make<QDateEdit>(parent, name, left, top, 110, 24);
-    p->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
-    p->setCalendarPopup(true);
-    p->setDate(date);
-    return p;
-}
-
 // "HH:MM" as a time of day; false for anything else.
 bool ParseTimeOfDay(const QString& text, QTime* out)
 {
@@ -107,47 +75,48 @@ void TfrmModule::BuildCardFields()
     gbCard = Make<QGroupBox>(tsCard, "gbCard", 4, 4, 900, 180);
     gbCard->setTitle(QStringLiteral("Card"));
     gbCard->hide();
-    edCardAddNo = MakeEdit(gbCard, "edCardAddNo", 10, 20, 80, QStringLiteral("1"), 6);
-    edCardAddUID = MakeEdit(gbCard, "edCardAddUID", 100, 20, 160, QStringLiteral("0000000099B7B334"), 16);
-    edCardAddPIN = MakeEdit(gbCard, "edCardAddPIN", 270, 20, 160, QString(), 16);
-    edCardAddText = MakeEdit(gbCard, "edCardAddText", 440, 20, 260, QString(), 32);
-    chkCardAddUser = MakeCheck(gbCard, "chkCardAddUser", 10, 50, 80, QStringLiteral("User"));
-    chkCardAddAdmin = MakeCheck(gbCard, "chkCardAddAdmin", 100, 50, 100, QStringLiteral("Admin(VIP)"));
-    chkCardAddBlack = MakeCheck(gbCard, "chkCardAddBlack", 210, 50, 80, QStringLiteral("Black"));
-    chkCardAddDis = MakeCheck(gbCard, "chkCardAddDis", 300, 50, 80, QStringLiteral("Disable"));
-    chkFloor = MakeCheck(gbCard, "chkFloor", 10, 80, 80, QStringLiteral("Floor"));
-    edFloor = MakeEdit(gbCard, "edFloor", 100, 78, 300, QStringLiteral("FF000000000000000000000000000000"), 32);
-    edCardTS2 = MakeEdit(gbCard, "edCardTS2", 10, 110, 50, QStringLiteral("00:00"), 5);
-    edCardTE2 = MakeEdit(gbCard, "edCardTE2", 70, 110, 50, QStringLiteral("00:00"), 5);
-    edCardTS3 = MakeEdit(gbCard, "edCardTS3", 130, 110, 50, QStringLiteral("00:00"), 5);
-    edCardTE3 = MakeEdit(gbCard, "edCardTE3", 190, 110, 50, QStringLiteral("00:00"), 5);
+    edCardAddNo = MakeEdit(gbCard, "edCardAddNo", QStringLiteral("1"), 6, 10, 20, 80);
+    edCardAddUID = MakeEdit(gbCard, "edCardAddUID", QStringLiteral("0000000099B7B334"), 16, 100, 20, 160);
+    edCardAddPIN = MakeEdit(gbCard, "edCardAddPIN", QString(), 16, 270, 20, 160);
+    edCardAddText = MakeEdit(gbCard, "edCardAddText", QString(), 32, 440, 20, 260);
+    chkCardAddUser = MakeCheck(gbCard, "chkCardAddUser", QStringLiteral("User"), 10, 50, 80);
+    chkCardAddAdmin = MakeCheck(gbCard, "chkCardAddAdmin", QStringLiteral("Admin(VIP)"), 100, 50, 100);
+    chkCardAddBlack = MakeCheck(gbCard, "chkCardAddBlack", QStringLiteral("Black"), 210, 50, 80);
+    chkCardAddDis = MakeCheck(gbCard, "chkCardAddDis", QStringLiteral("Disable"), 300, 50, 80);
+    chkFloor = MakeCheck(gbCard, "chkFloor", QStringLiteral("Floor"), 10, 80, 80);
+    edFloor = MakeEdit(gbCard, "edFloor", QStringLiteral("FF000000000000000000000000000000"), 32, 100, 78, 300);
+    edCardTS2 = MakeEdit(gbCard, "edCardTS2", QStringLiteral("00:00"), 5, 10, 110, 50);
+    edCardTE2 = MakeEdit(gbCard, "edCardTE2", QStringLiteral("00:00"), 5, 70, 110, 50);
+    edCardTS3 = MakeEdit(gbCard, "edCardTS3", QStringLiteral("00:00"), 5, 130, 110, 50);
+    edCardTE3 = MakeEdit(gbCard, "edCardTE3", QStringLiteral("00:00"), 5, 190, 110, 50);
 
     // Validity texts, hidden on the window itself.
     QWidget* client = centralWidget();
-    edCardAddStart = MakeEdit(client, "edCardAddStart", 0, 900, 120, QStringLiteral("2017/01/01 00:00"), 16);
+    edCardAddStart = MakeEdit(client, "edCardAddStart", QStringLiteral("2017/01/01 00:00"), 16, 0, 900, 120);
     edCardAddStart->hide();
-    edCardAddEnd = MakeEdit(client, "edCardAddEnd", 0, 900, 120, QStringLiteral("2048/01/01 00:00"), 16);
+    edCardAddEnd = MakeEdit(client, "edCardAddEnd", QStringLiteral("2048/01/01 00:00"), 16, 0, 900, 120);
     edCardAddEnd->hide();
 
     // Visible in gbFingerprint, on its right; its left part is the fingerprint's.
-    lblCardAddStart = MakeLabel(gbFingerprint, "lblCardAddStart", 480, 22, 50, QStringLiteral("Start:"));
-    dtpCardAddStart = MakePicker(gbFingerprint, "dtpCardAddStart", 535, 20, QDate(2017, 1, 1));
-    mdCardAddStartTime = MakeEdit(gbFingerprint, "mdCardAddStartTime", 650, 20, 50, QString(), 5);
-    lblCardAddEnd = MakeLabel(gbFingerprint, "lblCardAddEnd", 480, 52, 50, QStringLiteral("End:"));
-    dtpCardAddEnd = MakePicker(gbFingerprint, "dtpCardAddEnd", 535, 50, QDate(2048, 1, 1));
+    lblCardAddStart = MakeLabel(gbFingerprint, "lblCardAddStart", QStringLiteral("Start:"), 480, 22, 50);
+    const QTime midnight(0, 0);
+    dtpCardAddStart = MakeDatePicker(gbFingerprint, "dtpCardAddStart", QDateTime(QDate(2017, 1, 1), midnight), 535, 20);
+    mdCardAddStartTime = MakeEdit(gbFingerprint, "mdCardAddStartTime", QString(), 5, 650, 20, 50);
+    lblCardAddEnd = MakeLabel(gbFingerprint, "lblCardAddEnd", QStringLiteral("End:"), 480, 52, 50);
+    dtpCardAddEnd = MakeDatePicker(gbFingerprint, "dtpCardAddEnd", QDateTime(QDate(2048, 1, 1), midnight), 535, 50);
     dtpCardAddEnd->setMaximumDate(QDate(2048, 1, 1));
-    mdCardAddEndTime = MakeEdit(gbFingerprint, "mdCardAddEndTime", 650, 50, 50, QString(), 5);
+    mdCardAddEndTime = MakeEdit(gbFingerprint, "mdCardAddEndTime", QString(), 5, 650, 50, 50);
     for (QLineEdit* e : {mdCardAddStartTime, mdCardAddEndTime}) {
         e->setInputMask(QStringLiteral("90:00"));
         e->setText(QStringLiteral("00:00"));
     }
-    labAccessDoor = MakeLabel(gbFingerprint, "labAccessDoor", 715, 22, 60, QStringLiteral("Access:"));
-    edCardAccess = MakeEdit(gbFingerprint, "edCardAccess", 780, 20, 50, QStringLiteral("001"), 3);
-    labWeek = MakeLabel(gbFingerprint, "labWeek", 715, 52, 60, QStringLiteral("Week:"));
-    edCardWeekH = MakeEdit(gbFingerprint, "edCardWeekH", 780, 50, 50, QStringLiteral("FF"), 2);
-    labTimer1 = MakeLabel(gbFingerprint, "labTimer1", 480, 82, 50, QStringLiteral("Timer:"));
-    edCardTS1 = MakeEdit(gbFingerprint, "edCardTS1", 535, 80, 55, QStringLiteral("00:00"), 5);
-    edCardTE1 = MakeEdit(gbFingerprint, "edCardTE1", 595, 80, 55, QStringLiteral("23:59"), 5);
+    labAccessDoor = MakeLabel(gbFingerprint, "labAccessDoor", QStringLiteral("Access:"), 715, 22, 60);
+    edCardAccess = MakeEdit(gbFingerprint, "edCardAccess", QStringLiteral("001"), 3, 780, 20, 50);
+    labWeek = MakeLabel(gbFingerprint, "labWeek", QStringLiteral("Week:"), 715, 52, 60);
+    edCardWeekH = MakeEdit(gbFingerprint, "edCardWeekH", QStringLiteral("FF"), 2, 780, 50, 50);
+    labTimer1 = MakeLabel(gbFingerprint, "labTimer1", QStringLiteral("Timer:"), 480, 82, 50);
+    edCardTS1 = MakeEdit(gbFingerprint, "edCardTS1", QStringLiteral("00:00"), 5, 535, 80, 55);
+    edCardTE1 = MakeEdit(gbFingerprint, "edCardTE1", QStringLiteral("23:59"), 5, 595, 80, 55);
 
     connect(mdCardAddStartTime, &QLineEdit::textChanged, this, [this] { mdCardAddStartTimeChange(); });
     connect(mdCardAddEndTime, &QLineEdit::textChanged, this, [this] { mdCardAddEndTimeChange(); });

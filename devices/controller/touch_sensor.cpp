@@ -64,21 +64,6 @@ using namespace delk;
 
 namespace {
 
-QComboBox* MakeList(QWidget* parent, const char* name, int left, int top, const QStringList& items, int initial)
-{
-    auto* c = Make<QComboBox>(parent, name, left, top, 200, 24);
-    c->addItems(items);
-    c->setCurrentIndex(initial);
-    return c;
-}
-
-QLabel* MakeCaption(QWidget* parent, const char* name, int top, const QString& text)
-{
-    auto* l = Make<QLabel>(parent, name, 10, top, 100, 20);
-    l->setText(text);
-    return l;
-}
-
 // A device value selects its entry only when the list has one; otherwise the
 // list keeps its choice, so the next write never sends a position it lacks.
 void SelectIfListed(QComboBox* list, int index)
@@ -99,25 +84,23 @@ void TfrmModule::BuildTouchSensorGroup()
     gb86SetTouchSensor = Make<QGroupBox>(pnlIR, "gb86SetTouchSensor", 10, 10, 480, 160);
     gb86SetTouchSensor->setTitle(QStringLiteral("Touch IR Sensor"));
     const TouchSensorSettings initial;
-    cmb86RFIDMode = MakeList(gb86SetTouchSensor, "cmb86RFIDMode", 10, 24, TouchSensorRfidModes(), initial.rfidMode);
-    lbl86TouchKey = MakeCaption(gb86SetTouchSensor, "lbl86TouchKey", 62, QStringLiteral("Touch Key:"));
-    cmb86TouchKey = MakeList(gb86SetTouchSensor, "cmb86TouchKey", 110, 60, TouchSensorInputUses(), initial.touchKey);
-    lbl86IRSensor = MakeCaption(gb86SetTouchSensor, "lbl86IRSensor", 92, QStringLiteral("IR Sensor:"));
-    cmb86IRSensor = MakeList(gb86SetTouchSensor, "cmb86IRSensor", 110, 90, TouchSensorInputUses(), initial.irSensor);
-    lbl86IRPower = MakeCaption(gb86SetTouchSensor, "lbl86IRPower", 122, QStringLiteral("IR Power:"));
-    cmb86IRPower = MakeList(gb86SetTouchSensor, "cmb86IRPower", 110, 120, TouchSensorIrPowers(), initial.irPower);
-    btnSet86TouchSensor = Make<QPushButton>(gb86SetTouchSensor, "btnSet86TouchSensor", 320, 24, 150, 30);
-    btnSet86TouchSensor->setText(QStringLiteral("Set Touch IR Sensor"));
-    btnGet86TouchSensor = Make<QPushButton>(gb86SetTouchSensor, "btnGet86TouchSensor", 320, 60, 150, 30);
-    btnGet86TouchSensor->setText(QStringLiteral("Get Setting"));
+    QWidget* g = gb86SetTouchSensor;
+    cmb86RFIDMode = MakeList(g, "cmb86RFIDMode", TouchSensorRfidModes(), initial.rfidMode, 10, 24, 200);
+    lbl86TouchKey = MakeLabel(g, "lbl86TouchKey", QStringLiteral("Touch Key:"), 10, 62, 100);
+    cmb86TouchKey = MakeList(g, "cmb86TouchKey", TouchSensorInputUses(), initial.touchKey, 110, 60, 200);
+    lbl86IRSensor = MakeLabel(g, "lbl86IRSensor", QStringLiteral("IR Sensor:"), 10, 92, 100);
+    cmb86IRSensor = MakeList(g, "cmb86IRSensor", TouchSensorInputUses(), initial.irSensor, 110, 90, 200);
+    lbl86IRPower = MakeLabel(g, "lbl86IRPower", QStringLiteral("IR Power:"), 10, 122, 100);
+    cmb86IRPower = MakeList(g, "cmb86IRPower", TouchSensorIrPowers(), initial.irPower, 110, 120, 200);
+    btnSet86TouchSensor = MakeButton(g, "btnSet86TouchSensor", QStringLiteral("Set Touch IR Sensor"), 320, 24, 150, 30);
+    btnGet86TouchSensor = MakeButton(g, "btnGet86TouchSensor", QStringLiteral("Get Setting"), 320, 60, 150, 30);
     OnClick(btnSet86TouchSensor, [this] { btnSet86TouchSensorClick(); });
     OnClick(btnGet86TouchSensor, [this] { btnGet86TouchSensorClick(); });
 
     btnTouchSensor = grbCardHolder->findChild<QPushButton*>(QStringLiteral("btnTouchSensor"));
-    if (!btnTouchSensor) {
-        btnTouchSensor = Make<QPushButton>(grbCardHolder, "btnTouchSensor", 768, 250, 170, 30);
-        btnTouchSensor->setText(QStringLiteral("Touch Sensor Setting"));
-    }
+    if (!btnTouchSensor)
+        btnTouchSensor = MakeButton(grbCardHolder, "btnTouchSensor", QStringLiteral("Touch Sensor Setting"), 768, 250,
+                                    170, 30);
     OnClick(btnTouchSensor, [this] { btnTouchSensorClick(); });
 }
 

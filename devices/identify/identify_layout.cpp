@@ -17,23 +17,6 @@
 
 namespace {
 
-// A panel that shows a text, as the form's sunken panels do.
-QLabel* MakePanel(QWidget* parent, const char* name, int left, int top, int width, int height)
-{
-    auto* p = Make<QLabel>(parent, name, left, top, width, height);
-    p->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-    p->setAlignment(Qt::AlignCenter);
-    return p;
-}
-
-QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, int left, int top, int width,
-                        int height)
-{
-    auto* b = Make<QPushButton>(parent, name, left, top, width, height);
-    b->setText(QString::fromLatin1(caption));
-    return b;
-}
-
 // A login value of the devices' web page: the stored setting when there is
 // one, else the factory value.
 QString WebLoginSetting(const QString& name, const char* factoryValue)
@@ -53,14 +36,13 @@ QString WebLoginSetting(const QString& name, const char* factoryValue)
 void MakeConfirmPanel(QWidget* parent, const std::array<const char*, 5>& names, const QRect& at, QFrame*& panel,
                       QLineEdit*& edit, QLabel*& message, QPushButton*& ok, QPushButton*& exit)
 {
-    panel = Make<QFrame>(parent, names[0], at.x(), at.y(), at.width(), at.height());
-    panel->setFrameStyle(QFrame::Panel | QFrame::Raised);
+    panel = MakePanel(parent, names[0], QFrame::Panel | QFrame::Raised, at.x(), at.y(), at.width(), at.height());
     panel->setAutoFillBackground(true);
     edit = Make<QLineEdit>(panel, names[1], 8, 8, 160, 24);
     edit->setEchoMode(QLineEdit::Password);
     // What to type: the serial number the COMMON group shows.
     edit->setPlaceholderText(ModuleText(29));
-    message = MakePanel(panel, names[2], 8, 36, 160, 22);
+    message = MakeTextPanel(panel, names[2], 8, 36, 160, 22);
     ok = MakeButton(panel, names[3], "OK", at.width() - 163, 8, 75, 50);
     exit = MakeButton(panel, names[4], "Exit", at.width() - 83, 8, 75, 50);
     panel->hide();
@@ -72,21 +54,18 @@ void TfrmModule::BuildIdentityGroup()
 {
     // First row: what the identification shows. The eight-digit panels are
     // wide enough for eight of the widest hexadecimal digits.
-    lblDeviceModel = Make<QLabel>(gbCommon, "lblDeviceModel", 8, 22, 46, 22);
-    lblDeviceModel->setText(QStringLiteral("Model:"));
-    pnDeviceModel = MakePanel(gbCommon, "pnDeviceModel", 56, 20, 46, 24);
-    pnModelName = MakePanel(gbCommon, "pnModelName", 106, 20, 128, 24);
-    lblDeviceSN = Make<QLabel>(gbCommon, "lblDeviceSN", 240, 22, 34, 22);
-    lblDeviceSN->setText(QStringLiteral("S/N:"));
-    pnDeviceSN = MakePanel(gbCommon, "pnDeviceSN", 276, 20, 86, 24);
-    lblDeviceVER = Make<QLabel>(gbCommon, "lblDeviceVER", 368, 22, 80, 22);
-    lblDeviceVER->setText(QStringLiteral("F/W version:"));
-    pnDeviceVER = MakePanel(gbCommon, "pnDeviceVER", 450, 20, 46, 24);
-    pnDeviceID = MakePanel(gbCommon, "pnDeviceID", 500, 20, 48, 24);
+    lblDeviceModel = MakeLabel(gbCommon, "lblDeviceModel", "Model:", 8, 22, 46, 22);
+    pnDeviceModel = MakeTextPanel(gbCommon, "pnDeviceModel", 56, 20, 46, 24);
+    pnModelName = MakeTextPanel(gbCommon, "pnModelName", 106, 20, 128, 24);
+    lblDeviceSN = MakeLabel(gbCommon, "lblDeviceSN", "S/N:", 240, 22, 34, 22);
+    pnDeviceSN = MakeTextPanel(gbCommon, "pnDeviceSN", 276, 20, 86, 24);
+    lblDeviceVER = MakeLabel(gbCommon, "lblDeviceVER", "F/W version:", 368, 22, 80, 22);
+    pnDeviceVER = MakeTextPanel(gbCommon, "pnDeviceVER", 450, 20, 46, 24);
+    pnDeviceID = MakeTextPanel(gbCommon, "pnDeviceID", 500, 20, 48, 24);
     pnDeviceID->setToolTip(QStringLiteral("ID"));
-    pnFRAM = MakePanel(gbCommon, "pnFRAM", 552, 20, 86, 24);
+    pnFRAM = MakeTextPanel(gbCommon, "pnFRAM", 552, 20, 86, 24);
     pnFRAM->setToolTip(QStringLiteral("FRAM"));
-    pnFLASH = MakePanel(gbCommon, "pnFLASH", 642, 20, 86, 24);
+    pnFLASH = MakeTextPanel(gbCommon, "pnFLASH", 642, 20, 86, 24);
     pnFLASH->setToolTip(QStringLiteral("FLASH"));
     // The registration's button stands to the right of the name (x 906-940).
     edtDeviceName = Make<QLineEdit>(gbCommon, "edtDeviceName", 734, 20, 168, 24);
@@ -94,9 +73,7 @@ void TfrmModule::BuildIdentityGroup()
     // Second row: the commands.
     btnGetSN = MakeButton(gbCommon, "btnGetSN", "Get Device", 8, 52, 80, 28);
     btnSetID = MakeButton(gbCommon, "btnSetID", "Set ID", 92, 52, 60, 28);
-    edSetID = Make<QLineEdit>(gbCommon, "edSetID", 156, 54, 40, 24);
-    edSetID->setMaxLength(4);
-    edSetID->setText(QStringLiteral("1"));
+    edSetID = MakeEdit(gbCommon, "edSetID", "1", 4, 156, 54, 40);
     btnGetID = MakeButton(gbCommon, "btnGetID", "Get ID", 200, 52, 60, 28);
     btnGetVersion = MakeButton(gbCommon, "btnGetVersion", "Get Version", 264, 52, 80, 28);
     btnWarmStart = MakeButton(gbCommon, "btnWarmStart", "Warm Start", 348, 52, 80, 28);
@@ -110,8 +87,7 @@ void TfrmModule::BuildIdentityGroup()
     btnInitial->hide();
 
     // The device clock beside the PC clock.
-    lblDeviceClock = Make<QLabel>(grbSycDevice, "lblDeviceClock", 10, 52, 180, 20);
-    lblDeviceClock->setText(QStringLiteral("Device Time:"));
+    lblDeviceClock = MakeLabel(grbSycDevice, "lblDeviceClock", "Device Time:", 10, 52, 180, 20);
     edGetClock = Make<QLineEdit>(grbSycDevice, "edGetClock", 10, 74, 200, 24);
     edGetClock->setReadOnly(true);
     btnGetClock = MakeButton(grbSycDevice, "btnGetClock", "Get", 10, 106, 95, 28);
