@@ -154,17 +154,17 @@ quint8 TfrmModule::SendCommand(quint16 command, const quint8* data, int length, 
         pbMain->setValue(0);
         pbMain->setMaximum(timeoutMs / 100);
     }
-    quint8 result = 0;
-    try {
-        result = Transact(command, data, length, timeoutMs);
-    } catch (...) {
-        CommandWaiting = false;
-        pcPort->setEnabled(true);
-        throw;
-    }
+    // The port page is unlocked and the next command allowed whatever happens.
+    struct Unlock {
+        TfrmModule* w;
+        ~Unlock()
+        {
+            w->pcPort->setEnabled(true);
+            w->CommandWaiting = false;
+        }
+    } unlock{this};
+    const quint8 result = Transact(command, data, length, timeoutMs);
     if (timeoutMs > 100) pbMain->hide();
-    pcPort->setEnabled(true);
-    CommandWaiting = false;
     return result;
 }
 

@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSettings>
+#include <QTableView>
 #include <QtTest>
 
 class TestShell : public QObject {
@@ -122,6 +123,11 @@ private slots:
         QCOMPARE(w->mnuSimplified->text(), QString::fromUtf8("&Simplified Chinese(简体)"));
         QCOMPARE(w->mnuTraditional->text(), QString::fromUtf8("&Traditional Chinese(繁體)"));
         QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
+        // The grids' column titles follow the language too.
+        auto* slotGrid = w->findChild<QTableView*>(QStringLiteral("dbgAutoAddCard"));
+        QVERIFY(slotGrid && slotGrid->model());
+        QCOMPARE(slotGrid->model()->headerData(0, Qt::Horizontal).toString(), ModuleTextIn(437, language));
+        QCOMPARE(slotGrid->model()->headerData(3, Qt::Horizontal).toString(), ModuleTextIn(440, language));
         // The switch closes the port: the status reads "Port close" in the new language.
         QCOMPARE(w->edStatus->text(), ModuleTextIn(57, language));
         const char* faces[] = {"MS Sans Serif", "\xE5\xAE\x8B\xE4\xBD\x93", "\xE7\xB4\xB0\xE6\x98\x8E\xE9\xAB\x94"};
@@ -131,6 +137,19 @@ private slots:
         TRegistry reg;
         QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")));
         QCOMPARE(reg.ReadString(QStringLiteral("LanguageFlag")), QString::fromLatin1(flags[language]));
+    }
+
+    void exportPanelExitHidesThePanel()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        auto* panel = w->findChild<QWidget*>(QStringLiteral("pnlExportCard"));
+        auto* exit = w->findChild<QPushButton*>(QStringLiteral("btnExitPnl"));
+        QVERIFY(panel && exit);
+        QCOMPARE(exit->parentWidget(), panel);
+        panel->show();
+        exit->click();
+        QVERIFY(panel->isHidden());
     }
 
     void everyCaptionTableControlExistsOnce()
