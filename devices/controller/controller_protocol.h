@@ -1,17 +1,12 @@
 #pragma once
-// Command codes and fixed request values of the access controllers' card and
+// Record sizes and fixed request values of the access controllers' card and
 // log commands, shared by the program and the device emulator.
 #include <QtGlobal>
 #include <array>
 
-namespace delk {
+#include "link/command_codes.h"
 
-constexpr quint16 CmdCardWrite = 0x8051;    // 8-byte head 01 00.. + card record
-constexpr quint16 CmdCardRead = 0x8052;     // 8-byte number selector
-constexpr quint16 CmdCardDelete = 0x8053;   // number selector, UID selector or clear all
-constexpr quint16 CmdCardAutoAdd = 0x8057;  // 02 00 00 00 00 00 00 00
-constexpr quint16 CmdLogRead = 0x8061;      // 03, count, index (u32), 00 00
-constexpr quint16 CmdSensorBlock = 0x0205;  // 16-byte touch and infrared sensor block
+namespace delk {
 
 // Card record sizes: plain, with the floor bitmap, and the long form a read may return.
 constexpr int CardRecordSize = 88;

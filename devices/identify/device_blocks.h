@@ -7,13 +7,14 @@
 #include <QtGlobal>
 #include <optional>
 
-// Command codes.
-inline constexpr quint16 CmdIdentify = 0x0001;
-inline constexpr quint16 CmdDeviceId = 0x0002;
-inline constexpr quint16 CmdVersion = 0x0003;
-inline constexpr quint16 CmdDeviceAction = 0x000F;
-inline constexpr quint16 CmdMemory = 0x001F;
-inline constexpr quint16 CmdClock = 0x0501;
+#include "link/command_codes.h"
+
+using delk::CmdIdentify;
+using delk::CmdDeviceId;
+using delk::CmdVersion;
+using delk::CmdDeviceAction;
+using delk::CmdMemory;
+using delk::CmdClock;
 
 // Sub-codes of the device action command.
 enum class DeviceAction : quint8 {

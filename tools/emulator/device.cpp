@@ -2,6 +2,7 @@
 
 #include "bytes.h"
 #include "devices/controller/controller_protocol.h"
+#include "link/command_codes.h"
 
 #include <algorithm>
 
@@ -11,12 +12,6 @@ using namespace delk;
 
 namespace {
 
-constexpr quint16 CmdIdentity = 0x0001;
-constexpr quint16 CmdId = 0x0002;
-constexpr quint16 CmdVersion = 0x0003;
-constexpr quint16 CmdAction = 0x000F;
-constexpr quint16 CmdMemory = 0x001F;
-constexpr quint16 CmdClock = 0x0501;
 
 constexpr int NameSize = 12;
 constexpr int AutoAddReplySize = 24;
@@ -36,10 +31,10 @@ Device::Device() : cards_(CardSlots + 1) {}
 DeviceReply Device::Handle(quint16 command, const QByteArray& data)
 {
     switch (command) {
-    case CmdIdentity: return Identity(data);
-    case CmdId: return IdCommand(data);
+    case CmdIdentify: return Identity(data);
+    case CmdDeviceId: return IdCommand(data);
     case CmdVersion: return Version(data);
-    case CmdAction: return Action(data);
+    case CmdDeviceAction: return Action(data);
     case CmdMemory: return Memory(data);
     case CmdClock: return ClockCommand(data);
     case CmdCardWrite: return CardWrite(data);
