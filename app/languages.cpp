@@ -231,7 +231,7 @@ void ApplyGridColumnTitles(QTableView* grid)
 
 void TfrmModule::SwitchLanguage(quint32 index, const QString& flag)
 {
-    if (RefuseWhileWaiting()) return;
+    if (RefuseWhileBusy()) return;
     btnCloseClick();
     LanguageIndex = index;
     LanguageFlag = flag;

@@ -2,6 +2,7 @@
 
 #include "app/form_helpers.h"
 #include "app/module_texts.h"
+#include "link/device_link.h"
 #include "platform/errors.h"
 
 #include <QAction>
@@ -19,9 +20,11 @@ TfrmModule* frmModule = nullptr;
 TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
 {
     setObjectName(QStringLiteral("frmModule"));
+    Link = new delk::DeviceLink(this);
     // Each subsystem lays out and wires its own controls.
     BuildShell();
     BuildPortPages();
+    ConnectLinkView();
     BuildIdentityGroup();
     BuildControllerControls();
     BuildDatabaseArea();
@@ -135,7 +138,7 @@ void TfrmModule::closeEvent(QCloseEvent* event)
 {
     // A command waiting for its reply keeps the window open; it may be closed
     // once the command has ended.
-    if (RefuseWhileWaiting()) {
+    if (RefuseWhileBusy()) {
         event->ignore();
         return;
     }

@@ -30,6 +30,9 @@ class QTimer;
 class QUdpSocket;
 class QWidget;
 class TShape;
+namespace delk {
+class DeviceLink;
+}
 class TDataSet;
 class TConnection;
 

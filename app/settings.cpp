@@ -85,11 +85,9 @@ void TfrmModule::FormCreate()
     cmbTcpServerIP->setEditText(NetIP);
     edTcpServerPort->setText(NetPort);
     pcPort->setCurrentWidget(portType != 0 ? tsTcpServer : tsCom);
-    TcpConnected = 0;
-    ComOpen = 0;
-    VrsInitDecryptKey();
+    VrsInitDecryptKey(*Link);
     // The key schedule of encrypted replies is ready before any port can open.
-    AesSetKey();
+    AesSetKey(*Link);
 }
 
 void TfrmModule::SavePortSettings()

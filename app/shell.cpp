@@ -18,13 +18,13 @@ void TfrmModule::FormClose()
 
 void TfrmModule::mnuExitClick()
 {
-    if (RefuseWhileWaiting()) return;
+    if (RefuseWhileBusy()) return;
     close();
 }
 
 void TfrmModule::btnExitClick()
 {
-    if (RefuseWhileWaiting()) return;
+    if (RefuseWhileBusy()) return;
     btnCloseClick();
     close();
 }

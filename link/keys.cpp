@@ -3,16 +3,16 @@
 #include "link/link_state.h"
 #include "platform/registry.h"
 
-delk::AesKeyBytes AesKey = [] {
+delk::AesKeyBytes DefaultAesKey()
+{
     delk::AesKeyBytes k{};
     delk::ParseAesKeyHex(QString::fromLatin1(DefaultAesKeyHex), &k);
     return k;
-}();
-delk::VrsBlock VrsRxKey{};
+}
 
-void VrsInitDecryptKey() { VrsRxKey = delk::VrsDeriveRxKey(); }
+void VrsInitDecryptKey(delk::DeviceLink& link) { link.VrsRxKey = delk::VrsDeriveRxKey(); }
 
-void AesSetKey()
+void AesSetKey(delk::DeviceLink& link)
 {
     QString hex = QString::fromLatin1(DefaultAesKeyHex);
     try {
@@ -23,6 +23,6 @@ void AesSetKey()
     } catch (...) {
     }
     delk::AesKeyBytes key{};
-    if (!delk::ParseAesKeyHex(hex, &key)) delk::ParseAesKeyHex(QString::fromLatin1(DefaultAesKeyHex), &key);
-    AesKey = key;
+    if (!delk::ParseAesKeyHex(hex, &key)) key = DefaultAesKey();
+    link.AesKey = key;
 }

@@ -47,13 +47,9 @@ public:
     QTimer* tmrMsgClear = nullptr;
     QTimer* tmeSearch = nullptr;
 
-    // Link state.
-    QTcpSocket* TcpSocket = nullptr;
-    QSerialPort* ComHandle = nullptr;
-    quint8 PortOpen = 0;
-    // True while a device command (or a connect) waits: a second command, port
-    // open/close, the language switch, exit and window close are refused.
-    bool CommandWaiting = false;
+    // The device link: the open port, the exchange of one command, the reply
+    // of the last command and the busy state. Owned by the window.
+    delk::DeviceLink* Link = nullptr;
 
     // Device search.
     QStringList SearchIPList;
@@ -68,7 +64,7 @@ public:
     void btn19200Click();
     void btn115200Click();
 
-    quint8 Transact(quint16 command, const quint8* data, int length, int timeoutMs);
+    // One device command through the link (see delk::DeviceLink::SendCommand).
     quint8 SendCommand(quint16 command, const quint8* data, int length, int timeoutMs = 0);
     quint8 SendCommand(quint16 command, const QByteArray& data, int timeoutMs = 0);
     void ShowResult(int ok);
@@ -79,12 +75,17 @@ public:
     void tmeSearchTimer();
     void SearchUDPRead();
 
-    // True (and nothing else happens) when a device command is waiting.
-    bool RefuseWhileWaiting() const { return CommandWaiting; }
+    // The one busy check: true while a command waits or a long task runs.
+    // Port open and close, the language switch, exit and window close are
+    // then refused, device command buttons do nothing and timers skip.
+    bool RefuseWhileBusy() const;
 
     // The device command buttons of the identity group: enabled while a link is open.
     void SetDeviceCommandButtonsEnabled(bool enabled);
 
 private:
     void BuildPortPages();
-    void ShowReceivedHex(const quint8* frame, int count);
+    // Gives the link what it shows in the window (request and response
+    // fields, progress bar, disabled pages while a command waits).
+    void ConnectLinkView();
+    QList<QWidget*> PortControls() const;

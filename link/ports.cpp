@@ -11,19 +11,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QRegularExpression>
-#include <QSerialPort>
 #include <QTabWidget>
-#include <QTcpSocket>
 #include <QTimer>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 
 // How long a TCP connect may take before the open counts as failed.
 constexpr int ConnectTimeoutMs = 3000;
@@ -99,6 +92,12 @@ void TfrmModule::BuildPortPages()
     OnClick(btnSearch, [this] { btnSearchClick(); });
 }
 
+// The controls a port open disables and a port close enables again.
+QList<QWidget*> TfrmModule::PortControls() const
+{
+    return {pcPort, btn19200, btn115200, btnComOpen, btnTcpServerConnect};
+}
+
 // The port number as the C library's string-to-integer conversion reads it:
 // its leading decimal digits ("5001x" is 5001, "abc" is 0).
 static int LeadingPortNumber(const QString& text)
@@ -114,112 +113,28 @@ static int LeadingPortNumber(const QString& text)
     return int(v);
 }
 
-// True when fd is the slave side of a pseudo-terminal (a device emulator or a
-// terminal program), recognised by its device number.
-static bool IsPseudoTerminal(int fd)
-{
-    struct stat st {};
-    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
-    const unsigned m = major(st.st_rdev);
-    return m >= 136 && m <= 143;
-}
-
-// A dotted address whose numbers carry leading zeros ("192.168.001.010") is
-// meant as decimal, the way the search lists and users write them; the
-// resolver would read such numbers as octal and reach another host.
-static QString DecimalHostText(const QString& text)
-{
-    const QString t = text.trimmed();
-    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
-    const QRegularExpressionMatch m = dotted.match(t);
-    if (!m.hasMatch()) return t;
-    QStringList parts;
-    for (int i = 1; i <= 4; ++i) parts << QString::number(m.captured(i).toInt());
-    return parts.join(QLatin1Char('.'));
-}
-
-static bool OpenSerial(QSerialPort* port, const QString& name, const QString& modeText)
-{
-    SerialMode mode;
-    QString error;
-    if (!ParseModeText(modeText, &mode, &error)) return false;
-    port->setPortName(name);
-    if (!port->open(QIODevice::ReadWrite)) return false;
-    const QSerialPort::Parity parity = mode.parity == 'N' ? QSerialPort::NoParity
-                                     : mode.parity == 'O' ? QSerialPort::OddParity
-                                     : mode.parity == 'E' ? QSerialPort::EvenParity
-                                     : mode.parity == 'M' ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
-    const bool ok = port->setBaudRate(mode.baud) && port->setParity(parity) &&
-                    port->setDataBits(QSerialPort::DataBits(mode.dataBits)) &&
-                    port->setStopBits(mode.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
-                    port->setFlowControl(QSerialPort::NoFlowControl);
-    // A pseudo-terminal has no line: it keeps none of the line settings, and
-    // that is no reason to refuse it.
-    if (!ok && !IsPseudoTerminal(int(port->handle()))) {
-        port->close();
-        return false;
-    }
-    port->clear(QSerialPort::Output);
-    port->clear(QSerialPort::Input);
-    return true;
-}
-
 quint8 TfrmModule::OpenPort()
 {
     ClosePort();
     quint8 result = 0;
     if (pcPort->currentWidget() == tsTcpServer) {
-        auto* socket = new QTcpSocket(this);
-        socket->setObjectName(QStringLiteral("TcpSocket"));
         const int port = LeadingPortNumber(NetPort);
-        bool connected = false;
-        if (port > 0) {
-            // Connect without freezing the window, and never longer than the limit.
-            QEventLoop loop;
-            QTimer limit;
-            limit.setSingleShot(true);
-            QObject::connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
-            QObject::connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
-            QObject::connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
-            CommandWaiting = true;
-            socket->connectToHost(DecimalHostText(NetIP), quint16(port));
-            limit.start(ConnectTimeoutMs);
-            if (socket->state() != QAbstractSocket::ConnectedState &&
-                socket->state() != QAbstractSocket::UnconnectedState)
-                loop.exec();
-            CommandWaiting = false;
-            connected = socket->state() == QAbstractSocket::ConnectedState;
-        }
-        if (connected) {
-            socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-            TcpSocket = socket;
-            TcpConnected = 1;
+        if (port > 0 && Link->OpenTcp(NetIP, quint16(port), ConnectTimeoutMs)) {
             edStatus->setText(ModuleText(59) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
             result = 1;
-        } else {
-            socket->abort();
-            socket->deleteLater();
         }
     } else if (pcPort->currentWidget() == tsCom) {
-        auto* port = new QSerialPort(this);
-        port->setObjectName(QStringLiteral("ComHandle"));
-        if (OpenSerial(port, ComPortName, ComBaudRate)) {
-            ComHandle = port;
-            ComOpen = 1;
+        if (Link->OpenSerial(ComPortName, ComBaudRate)) {
             edStatus->setText(ModuleText(58) + QLatin1Char(' ') + ComPortName + QLatin1Char(' ') + ComBaudRate);
             result = 1;
         } else {
-            delete port;
             ClosePort();
         }
     }
 
     if (result) {
         ResetDeviceUI(1);
-        for (QWidget* w : {static_cast<QWidget*>(pcPort), static_cast<QWidget*>(btn19200),
-                           static_cast<QWidget*>(btn115200), static_cast<QWidget*>(btnComOpen),
-                           static_cast<QWidget*>(btnTcpServerConnect)})
-            w->setEnabled(false);
+        for (QWidget* w : PortControls()) w->setEnabled(false);
         SetDeviceCommandButtonsEnabled(true);
         SavePortSettings();
         SetGroundColor(edMessage, BgrColor(0x008000));
@@ -229,47 +144,26 @@ quint8 TfrmModule::OpenPort()
         edMessage->setText(ModuleText(12));
     }
     tmrMsgClear->start();
-    PortOpen = result;
     return result;
 }
 
 void TfrmModule::ClosePort()
 {
     ResetDeviceUI(1);
-    for (QWidget* w : {static_cast<QWidget*>(pcPort), static_cast<QWidget*>(btn19200),
-                       static_cast<QWidget*>(btn115200), static_cast<QWidget*>(btnComOpen),
-                       static_cast<QWidget*>(btnTcpServerConnect)})
-        w->setEnabled(true);
+    for (QWidget* w : PortControls()) w->setEnabled(true);
     SetDeviceCommandButtonsEnabled(false);
     ProcessMessages();
     ProcessMessages();
-    if (TcpConnected) {
-        TcpConnected = 0;
-        if (TcpSocket) {
-            TcpSocket->abort();
-            TcpSocket->deleteLater();
-            TcpSocket = nullptr;
-        }
-    }
-    if (ComOpen) {
-        ComOpen = 0;
-        if (ComHandle) {
-            ComHandle->clear();
-            ComHandle->close();
-            ComHandle->deleteLater();
-            ComHandle = nullptr;
-        }
-    }
+    Link->Close();
     edStatus->setText(ModuleText(57));
     edMessage->setText(ModuleText(57));
     SetGroundColor(edMessage, BgrColor(0x00FFFF));
-    PortOpen = 0;
     tmrMsgClear->start();
 }
 
 void TfrmModule::btnComOpenClick()
 {
-    if (RefuseWhileWaiting()) return;
+    if (RefuseWhileBusy()) return;
     ComPortName = cmbComPort->currentText().trimmed();
     ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
                                       cmbComData->currentIndex(), cmbComStop->currentIndex());
@@ -281,7 +175,7 @@ void TfrmModule::btnComOpenClick()
 
 void TfrmModule::btnTcpServerConnectClick()
 {
-    if (RefuseWhileWaiting()) return;
+    if (RefuseWhileBusy()) return;
     NetIP = cmbTcpServerIP->currentText();
     NetPort = edTcpServerPort->text();
     OpenPort();
@@ -292,7 +186,7 @@ void TfrmModule::btnTcpServerConnectClick()
 
 void TfrmModule::btnCloseClick()
 {
-    if (RefuseWhileWaiting()) return;
+    if (RefuseWhileBusy()) return;
     try {
         // The device's log position, under a key named after its address.
         TRegistry reg;
@@ -311,7 +205,7 @@ void TfrmModule::btnCloseClick()
 
 void TfrmModule::btnCloseCOMClick()
 {
-    if (RefuseWhileWaiting()) return;
+    if (RefuseWhileBusy()) return;
     ClosePort();
     tmChkLogC->stop();
     shpGreen->SetBrushColor(BgrColor(0x0000FF));

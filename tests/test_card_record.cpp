@@ -79,7 +79,7 @@ class TestCardRecord : public QObject {
 
     Emulator emu_;
 
-    static QByteArray Reply() { return QByteArray(reinterpret_cast<const char*>(ReplyData), ReplyDataLength); }
+    static QByteArray Reply(const TfrmModule* w) { return QByteArray(reinterpret_cast<const char*>(w->Link->ReplyData), w->Link->ReplyDataLength); }
 
 private slots:
     void initTestCase() { QVERIFY(emu_.Start()); }
@@ -529,8 +529,8 @@ private slots:
         const BuiltBytes req = CardWriteRequest(w->CardInputsFromFields());
         QVERIFY(req.ok());
         QCOMPARE(w->SendCommand(CmdCardWrite, req.bytes), quint8(1));
-        QCOMPARE(int(ReplyDataLength), CardVerdictReplySize);
-        QCOMPARE(ReplyData[0], quint8(1));
+        QCOMPARE(int(w->Link->ReplyDataLength), CardVerdictReplySize);
+        QCOMPARE(w->Link->ReplyData[0], quint8(1));
         QCOMPARE(emu_.Control(QStringLiteral("card get 5")),
                  QStringLiteral("OK ") + QString::fromLatin1(req.bytes.mid(CardWriteHeadSize).toHex().toUpper()));
 
@@ -539,8 +539,8 @@ private slots:
         TfrmModule* w2 = fx2.Create();
         QVERIFY(fx2.ConnectTcp(emu_.TcpPort()));
         QCOMPARE(w2->SendCommand(CmdCardRead, CardNumberSelector(5)), quint8(1));
-        QCOMPARE(int(ReplyDataLength), CardRecordFloorSize);
-        QCOMPARE(w2->ShowCardRecord(ReplyData, ReplyDataLength), QString());
+        QCOMPARE(int(w2->Link->ReplyDataLength), CardRecordFloorSize);
+        QCOMPARE(w2->ShowCardRecord(w2->Link->ReplyData, w2->Link->ReplyDataLength), QString());
         QCOMPARE(w2->edCardAddNo->text(), QStringLiteral("5"));
         QCOMPARE(w2->edCardAddUID->text(), QStringLiteral("1122334455667788"));
         QCOMPARE(w2->edCardAddPIN->text(), QStringLiteral("12345"));
@@ -554,11 +554,11 @@ private slots:
 
         const BuiltBytes byUid = CardUidSelector(w2->edCardAddUID->text());
         QCOMPARE(w2->SendCommand(CmdCardDelete, byUid.bytes), quint8(1));
-        QCOMPARE(Reply().toHex(), QByteArray("0100000000000000"));
+        QCOMPARE(Reply(w2).toHex(), QByteArray("0100000000000000"));
         QCOMPARE(w2->SendCommand(CmdCardRead, CardNumberSelector(5)), quint8(1));
-        QCOMPARE(int(ReplyDataLength), CardEmptySlotReplySize);
-        QCOMPARE(ClassifyCardReadReply(ReplyDataLength), CardReplyKind::EmptySlot);
-        QCOMPARE(w2->ShowCardRecord(ReplyData, ReplyDataLength), QString());
+        QCOMPARE(int(w2->Link->ReplyDataLength), CardEmptySlotReplySize);
+        QCOMPARE(ClassifyCardReadReply(w2->Link->ReplyDataLength), CardReplyKind::EmptySlot);
+        QCOMPARE(w2->ShowCardRecord(w2->Link->ReplyData, w2->Link->ReplyDataLength), QString());
         QCOMPARE(w2->edCardAddNo->text(), QStringLiteral("5"));
     }
 
@@ -572,13 +572,13 @@ private slots:
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
         QCOMPARE(w->SendCommand(CmdCardDelete, CardNumberSelector(3)), quint8(1));
-        QCOMPARE(ReplyData[0], quint8(1));
+        QCOMPARE(w->Link->ReplyData[0], quint8(1));
         QCOMPARE(emu_.Control(QStringLiteral("card count")), QStringLiteral("OK 1"));
         QCOMPARE(w->SendCommand(CmdCardDelete, ClearAllCardsRequest()), quint8(1));
-        QCOMPARE(int(ReplyDataLength), CardVerdictReplySize);
+        QCOMPARE(int(w->Link->ReplyDataLength), CardVerdictReplySize);
         QCOMPARE(emu_.Control(QStringLiteral("card count")), QStringLiteral("OK 0"));
         QCOMPARE(w->SendCommand(CmdCardAutoAdd, CardAutoAddRequest()), quint8(1));
-        QCOMPARE(int(ReplyDataLength), CardAutoAddReplySize);
+        QCOMPARE(int(w->Link->ReplyDataLength), CardAutoAddReplySize);
     }
 
     void writeReplyOfAnotherLength()
@@ -590,7 +590,7 @@ private slots:
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
         const BuiltBytes req = CardWriteRequest(Reference());
         QCOMPARE(w->SendCommand(CmdCardWrite, req.bytes), quint8(1));
-        QCOMPARE(ClassifyCardVerdict(ReplyData, ReplyDataLength), CardVerdict::Invalid);
+        QCOMPARE(ClassifyCardVerdict(w->Link->ReplyData, w->Link->ReplyDataLength), CardVerdict::Invalid);
     }
 
     void wrongLengthFromTheController()
@@ -602,7 +602,7 @@ private slots:
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
         w->edCardAddUID->setText(QStringLiteral("00000000000000AA"));
         QCOMPARE(w->SendCommand(CmdCardRead, CardNumberSelector(1)), quint8(1));
-        QCOMPARE(w->ShowCardRecord(ReplyData, ReplyDataLength), QStringLiteral("Invalid card record length: 30"));
+        QCOMPARE(w->ShowCardRecord(w->Link->ReplyData, w->Link->ReplyDataLength), QStringLiteral("Invalid card record length: 30"));
         QCOMPARE(w->edCardAddUID->text(), QStringLiteral("00000000000000AA"));
     }
 };

@@ -55,7 +55,7 @@ class TestCiphers : public QObject {
 
 private slots:
     // Runs first: nothing has touched the key yet.
-    void aesKeyStartsAsTheDefault() { QCOMPARE(KeyBytes(AesKey).toHex().toUpper(), QByteArray(DefaultAesKeyHex)); }
+    void aesKeyStartsAsTheDefault() { QCOMPARE(KeyBytes(DefaultAesKey()).toHex().toUpper(), QByteArray(DefaultAesKeyHex)); }
 
     void aesFips197()
     {
@@ -128,12 +128,13 @@ private slots:
 
     void vrsRxKey()
     {
-        VrsInitDecryptKey();
-        QCOMPARE(VrsRxKey, VrsDeriveRxKey());
+        DeviceLink link;
+        VrsInitDecryptKey(link);
+        QCOMPARE(link.VrsRxKey, VrsDeriveRxKey());
         // Byte 7 of the unmasked key is the inverted parity of bytes 0-6.
         quint8 parity = 0;
-        for (int i = 0; i < 7; ++i) parity ^= quint8(VrsRxKey[i] ^ VrsRxMaskTable[i]);
-        QCOMPARE(quint8(VrsRxKey[7] ^ VrsRxMaskTable[7]), quint8(~parity));
+        for (int i = 0; i < 7; ++i) parity ^= quint8(link.VrsRxKey[i] ^ VrsRxMaskTable[i]);
+        QCOMPARE(quint8(link.VrsRxKey[7] ^ VrsRxMaskTable[7]), quint8(~parity));
     }
 
     // VrsDecrypt works on whole 8-byte blocks: len 0 leaves the buffer alone,
@@ -189,11 +190,11 @@ private slots:
         QTemporaryDir dir;
         TRegistry::SetRoot(dir.path());
         if (stored != "-") StoreAesKey(stored);
-        AesKey = KeyOf(FipsKey);   // whatever came before
-        AesSetKey();
+        DeviceLink link;
+        link.AesKey = KeyOf(FipsKey);   // whatever came before
+        AesSetKey(link);
         TRegistry::SetRoot(QString());
-        QCOMPARE(KeyBytes(AesKey).toHex(), key);
-        AesSetKey();   // no setting now: back to the default for the tests after this one
+        QCOMPARE(KeyBytes(link.AesKey).toHex(), key);
     }
 
     // Replies the emulator's frame builder encrypts or scrambles come back
@@ -290,11 +291,11 @@ private slots:
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu.TcpPort()));
         if (!storedKey.isEmpty()) StoreAesKey(storedKey);
-        AesSetKey();
+        AesSetKey(*w->Link);
         QVERIFY(emu.Control(cipher).startsWith("OK"));
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
         // Model 0101, serial 0012ABCD, device ID 1: the emulator's identity.
-        QCOMPARE(QByteArray(reinterpret_cast<const char*>(ReplyData), ReplyDataLength).toHex(' '),
+        QCOMPARE(QByteArray(reinterpret_cast<const char*>(w->Link->ReplyData), w->Link->ReplyDataLength).toHex(' '),
                  QByteArray("01 01 00 12 ab cd 00 01"));
         QVERIFY2(!w->edResponse->text().contains('!'), qPrintable(w->edResponse->text()));
     }
@@ -306,12 +307,12 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu.TcpPort()));
-        AesSetKey();
+        AesSetKey(*w->Link);
         QVERIFY(emu.Control("cipher aes 0F0E0D0C0B0A09080706050403020100").startsWith("OK"));
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(0));
         QVERIFY2(w->edResponse->text().endsWith(" Encrypt check error!"), qPrintable(w->edResponse->text()));
         QVERIFY(w->edResponse->text().startsWith("06 "));   // the frame as received comes first
-        QCOMPARE(ReplyDataLength, quint16(0));
+        QCOMPARE(w->Link->ReplyDataLength, quint16(0));
     }
 };
 

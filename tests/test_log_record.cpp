@@ -127,7 +127,7 @@ private slots:
         QCOMPARE(w->SendCommand(CmdLogRead, LogGetByIndexRequest(2)), quint8(1));
         QCOMPARE(emu.LastRequest().mid(7), LogGetByIndexRequest(2));
         ControllerLogRecord rec;
-        QVERIFY(DecodeControllerLog(ReplyData, ReplyDataLength, &rec));
+        QVERIFY(DecodeControllerLog(w->Link->ReplyData, w->Link->ReplyDataLength, &rec));
         QVERIFY(rec.hasEntry);
         ControllerLogTexts t = LogTexts(rec);
         QCOMPARE(t.index, QStringLiteral("2"));
@@ -137,8 +137,8 @@ private slots:
 
         // Past the last record: the header alone, still with the total.
         QCOMPARE(w->SendCommand(CmdLogRead, LogGetByIndexRequest(3)), quint8(1));
-        QCOMPARE(int(ReplyDataLength), LogHeaderSize);
-        QVERIFY(DecodeControllerLog(ReplyData, ReplyDataLength, &rec));
+        QCOMPARE(int(w->Link->ReplyDataLength), LogHeaderSize);
+        QVERIFY(DecodeControllerLog(w->Link->ReplyData, w->Link->ReplyDataLength, &rec));
         QVERIFY(!rec.hasEntry);
         QCOMPARE(LogTexts(rec).total, QStringLiteral("2"));
     }

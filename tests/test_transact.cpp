@@ -56,7 +56,7 @@ private slots:
         QVERIFY(fx);
         TfrmModule* w = fx->Window();
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
-        QCOMPARE(int(ReplyDataLength), 8);
+        QCOMPARE(int(w->Link->ReplyDataLength), 8);
         QCOMPARE(w->edRequest->text(), QStringLiteral("05 00 04 80 00 00 01 "));
         QVERIFY(w->edResponse->text().startsWith(QStringLiteral("06 00 0E ")));
         QCOMPARE(emu_.LastRequest(), QByteArray::fromHex("05000480000001"));
@@ -94,7 +94,7 @@ private slots:
         QCOMPARE(int(w->SendCommand(0x0001, nullptr, 0, 0)), result);
         if (responseEnd == QLatin1String("<empty>")) QCOMPARE(w->edResponse->text(), QString());
         else QVERIFY2(w->edResponse->text().endsWith(responseEnd), qPrintable(w->edResponse->text()));
-        if (result == 1) QCOMPARE(int(ReplyDataLength), 8);
+        if (result == 1) QCOMPARE(int(w->Link->ReplyDataLength), 8);
     }
 
     void fieldsThatDoNotAddUp()
@@ -106,7 +106,7 @@ private slots:
         TfrmModule* w = fx->Window();
         QVERIFY(emu_.Control(QStringLiteral("reply raw 0600070E000001112233")).startsWith(QStringLiteral("OK")));
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(0));
-        QCOMPARE(int(ReplyDataLength), 0);
+        QCOMPARE(int(w->Link->ReplyDataLength), 0);
     }
 
     void timeoutAndProgressBar()
@@ -121,7 +121,7 @@ private slots:
         // afterwards even when it was locked before.
         w->pcPort->setEnabled(false);
         w->SendCommand(0x0001, nullptr, 0, 0);
-        QCOMPARE(int(ReplyFlags), 0x5000);
+        QCOMPARE(int(w->Link->ReplyFlags), 0x5000);
         QVERIFY(w->pbMain->isHidden());
         QVERIFY(w->pcPort->isEnabled());
         QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
@@ -130,8 +130,8 @@ private slots:
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 1000), quint8(0));
         QVERIFY(t.elapsed() >= 1000);
         QCOMPARE(w->edResponse->text(), ModuleText(61));
-        QCOMPARE(int(ReplyDataLength), 0);
-        QCOMPARE(int(ReplyFlags), 0x5000);
+        QCOMPARE(int(w->Link->ReplyDataLength), 0);
+        QCOMPARE(int(w->Link->ReplyFlags), 0x5000);
         QCOMPARE(w->pbMain->maximum(), 10);
         QVERIFY(w->pbMain->isHidden());
         w->ShowResult(0);
@@ -165,7 +165,7 @@ private slots:
         QVERIFY(!pageEnabledDuringWait);
         QVERIFY(w->pcPort->isEnabled());
         QCOMPARE(LanguageIndex, language);
-        QCOMPARE(w->PortOpen, quint8(1));
+        QCOMPARE(w->Link->PortOpen, quint8(1));
         QVERIFY(w->isVisible());
         const int sent = emu_.Control(QStringLiteral("requests")).section(' ', 1).toInt() -
                          before.section(' ', 1).toInt();
@@ -200,10 +200,9 @@ private slots:
         else if (way == QLatin1String("button")) w->btnExit->click();
         else w->close();
         QVERIFY(!w->isVisible());
-        QCOMPARE(w->PortOpen, quint8(0));
-        QCOMPARE(int(TcpConnected), 0);
-        QCOMPARE(int(ComOpen), 0);
-        QVERIFY(!w->TcpSocket && !w->ComHandle);
+        QCOMPARE(w->Link->PortOpen, quint8(0));
+        QVERIFY(!w->Link->TcpConnected());
+        QVERIFY(!w->Link->ComOpen());
         QCOMPARE(w->edStatus->text(), ModuleText(57));
         TRegistry reg;
         const bool stored = reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\127.0.0.1")) &&
@@ -235,7 +234,7 @@ private slots:
         QFETCH(quint32, colour);
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        ReplyFlags = quint16(flags);
+        w->Link->ReplyFlags = quint16(flags);
         w->ShowResult(ok);
         QCOMPARE(w->edMessage->text(), text);
         QCOMPARE(w->edCardMsg->text(), text);
@@ -255,16 +254,16 @@ private slots:
         QCOMPARE(w->edStatus->text(), QStringLiteral("Connect IP: 127.0.0.1:%1").arg(emu_.TcpPort()));
         w->btnClose->click();
         QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
-        QCOMPARE(w->PortOpen, quint8(0));
+        QCOMPARE(w->Link->PortOpen, quint8(0));
 
         // The port's leading digits count: "5001x" is port 5001.
         w->edTcpServerPort->setText(QString::number(emu_.TcpPort()) + QStringLiteral("x"));
         w->btnTcpServerConnect->click();
-        QCOMPARE(w->PortOpen, quint8(1));
+        QCOMPARE(w->Link->PortOpen, quint8(1));
         w->btnClose->click();
         w->edTcpServerPort->setText(QStringLiteral("abc"));
         w->btnTcpServerConnect->click();
-        QCOMPARE(w->PortOpen, quint8(0));
+        QCOMPARE(w->Link->PortOpen, quint8(0));
         QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
 
         // Serial: the lists make the mode text; the status names port and mode.
@@ -296,7 +295,7 @@ private slots:
         w->cmbTcpServerIP->setEditText(QStringLiteral("127.000.000.010"));
         w->edTcpServerPort->setText(QString::number(device.TcpPort()));
         w->btnTcpServerConnect->click();
-        QCOMPARE(w->PortOpen, quint8(1));
+        QCOMPARE(w->Link->PortOpen, quint8(1));
         QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0101"));
     }
 

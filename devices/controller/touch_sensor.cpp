@@ -117,7 +117,7 @@ void TfrmModule::ExchangeTouchSensorBlock(const QByteArray& request)
 {
     TouchSensorSettings shown;
     const bool ok = SendCommand(CmdSensorBlock, request) == 1 &&
-                    DecodeTouchSensorBlock(ReplyData, ReplyDataLength, &shown);
+                    DecodeTouchSensorBlock(Link->ReplyData, Link->ReplyDataLength, &shown);
     if (ok) {
         SelectIfListed(cmb86RFIDMode, shown.rfidMode);
         SelectIfListed(cmb86TouchKey, shown.touchKey);

@@ -13,7 +13,7 @@ void TfrmModule::DeviceActionCommand(quint8 subCode, int timeoutMs)
 {
     const QByteArray request = DeviceActionRequest(edSN->text(), DeviceAction(subCode));
     // The device acknowledges an action with no data; anything else is a failure.
-    const bool ok = SendCommand(CmdDeviceAction, request, timeoutMs) == 1 && ReplyDataLength == 0;
+    const bool ok = SendCommand(CmdDeviceAction, request, timeoutMs) == 1 && Link->ReplyDataLength == 0;
     ShowResult(ok ? 1 : 0);
 }
 
@@ -28,7 +28,7 @@ void TfrmModule::btnNetSaveClick() { DeviceActionCommand(quint8(DeviceAction::Ne
 // the wrong length, which shows nothing.
 void TfrmModule::ShowDeviceIdReply()
 {
-    const std::optional<DeviceIdReply> reply = DecodeDeviceIdReply(ReplyData, ReplyDataLength);
+    const std::optional<DeviceIdReply> reply = DecodeDeviceIdReply(Link->ReplyData, Link->ReplyDataLength);
     if (!reply) return;
     pnDeviceSN->setText(QString::asprintf("%08X", reply->serial));
     pnDeviceID->setText(QString::number(reply->deviceId));
@@ -43,7 +43,7 @@ void TfrmModule::btnSetIDClick()
 void TfrmModule::btnGetIDClick()
 {
     const bool ok = SendCommand(CmdDeviceId, QByteArray()) == 1 &&
-                    DecodeDeviceIdReply(ReplyData, ReplyDataLength).has_value();
+                    DecodeDeviceIdReply(Link->ReplyData, Link->ReplyDataLength).has_value();
     if (ok) ShowDeviceIdReply();
     ShowResult(ok ? 1 : 0);
 }
@@ -52,7 +52,7 @@ void TfrmModule::btnGetIDClick()
 // shows them; a reply of the wrong length changes nothing.
 void TfrmModule::ShowDeviceClockReply()
 {
-    const std::optional<DeviceClock> clock = DecodeClockReply(ReplyData, ReplyDataLength);
+    const std::optional<DeviceClock> clock = DecodeClockReply(Link->ReplyData, Link->ReplyDataLength);
     if (!clock) return;
     DateTimeScratch.year = clock->year;
     DateTimeScratch.month = clock->month;

@@ -30,7 +30,7 @@ void TfrmModule::IdentifyDevice()
     edtDeviceName->clear();
 
     std::optional<IdentityReply> id;
-    if (SendCommand(CmdIdentify, QByteArray()) == 1) id = DecodeIdentityReply(ReplyData, ReplyDataLength);
+    if (SendCommand(CmdIdentify, QByteArray()) == 1) id = DecodeIdentityReply(Link->ReplyData, Link->ReplyDataLength);
     if (!id) {
         ShowResult(0);
         return;
@@ -52,7 +52,7 @@ void TfrmModule::btnGetVersionClick()
 {
     pnDeviceVER->clear();
     std::optional<VersionReply> version;
-    if (SendCommand(CmdVersion, QByteArray()) == 1) version = DecodeVersionReply(ReplyData, ReplyDataLength);
+    if (SendCommand(CmdVersion, QByteArray()) == 1) version = DecodeVersionReply(Link->ReplyData, Link->ReplyDataLength);
     if (version) pnDeviceVER->setText(QString::asprintf("%04X", version->firmware));
     ShowResult(version ? 1 : 0);
 }
@@ -62,7 +62,7 @@ void TfrmModule::btnMemoryClick()
     pnFRAM->clear();
     pnFLASH->clear();
     std::optional<MemoryReply> memory;
-    if (SendCommand(CmdMemory, QByteArray()) == 1) memory = DecodeMemoryReply(ReplyData, ReplyDataLength);
+    if (SendCommand(CmdMemory, QByteArray()) == 1) memory = DecodeMemoryReply(Link->ReplyData, Link->ReplyDataLength);
     if (memory) {
         pnFRAM->setText(QString::asprintf("%08X", memory->fram));
         pnFLASH->setText(QString::asprintf("%08X", memory->flash));

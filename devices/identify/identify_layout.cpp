@@ -113,7 +113,7 @@ void TfrmModule::BuildIdentityGroup()
     // Device commands: a click while another command waits is refused.
     auto command = [this](QPushButton* button, void (TfrmModule::*handler)()) {
         OnClick(button, [this, handler] {
-            if (!RefuseWhileWaiting()) (this->*handler)();
+            if (!RefuseWhileBusy()) (this->*handler)();
         });
     };
     command(btnGetSN, &TfrmModule::btnGetSNClick);

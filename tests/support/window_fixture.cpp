@@ -1,7 +1,7 @@
 #include "window_fixture.h"
 
 #include "app/module.h"
-#include "link/link_state.h"
+#include "link/device_link.h"
 #include "platform/registry.h"
 
 #include <QComboBox>
@@ -20,8 +20,9 @@ WindowFixture::WindowFixture() : oldCwd_(QDir::currentPath())
 WindowFixture::~WindowFixture()
 {
     if (window_) {
-        window_->CommandWaiting = false;
-        window_->close();
+        // A window whose command still waits (a test that failed half way)
+        // refuses to close; it is destroyed all the same.
+        if (!window_->RefuseWhileBusy()) window_->close();
         window_.reset();
     }
     frmModule = nullptr;
@@ -50,7 +51,7 @@ bool WindowFixture::ConnectTcp(quint16 port)
     w->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
     w->edTcpServerPort->setText(QString::number(port));
     w->btnTcpServerConnect->click();
-    return w->PortOpen == 1;
+    return w->Link->PortOpen == 1;
 }
 
 bool WindowFixture::OpenSerial(const QString& portName)
@@ -59,7 +60,7 @@ bool WindowFixture::OpenSerial(const QString& portName)
     w->pcPort->setCurrentWidget(w->tsCom);
     w->cmbComPort->setEditText(portName);
     w->btnComOpen->click();
-    return w->PortOpen == 1;
+    return w->Link->PortOpen == 1;
 }
 
 void AddLanguageRows()

@@ -1,0 +1,320 @@
+// The device link: ports, the exchange of one command, the reply state and
+// the busy state.
+#include "link/device_link.h"
+
+#include "app/module_texts.h"
+#include "link/mode_text.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QRegularExpression>
+#include <QSerialPort>
+#include <QStringList>
+#include <QTcpSocket>
+#include <QTimer>
+#include <cstring>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+
+namespace delk {
+
+namespace {
+
+// Waits until the port has more bytes, the time is up or the window has
+// something to do that ends the wait, handling window messages meanwhile.
+// Nothing polls: the event loop sleeps until something happens.
+void WaitForBytes(QIODevice* dev, int ms)
+{
+    if (ms <= 0) return;
+    QEventLoop loop;
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
+    QObject::connect(dev, &QIODevice::readyRead, &loop, &QEventLoop::quit);
+    QObject::connect(dev, &QObject::destroyed, &loop, &QEventLoop::quit);
+    QObject::connect(dev, &QIODevice::aboutToClose, &loop, &QEventLoop::quit);
+    timer.start(ms);
+    loop.exec();
+}
+
+// Lets the window handle what is pending for ms milliseconds.
+void WaitProcessing(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// True when fd is the slave side of a pseudo-terminal (a device emulator or a
+// terminal program), recognised by its device number.
+bool IsPseudoTerminal(int fd)
+{
+    struct stat st {};
+    if (fd < 0 || fstat(fd, &st) != 0 || !S_ISCHR(st.st_mode)) return false;
+    const unsigned m = major(st.st_rdev);
+    return m >= 136 && m <= 143;
+}
+
+} // namespace
+
+bool OpenSerialPort(QSerialPort* port, const QString& name, const QString& modeText)
+{
+    SerialMode mode;
+    QString error;
+    if (!ParseModeText(modeText, &mode, &error)) return false;
+    port->setPortName(name);
+    if (!port->open(QIODevice::ReadWrite)) return false;
+    const QSerialPort::Parity parity = mode.parity == 'N' ? QSerialPort::NoParity
+                                     : mode.parity == 'O' ? QSerialPort::OddParity
+                                     : mode.parity == 'E' ? QSerialPort::EvenParity
+                                     : mode.parity == 'M' ? QSerialPort::MarkParity : QSerialPort::SpaceParity;
+    const bool ok = port->setBaudRate(mode.baud) && port->setParity(parity) &&
+                    port->setDataBits(QSerialPort::DataBits(mode.dataBits)) &&
+                    port->setStopBits(mode.stopBits == 2 ? QSerialPort::TwoStop : QSerialPort::OneStop) &&
+                    port->setFlowControl(QSerialPort::NoFlowControl);
+    // A pseudo-terminal has no line: it keeps none of the line settings, and
+    // that is no reason to refuse it.
+    if (!ok && !IsPseudoTerminal(int(port->handle()))) {
+        port->close();
+        return false;
+    }
+    port->clear(QSerialPort::Output);
+    port->clear(QSerialPort::Input);
+    return true;
+}
+
+QString DecimalHostText(const QString& text)
+{
+    const QString t = text.trimmed();
+    static const QRegularExpression dotted(QStringLiteral("^(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})\\.(\\d{1,3})$"));
+    const QRegularExpressionMatch m = dotted.match(t);
+    if (!m.hasMatch()) return t;
+    QStringList parts;
+    for (int i = 1; i <= 4; ++i) parts << QString::number(m.captured(i).toInt());
+    return parts.join(QLatin1Char('.'));
+}
+
+DeviceLink::DeviceLink(QObject* parent) : QObject(parent) {}
+
+DeviceLink::~DeviceLink() { Close(); }
+
+QIODevice* DeviceLink::Port() const
+{
+    if (tcp_) return tcp_.data();
+    if (com_) return com_.data();
+    return nullptr;
+}
+
+// The port's own buffer is bounded, and input that arrives while no command
+// waits for it is dropped as it arrives: a peer that streams data nobody
+// asked for can neither grow the program nor feed a later command's reply.
+void DeviceLink::Adopt(QIODevice* port)
+{
+    if (auto* s = qobject_cast<QTcpSocket*>(port)) s->setReadBufferSize(InputBufferLimit);
+    if (auto* s = qobject_cast<QSerialPort*>(port)) s->setReadBufferSize(InputBufferLimit);
+    connect(port, &QIODevice::readyRead, this, [this] {
+        if (!collecting_) DiscardUnasked();
+    });
+    PortOpen = 1;
+}
+
+void DeviceLink::DiscardUnasked()
+{
+    QIODevice* dev = Port();
+    if (!dev) return;
+    char scratch[4096];
+    qint64 n;
+    while ((n = dev->read(scratch, sizeof scratch)) > 0) discarded_ += quint64(n);
+}
+
+bool DeviceLink::OpenTcp(const QString& host, quint16 port, int timeoutMs)
+{
+    Close();
+    if (port == 0) return false;
+    auto* socket = new QTcpSocket(this);
+    socket->setObjectName(QStringLiteral("TcpSocket"));
+    // Connect without freezing the window, and never longer than the limit.
+    QEventLoop loop;
+    QTimer limit;
+    limit.setSingleShot(true);
+    connect(&limit, &QTimer::timeout, &loop, &QEventLoop::quit);
+    connect(socket, &QTcpSocket::connected, &loop, &QEventLoop::quit);
+    connect(socket, &QTcpSocket::errorOccurred, &loop, &QEventLoop::quit);
+    commandWaiting_ = true;
+    socket->connectToHost(DecimalHostText(host), port);
+    limit.start(timeoutMs);
+    if (socket->state() != QAbstractSocket::ConnectedState && socket->state() != QAbstractSocket::UnconnectedState)
+        loop.exec();
+    commandWaiting_ = false;
+    if (socket->state() != QAbstractSocket::ConnectedState) {
+        socket->abort();
+        socket->deleteLater();
+        return false;
+    }
+    socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    tcp_ = socket;
+    Adopt(socket);
+    return true;
+}
+
+bool DeviceLink::OpenSerial(const QString& name, const QString& modeText)
+{
+    Close();
+    auto* port = new QSerialPort(this);
+    port->setObjectName(QStringLiteral("ComHandle"));
+    if (!OpenSerialPort(port, name, modeText)) {
+        delete port;
+        return false;
+    }
+    com_ = port;
+    Adopt(port);
+    return true;
+}
+
+void DeviceLink::Close()
+{
+    if (tcp_) {
+        QTcpSocket* s = tcp_.data();
+        tcp_.clear();
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+    if (com_) {
+        QSerialPort* p = com_.data();
+        com_.clear();
+        p->disconnect(this);
+        p->clear();
+        p->close();
+        p->deleteLater();
+    }
+    PortOpen = 0;
+}
+
+quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int timeoutMs)
+{
+    Show(view.showResponse, QString());
+    QCoreApplication::processEvents();
+
+    // A request must fit the frame buffer after its 7 header bytes.
+    if (length < 0 || length > FrameBufferSize - 7) return 0;
+    const QByteArray frame = BuildCommandFrame(command, data, length);
+    ReplyDataLength = 0;
+    rx_.Reset();
+    Show(view.showRequest, HexPairs(frame));
+
+    QIODevice* dev = Port();
+    if (!dev) return 0;
+    const bool tcp = TcpConnected();
+    // Input left over from an earlier exchange belongs to no reply of ours.
+    DiscardUnasked();
+    if (com_) com_->clear(QSerialPort::Input);
+
+    collecting_ = true;
+    struct Collecting {
+        bool& flag;
+        ~Collecting() { flag = false; }
+    } collecting{collecting_};
+
+    dev->write(frame);
+    if (tcp) {
+        tcp_->flush();
+        WaitProcessing(TcpSendPauseMs);
+    } else {
+        com_->flush();
+        QCoreApplication::processEvents();
+    }
+
+    const int limit = timeoutMs > 0 ? timeoutMs : DefaultReplyTimeout;
+    QElapsedTimer clock;
+    clock.start();
+    for (;;) {
+        dev = Port();
+        if (!dev) break;   // the link went away during the wait
+        // Take in what has arrived, a bounded piece at a time, and stop as
+        // soon as a frame is complete or the time is up.
+        bool complete = false;
+        while (dev->bytesAvailable() > 0) {
+            const QByteArray chunk = dev->read(ReadChunk);
+            if (chunk.isEmpty()) break;
+            if (rx_.Feed(chunk)) {
+                complete = true;
+                break;
+            }
+            if (clock.elapsed() > limit) break;
+        }
+        if (complete) break;
+        const qint64 elapsed = clock.elapsed();
+        if (timeoutMs > 0 && view.waitProgress) view.waitProgress(int(elapsed / 100));
+        if (elapsed > limit) {
+            Show(view.showResponse, ModuleText(61));
+            return 0;
+        }
+        // Wake at the deadline, at the next 100 ms step of the bar, or on data.
+        const qint64 toDeadline = limit - elapsed + 1;
+        const qint64 toStep = timeoutMs > 0 ? 100 - elapsed % 100 : toDeadline;
+        WaitForBytes(dev, int(qMin(toDeadline, toStep)));
+    }
+    if (!dev) {
+        Show(view.showResponse, ModuleText(61));
+        return 0;
+    }
+    // Whatever followed the reply in the same burst belongs to no command.
+    DiscardUnasked();
+
+    ReplyKeys keys;
+    keys.aes = AesKey;
+    keys.vrs = VrsRxKey;
+    keys.tcpLink = tcp;
+    const UnpackedReply reply = UnpackReply(rx_.Frame(), rx_.Count(), command, keys);
+    ReplyFlags = reply.flags;
+    const QString received = HexPairs(rx_.Frame(), rx_.Count());
+    switch (reply.status) {
+    case ReplyStatus::WrongCommand:
+        ReplyDataLength = quint16(qMax(0, reply.lengthField - 4));
+        return 0;
+    case ReplyStatus::BadLayout:
+        Show(view.showResponse, received + QStringLiteral(" Frame length error!"));
+        return 0;
+    case ReplyStatus::EncryptCheck:
+        Show(view.showResponse, received + QLatin1Char(' ') + ModuleText(63));
+        return 0;
+    case ReplyStatus::CrcError:
+        Show(view.showResponse, received + QLatin1Char(' ') + ModuleText(62));
+        return 0;
+    case ReplyStatus::Ok:
+    case ReplyStatus::DeviceError:
+        break;
+    }
+    std::memcpy(ReplyData, reply.data.constData(), size_t(reply.data.size()));
+    ReplyDataLength = quint16(reply.data.size());
+    if (reply.status == ReplyStatus::DeviceError) {
+        Show(view.showResponse, received + DeviceErrorText(reply.flags, tcp));
+        return 0;
+    }
+    Show(view.showResponse, received);
+    return 1;
+}
+
+quint8 DeviceLink::SendCommand(quint16 command, const quint8* data, int length, int timeoutMs)
+{
+    // One exchange at a time: a command asked for while another waits does not start.
+    if (commandWaiting_) return 0;
+    commandWaiting_ = true;
+    if (view.waitStarted) view.waitStarted(timeoutMs);
+    // The busy state ends and the window is unlocked whatever happens.
+    struct Unlock {
+        DeviceLink* link;
+        int timeoutMs;
+        ~Unlock()
+        {
+            link->commandWaiting_ = false;
+            if (link->view.waitEnded) link->view.waitEnded(timeoutMs);
+        }
+    } unlock{this, timeoutMs};
+    return Transact(command, data, length, timeoutMs);
+}
+
+} // namespace delk

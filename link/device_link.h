@@ -1,0 +1,128 @@
+#pragma once
+// The device link: the one open connection to a device (serial port or TCP),
+// the exchange of one command on it, the reply of the last command, and the
+// busy state that keeps a second exchange, a port change or a language switch
+// from running while a command or a long task is under way.
+//
+// The link knows no widget. What the window shows of it (the request and
+// response fields, the progress bar, the disabled pages) it learns through the
+// callbacks of LinkView, which the window installs once.
+#include "link/cipher.h"
+#include "link/frame.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QPointer>
+#include <QSerialPort>
+#include <QTcpSocket>
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+
+namespace delk {
+
+// What the window shows while the link works. Every callback may be empty.
+struct LinkView {
+    std::function<void(const QString&)> showRequest;    // the request frame as hex pairs
+    std::function<void(const QString&)> showResponse;   // the reply as hex pairs, and any error text
+    std::function<void(int timeoutMs)> waitStarted;     // a command began waiting (timeoutMs as given)
+    std::function<void(int step)> waitProgress;         // 100 ms steps passed (only for a given time-out)
+    std::function<void(int timeoutMs)> waitEnded;       // the command ended, however it ended
+};
+
+class DeviceLink : public QObject {
+public:
+    // At most this many bytes are taken from the port while a reply is
+    // collected; bytes beyond a frame buffer can never belong to a reply.
+    static constexpr qint64 ReadChunk = FrameBufferSize;
+    // The most input kept waiting in the port's own buffer.
+    static constexpr qint64 InputBufferLimit = 4 * FrameBufferSize;
+    // Pause after a request goes out on TCP, as the devices expect.
+    static constexpr int TcpSendPauseMs = 5;
+
+    explicit DeviceLink(QObject* parent = nullptr);
+    ~DeviceLink() override;
+
+    // ---- the port ----
+    // Opening always closes first. OpenTcp waits at most timeoutMs for the
+    // connection, handling window messages meanwhile, and counts as busy.
+    bool OpenTcp(const QString& host, quint16 port, int timeoutMs);
+    bool OpenSerial(const QString& name, const QString& modeText);
+    void Close();
+    bool TcpConnected() const { return tcp_ != nullptr; }
+    bool ComOpen() const { return com_ != nullptr; }
+    // 1 while a serial or TCP connection to a device is open.
+    quint8 PortOpen = 0;
+
+    // ---- one command ----
+    // Builds the frame, sends it on the open port, collects the reply until it
+    // is complete or the wait (DefaultReplyTimeout when timeoutMs <= 0) ends,
+    // checks it and leaves its data in ReplyData. 1 on a valid reply.
+    quint8 Transact(quint16 command, const quint8* data, int length, int timeoutMs);
+    // Transact with the busy state and the window's wait display; refused (0)
+    // while another command waits.
+    quint8 SendCommand(quint16 command, const quint8* data, int length, int timeoutMs = 0);
+    quint8 SendCommand(quint16 command, const QByteArray& data, int timeoutMs = 0)
+    {
+        return SendCommand(command, reinterpret_cast<const quint8*>(data.constData()), int(data.size()), timeoutMs);
+    }
+
+    // The data of the last reply (decrypted), its length and its flags word.
+    // ReplyDataLength is 0 from the moment a request is built until a reply
+    // has been unpacked; ReplyFlags keeps the flags of the last reply that
+    // arrived. Bytes past ReplyDataLength are whatever an earlier reply left.
+    quint8 ReplyData[FrameBufferSize] = {};
+    quint16 ReplyDataLength = 0;
+    quint16 ReplyFlags = 0;
+
+    // ---- busy state ----
+    // True while a command waits for its reply (or a connect is under way).
+    bool CommandWaiting() const { return commandWaiting_; }
+    // True while a command waits or a long task runs: nothing may then close
+    // the port, switch the language, close the window or start other work on
+    // what that task holds.
+    bool Busy() const { return commandWaiting_ || longTasks_ > 0; }
+    // Counted by the long-task guard (app/long_task.h).
+    void BeginLongTask() { ++longTasks_; }
+    void EndLongTask() { if (longTasks_ > 0) --longTasks_; }
+
+    // ---- polling loops ----
+    // LoopRunning: a polling loop runs (the command pages stay enabled while
+    // it waits). LoopStopFlag: the Stop button asked the loop to end.
+    quint8 LoopRunning = 0;
+    quint8 LoopStopFlag = 0;
+
+    // ---- reply ciphers ----
+    AesKeyBytes AesKey{};   // key of AES replies
+    VrsBlock VrsRxKey{};    // working key of VRS replies, derived at start
+
+    // Bytes that arrived while no command waited and were dropped.
+    quint64 DiscardedBytes() const { return discarded_; }
+
+    LinkView view;
+
+private:
+    QIODevice* Port() const;
+    void Adopt(QIODevice* port);
+    void DiscardUnasked();
+    void Show(const std::function<void(const QString&)>& f, const QString& text) const { if (f) f(text); }
+
+    QPointer<QTcpSocket> tcp_;
+    QPointer<QSerialPort> com_;
+    bool commandWaiting_ = false;
+    bool collecting_ = false;
+    int longTasks_ = 0;
+    quint64 discarded_ = 0;
+    ReplyCollector rx_;
+};
+
+// Reads a serial line's mode text ("19200,E,8,1") and opens the port with it.
+// A pseudo-terminal keeps no line settings; its refusal of them is ignored.
+bool OpenSerialPort(QSerialPort* port, const QString& name, const QString& modeText);
+
+// A dotted address whose numbers carry leading zeros ("192.168.001.010") is
+// meant as decimal; the resolver would read such numbers as octal.
+QString DecimalHostText(const QString& text);
+
+} // namespace delk
