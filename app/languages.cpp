@@ -229,9 +229,21 @@ void ApplyGridColumnTitles(QTableView* grid)
         model->setHeaderData(i, Qt::Horizontal, titles.at(i));
 }
 
+void TfrmModule::SyncLanguageTicks()
+{
+    mnuEnglish->setChecked(LanguageIndex == 0);
+    mnuSimplified->setChecked(LanguageIndex == 1);
+    mnuTraditional->setChecked(LanguageIndex == 2);
+}
+
 void TfrmModule::SwitchLanguage(quint32 index, const QString& flag)
 {
-    if (RefuseWhileBusy()) return;
+    // The menu ticked the chosen item on the click; a refused switch puts the
+    // tick back on the language in force.
+    if (RefuseWhileBusy()) {
+        SyncLanguageTicks();
+        return;
+    }
     btnCloseClick();
     LanguageIndex = index;
     LanguageFlag = flag;

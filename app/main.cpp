@@ -1,6 +1,6 @@
 // The program's entry: the application object, the main window, the message loop.
+#include "app/application.h"
 #include "app/module.h"
-#include "platform/dialogs.h"
 #include "platform/errors.h"
 
 #include <QApplication>
@@ -9,8 +9,7 @@
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    QApplication::setApplicationName(QStringLiteral("DELK"));
-    QApplication::setApplicationDisplayName(Dialogs::ApplicationTitle());
+    InitApplication();
     int rc = 0;
     try {
         frmModule = new TfrmModule;

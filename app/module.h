@@ -7,8 +7,10 @@
 #include <QPointer>
 #include <QStringList>
 #include <QtGlobal>
+#include <functional>
 #include <memory>
 
+class QAbstractButton;
 class QAction;
 class QCheckBox;
 class QComboBox;

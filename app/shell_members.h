@@ -54,6 +54,8 @@ public:
     void mnuTraditionalClick();
     void ApplyLanguageFont(QWidget* control);
     void ApplyCaptionTable();
+    // Exactly one language item ticked: the one in force.
+    void SyncLanguageTicks();
 
     // Stored settings.
     void SavePortSettings();

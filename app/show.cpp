@@ -11,9 +11,7 @@
 void TfrmModule::FormShow()
 {
     ApplyLanguageFont(this);
-    mnuEnglish->setChecked(LanguageIndex == 0);
-    mnuSimplified->setChecked(LanguageIndex == 1);
-    mnuTraditional->setChecked(LanguageIndex == 2);
+    SyncLanguageTicks();
     ApplyCaptionTable();
     ClosePort();
     ResetDeviceUI(1);

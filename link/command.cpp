@@ -39,6 +39,13 @@ void TfrmModule::ConnectLinkView()
 
 bool TfrmModule::RefuseWhileBusy() const { return Link && Link->Busy(); }
 
+void TfrmModule::OnDeviceCommand(QAbstractButton* button, std::function<void()> handler)
+{
+    OnClick(button, [this, handler = std::move(handler)] {
+        if (!RefuseWhileBusy()) handler();
+    });
+}
+
 quint8 TfrmModule::SendCommand(quint16 command, const quint8* data, int length, int timeoutMs)
 {
     return Link->SendCommand(command, data, length, timeoutMs);

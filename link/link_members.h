@@ -79,6 +79,9 @@ public:
     // Port open and close, the language switch, exit and window close are
     // then refused, device command buttons do nothing and timers skip.
     bool RefuseWhileBusy() const;
+    // Connects a device command button: its handler runs guarded, and a
+    // click while the link is busy does nothing.
+    void OnDeviceCommand(QAbstractButton* button, std::function<void()> handler);
 
     // The device command buttons of the identity group: enabled while a link is open.
     void SetDeviceCommandButtonsEnabled(bool enabled);

@@ -94,8 +94,8 @@ void TfrmModule::BuildTouchSensorGroup()
     cmb86IRPower = MakeList(g, "cmb86IRPower", TouchSensorIrPowers(), initial.irPower, 110, 120, 200);
     btnSet86TouchSensor = MakeButton(g, "btnSet86TouchSensor", QStringLiteral("Set Touch IR Sensor"), 320, 24, 150, 30);
     btnGet86TouchSensor = MakeButton(g, "btnGet86TouchSensor", QStringLiteral("Get Setting"), 320, 60, 150, 30);
-    OnClick(btnSet86TouchSensor, [this] { btnSet86TouchSensorClick(); });
-    OnClick(btnGet86TouchSensor, [this] { btnGet86TouchSensorClick(); });
+    OnDeviceCommand(btnSet86TouchSensor, [this] { btnSet86TouchSensorClick(); });
+    OnDeviceCommand(btnGet86TouchSensor, [this] { btnGet86TouchSensorClick(); });
 
     btnTouchSensor = grbCardHolder->findChild<QPushButton*>(QStringLiteral("btnTouchSensor"));
     if (!btnTouchSensor)

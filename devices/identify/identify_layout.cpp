@@ -110,11 +110,9 @@ void TfrmModule::BuildIdentityGroup()
 
     BuildConfirmPanels();
 
-    // Device commands: a click while another command waits is refused.
+    // Device commands: a click while the link is busy is refused.
     auto command = [this](QPushButton* button, void (TfrmModule::*handler)()) {
-        OnClick(button, [this, handler] {
-            if (!RefuseWhileBusy()) (this->*handler)();
-        });
+        OnDeviceCommand(button, [this, handler] { (this->*handler)(); });
     };
     command(btnGetSN, &TfrmModule::btnGetSNClick);
     command(btnSetID, &TfrmModule::btnSetIDClick);

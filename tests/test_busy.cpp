@@ -1,0 +1,241 @@
+// The link's busy state and the long-task guard: what is refused while a
+// command waits or a long task runs, what the guard restores on every way
+// out, and a peer that streams data nobody asked for.
+#include "app/application.h"
+#include "app/long_task.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "link/device_link.h"
+#include "support/emulator.h"
+#include "support/window_fixture.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+#include <QtTest>
+#include <fcntl.h>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+// Resident memory of this process in kilobytes.
+long ResidentKb()
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly)) return -1;
+    for (const QByteArray& line : f.readAll().split('\n'))
+        if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+QList<bool> Ticks(const TfrmModule* w)
+{
+    return {w->mnuEnglish->isChecked(), w->mnuSimplified->isChecked(), w->mnuTraditional->isChecked()};
+}
+
+} // namespace
+
+class TestBusy : public QObject {
+    Q_OBJECT
+
+    Emulator emu_;
+
+private slots:
+    void initTestCase() { QVERIFY(emu_.Start()); }
+    void init()
+    {
+        LanguageIndex = 0;
+        QCOMPARE(emu_.Control(QStringLiteral("fault clear")).left(2), QStringLiteral("OK"));
+    }
+    void cleanupTestCase() { emu_.Stop(); }
+
+    void titlesCarryNoApplicationName()
+    {
+        // A desktop appends the application's display name to every title
+        // once it is set; it must stay unset.
+        InitApplication();
+        QCOMPARE(QGuiApplication::applicationDisplayName(), QCoreApplication::applicationName());
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY2(w->windowTitle().startsWith(QStringLiteral("DELK Management System V")), qPrintable(w->windowTitle()));
+        QVERIFY(!w->windowTitle().contains(QStringLiteral("Software")));
+    }
+
+    // Device command buttons pressed while a command waits do nothing: no
+    // second request, and the outcome field is not touched.
+    void deviceButtonsWhileWaiting_data()
+    {
+        QTest::addColumn<QString>("button");
+        for (const char* b : {"btnGetID", "btnGetVersion", "btnGetClock", "btnMemory", "btnSet86TouchSensor",
+                              "btnGet86TouchSensor"})
+            QTest::newRow(b) << QString::fromLatin1(b);
+    }
+    void deviceButtonsWhileWaiting()
+    {
+        QFETCH(QString, button);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
+        auto* b = w->findChild<QPushButton*>(button);
+        QVERIFY(b);
+        QVERIFY(emu_.Control(QStringLiteral("fault delay 400")).startsWith(QStringLiteral("OK")));
+        const int before = emu_.Control(QStringLiteral("requests")).section(' ', 1).toInt();
+        QString messageDuringWait = QStringLiteral("unset");
+        QTimer::singleShot(100, w, [&] {
+            w->edMessage->clear();
+            b->setEnabled(true);   // the guard, not a disabled button, must refuse it
+            b->click();
+            messageDuringWait = w->edMessage->text();
+        });
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        QCOMPARE(messageDuringWait, QString());
+        QCOMPARE(emu_.Control(QStringLiteral("requests")).section(' ', 1).toInt() - before, 1);
+    }
+
+    void refusedLanguageSwitchKeepsTheTick()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
+        QCOMPARE(Ticks(w), (QList<bool>{true, false, false}));
+        QVERIFY(emu_.Control(QStringLiteral("fault delay 400")).startsWith(QStringLiteral("OK")));
+        QList<bool> ticksDuringWait;
+        QTimer::singleShot(100, w, [&] {
+            w->mnuTraditional->trigger();
+            ticksDuringWait = Ticks(w);
+        });
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        QCOMPARE(LanguageIndex, 0u);
+        QCOMPARE(ticksDuringWait, (QList<bool>{true, false, false}));
+        QCOMPARE(Ticks(w), (QList<bool>{true, false, false}));
+        // Once nothing waits the switch goes through, with one tick.
+        w->mnuTraditional->trigger();
+        QCOMPARE(LanguageIndex, 2u);
+        QCOMPARE(Ticks(w), (QList<bool>{false, false, true}));
+    }
+
+    // While a long task runs, between two of its exchanges, nothing may tear
+    // down what it holds; its own commands still go through.
+    void longTaskRefusesTeardown()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
+        {
+            LongTask task(*w->Link, {w->gbCommon});
+            QVERIFY(w->RefuseWhileBusy());
+            QVERIFY(!w->gbCommon->isEnabled());
+            QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
+                     Qt::WaitCursor);
+            w->mnuSimplified->trigger();
+            w->btnClose->click();
+            w->close();
+            QCOMPARE(LanguageIndex, 0u);
+            QCOMPARE(w->Link->PortOpen, quint8(1));
+            QVERIFY(w->isVisible());
+            QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        }
+        QVERIFY(!w->RefuseWhileBusy());
+        QVERIFY(w->gbCommon->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+        w->close();
+        QVERIFY(!w->isVisible());
+    }
+
+    void longTaskRestoresOnError()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        QWidget* alreadyOff = w->btnStop;
+        alreadyOff->setEnabled(false);
+        try {
+            LongTask task(*w->Link, {w->gbCommon, alreadyOff});
+            throw std::runtime_error("fails half way");
+        } catch (const std::runtime_error&) {
+        }
+        QVERIFY(!w->RefuseWhileBusy());
+        QVERIFY(w->gbCommon->isEnabled());
+        QVERIFY(!alreadyOff->isEnabled());   // it was off before the task: it stays off
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // A host at the device's address that streams bytes nobody asked for:
+    // they are dropped as they arrive, memory stays bounded, and a command
+    // that gets no reply ends at its time-out.
+    void streamingPeerOverTcp()
+    {
+        QTcpServer server;
+        QVERIFY(server.listen(QHostAddress::LocalHost));
+        QTcpSocket* peer = nullptr;
+        QObject::connect(&server, &QTcpServer::newConnection, [&] { peer = server.nextPendingConnection(); });
+        QTimer flood;
+        const QByteArray junk(64 * 1024, '\x55');
+        QObject::connect(&flood, &QTimer::timeout, [&] {
+            if (peer && peer->bytesToWrite() < 4 * junk.size()) peer->write(junk);
+        });
+        flood.start(0);
+
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        QVERIFY(fx.ConnectTcp(server.serverPort()));
+        QTRY_VERIFY(peer);
+        const long before = ResidentKb();
+        QTest::qWait(1500);
+        QVERIFY(w->Link->DiscardedBytes() > quint64(junk.size()));
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(0));
+        const qint64 took = clock.elapsed();
+        flood.stop();
+        QVERIFY2(took >= 1200 && took < 1200 + 200, qPrintable(QString::number(took)));
+        QCOMPARE(w->edResponse->text(), ModuleText(61));
+        const long grown = ResidentKb() - before;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
+    }
+
+    // The same on a serial line: a pseudo-terminal whose other side streams.
+    void streamingPeerOverSerial()
+    {
+        const int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+        QVERIFY(master >= 0);
+        QVERIFY(grantpt(master) == 0 && unlockpt(master) == 0);
+        const QString slave = QString::fromLocal8Bit(ptsname(master));
+        QTimer flood;
+        const QByteArray junk(4096, '\x55');
+        QObject::connect(&flood, &QTimer::timeout, [&] {
+            for (int i = 0; i < 16; ++i)
+                if (::write(master, junk.constData(), size_t(junk.size())) <= 0) break;
+            char sink[4096];
+            while (::read(master, sink, sizeof sink) > 0) {
+            }
+        });
+        flood.start(0);
+
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        QVERIFY(fx.OpenSerial(slave));
+        QTest::qWait(1000);
+        QVERIFY(w->Link->DiscardedBytes() > 0);
+        QElapsedTimer clock;
+        clock.start();
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 1000), quint8(0));
+        const qint64 took = clock.elapsed();
+        flood.stop();
+        ::close(master);
+        QVERIFY2(took >= 1000 && took < 1000 + 200, qPrintable(QString::number(took)));
+    }
+};
+
+QTEST_MAIN(TestBusy)
+#include "test_busy.moc"
