@@ -91,7 +91,11 @@ QDateEdit* MakeDatePicker(QWidget* parent, const char* name, const QDateTime& va
     auto* d = Make<QDateEdit>(parent, name, left, top, width, height);
     d->setDisplayFormat(QStringLiteral("yyyy/MM/dd"));
     d->setCalendarPopup(true);
-    d->setDateTime(value);
+    // A picker edits a wall clock: it holds its fields without a zone (UTC
+    // as "no zone"), so neither the computer's zone nor a daylight-saving
+    // change moves what it shows or gives back.
+    d->setTimeSpec(Qt::UTC);
+    d->setDateTime(QDateTime(value.date(), value.time(), Qt::UTC));
     return d;
 }
 

@@ -1,6 +1,7 @@
 #include "db/dataset.h"
 
 #include "app/form_helpers.h"
+#include "db/db_dates.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
@@ -329,25 +330,7 @@ int TField::AsInteger() const
     return v;
 }
 
-QDateTime TField::AsDateTime() const
-{
-    QDateTime dt;
-    if (value_.userType() == QMetaType::QDateTime) dt = value_.toDateTime();
-    else if (value_.userType() == QMetaType::QDate) dt = value_.toDate().startOfDay();
-    else {
-        const QString text = value_.toString().trimmed();
-        if (text.isEmpty()) return {};
-        dt = QDateTime::fromString(text, Qt::ISODateWithMs);
-        for (const char* format : {"yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd hh:mm:ss", "yyyy/MM/dd hh:mm:ss",
-                                   "yyyy/MM/dd hh:mm", "yyyy-MM-dd"}) {
-            if (dt.isValid()) break;
-            dt = QDateTime::fromString(text, QString::fromLatin1(format));
-        }
-    }
-    // The zero date of the system's date values means "not set".
-    if (!dt.isValid() || dt.date() == QDate(1899, 12, 30)) return {};
-    return dt;
-}
+QDateTime TField::AsDateTime() const { return ReadDbDate(value_); }
 
 // ------------------------------------------------------------------- TDataSet
 

@@ -137,7 +137,8 @@ public:
     QString AsString() const;
     // Raises DelkError when the value is not a whole number.
     int AsInteger() const;
-    // Invalid for NULL, an empty text and the zero date (1899-12-30).
+    // The stored wall clock (ReadDbDate, db/db_dates.h); invalid for NULL, an
+    // empty or unreadable text and the zero date (1899-12-30).
     QDateTime AsDateTime() const;
 
 private:

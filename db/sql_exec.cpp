@@ -1,5 +1,6 @@
 #include "db/sql_exec.h"
 
+#include "db/db_dates.h"
 #include "platform/errors.h"
 
 #include <QSqlError>
@@ -24,7 +25,8 @@ void ExecSql(QSqlQuery& query, const QString& sql, const QVariantList& params)
         return;
     }
     if (!query.prepare(sql)) throw DelkError(SqlErrorText(query.lastError()));
-    for (const QVariant& p : params) query.addBindValue(p);
+    // Dates go in as the database's one wall-clock text (db/db_dates.h).
+    for (const QVariant& p : params) query.addBindValue(DbParam(p));
     if (!query.exec()) throw DelkError(SqlErrorText(query.lastError()));
 }
 

@@ -14,7 +14,8 @@ namespace delk {
 QString SqlErrorText(const QSqlError& error);
 
 // Runs sql on the query's connection; with params it is prepared and params
-// are bound in order to its "?" markers. Raises DelkError when any step fails.
+// are bound in order to its "?" markers (date-time values as DbDateParam).
+// Raises DelkError when any step fails.
 void ExecSql(QSqlQuery& query, const QString& sql, const QVariantList& params = {});
 
 } // namespace delk

@@ -3,6 +3,7 @@
 // that are not SQLite databases, row inserts that leave refused rows out, and
 // grids that follow their query.
 #include "db/dataset.h"
+#include "db/db_dates.h"
 #include "db/query_support.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
@@ -259,7 +260,7 @@ private slots:
         conn_->Execute(QStringLiteral("INSERT INTO D VALUES (1, ?), (2, NULL), (3, '1899-12-30 00:00:00')"),
                        {QDateTime(QDate(2030, 6, 30), QTime(17, 45))});
         RunQuery(query_.get(), QStringLiteral("SELECT E FROM D ORDER BY Id"));
-        QCOMPARE(query_->FieldByName(QStringLiteral("E")).AsDateTime(), QDateTime(QDate(2030, 6, 30), QTime(17, 45)));
+        QCOMPARE(query_->FieldByName(QStringLiteral("E")).AsDateTime(), WallClock(QDate(2030, 6, 30), QTime(17, 45)));
         QCOMPARE(DisplayText(query_->Value(0, 0)), QStringLiteral("2030/06/30 17:45:00"));
         query_->Next();
         QVERIFY(!query_->FieldByName(QStringLiteral("E")).AsDateTime().isValid());
