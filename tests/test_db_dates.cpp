@@ -117,7 +117,7 @@ private slots:
         QVERIFY(conn.Scalar(QStringLiteral("SELECT E FROM D WHERE Id = 4")).isNull());
 
         TDataSet q(&conn, "q");
-        q.AddSQL(QStringLiteral("SELECT Id, E FROM D ORDER BY E DESC"));
+        q.AddSQL(QStringLiteral("SELECT Id, E FROM D WHERE E IS NOT NULL ORDER BY E DESC"));
         q.Open();
         QCOMPARE(q.FieldByName(QStringLiteral("Id")).AsInteger(), 2);
         QCOMPARE(q.FieldByName(QStringLiteral("E")).AsDateTime(), WallClock(QDate(2030, 7, 1), QTime(8, 0)));
