@@ -12,6 +12,8 @@
 #include <QSerialPortInfo>
 #include <QTabWidget>
 
+using namespace delk;
+
 QString ComPortName;
 QString ComBaudRate;
 QString NetIP;

@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace delk {
+
 ModeTextIndexes ModeTextToIndexes(const QString& text)
 {
     const QStringList parts = text.split(QLatin1Char(','));
@@ -45,3 +47,5 @@ bool ParseModeText(const QString& text, SerialMode* mode, QString* error)
     mode->stopBits = stop;
     return true;
 }
+
+} // namespace delk

@@ -3,6 +3,8 @@
 // stop bits separated by commas.
 #include <QString>
 
+namespace delk {
+
 // How the port page's lists show a stored mode text.
 struct ModeTextIndexes {
     QString baud;     // first part, as text
@@ -26,3 +28,5 @@ struct SerialMode {
 // Parses a mode text strictly; false with a reason in *error when a part is
 // missing or not understood.
 bool ParseModeText(const QString& text, SerialMode* mode, QString* error);
+
+} // namespace delk

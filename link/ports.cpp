@@ -18,6 +18,8 @@
 #include <QTabWidget>
 #include <QTimer>
 
+using namespace delk;
+
 // How long a TCP connect may take before the open counts as failed.
 constexpr int ConnectTimeoutMs = 3000;
 

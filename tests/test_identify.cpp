@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace delk;
+
 namespace {
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }

@@ -6,6 +6,8 @@
 
 #include <QtTest>
 
+using namespace delk;
+
 namespace {
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(QByteArray(text)); }
@@ -13,8 +15,8 @@ const quint8* Bytes(const QByteArray& a) { return reinterpret_cast<const quint8*
 
 } // namespace
 
-Q_DECLARE_METATYPE(NetButtons)
-Q_DECLARE_METATYPE(DeviceAction)
+Q_DECLARE_METATYPE(delk::NetButtons)
+Q_DECLARE_METATYPE(delk::DeviceAction)
 
 class TestIdentifyBlocks : public QObject {
     Q_OBJECT

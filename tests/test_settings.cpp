@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QtTest>
 
+using namespace delk;
+
 namespace {
 
 const QString kKey = QStringLiteral("\\Software\\NARVO\\DELKCommandTools");

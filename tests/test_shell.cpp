@@ -16,6 +16,8 @@
 #include <QTableView>
 #include <QtTest>
 
+using namespace delk;
+
 class TestShell : public QObject {
     Q_OBJECT
 

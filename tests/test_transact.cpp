@@ -21,6 +21,8 @@
 #include <QTimer>
 #include <QtTest>
 
+using namespace delk;
+
 class TestTransact : public QObject {
     Q_OBJECT
 

@@ -9,6 +9,8 @@
 #include <QLabel>
 #include <QLineEdit>
 
+using namespace delk;
+
 void TfrmModule::DeviceActionCommand(quint8 subCode, int timeoutMs)
 {
     const QByteArray request = DeviceActionRequest(edSN->text(), DeviceAction(subCode));

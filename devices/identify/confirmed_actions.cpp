@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QUrl>
 
+using namespace delk;
+
 namespace {
 
 void OpenPanel(QFrame* panel, int left, int top, int width, int height)

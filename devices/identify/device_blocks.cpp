@@ -1,5 +1,7 @@
 #include "devices/identify/device_blocks.h"
 
+namespace delk {
+
 namespace {
 
 quint16 U16(const quint8* p) { return quint16((p[0] << 8) | p[1]); }
@@ -140,3 +142,5 @@ QString TrimControls(const QString& text)
     while (end > begin && text.at(end - 1).unicode() <= 32) --end;
     return text.mid(begin, end - begin);
 }
+
+} // namespace delk

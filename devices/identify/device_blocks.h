@@ -9,12 +9,8 @@
 
 #include "link/command_codes.h"
 
-using delk::CmdIdentify;
-using delk::CmdDeviceId;
-using delk::CmdVersion;
-using delk::CmdDeviceAction;
-using delk::CmdMemory;
-using delk::CmdClock;
+namespace delk {
+
 
 // Sub-codes of the device action command.
 enum class DeviceAction : quint8 {
@@ -87,3 +83,5 @@ QByteArray SetIdRequest(const QString& serialText, const QString& idText);
 
 // Text with the characters of code 32 or less removed at both ends.
 QString TrimControls(const QString& text);
+
+} // namespace delk

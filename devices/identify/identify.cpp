@@ -12,6 +12,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+using namespace delk;
+
 quint16 ModelCode = 0;
 
 void TfrmModule::btnGetSNClick()

@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <array>
 
+using namespace delk;
+
 namespace {
 
 // A login value of the devices' web page: the stored setting when there is

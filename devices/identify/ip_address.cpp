@@ -2,6 +2,8 @@
 
 #include <QStringList>
 
+namespace delk {
+
 namespace {
 
 // Ends an item outside quotes, like the comma.
@@ -87,3 +89,5 @@ QString IPv4Text(const std::array<int, 4>& parts)
 {
     return QStringLiteral("%1.%2.%3.%4").arg(parts[0]).arg(parts[1]).arg(parts[2]).arg(parts[3]);
 }
+
+} // namespace delk

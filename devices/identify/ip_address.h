@@ -4,6 +4,8 @@
 #include <array>
 #include <optional>
 
+namespace delk {
+
 // The four numbers of a device address, each in 0..254, the first and the
 // last not 0. The text is read the way the address field has always been read:
 // every "." becomes a blank, the result is split as a comma-separated list in
@@ -18,3 +20,5 @@ bool IsValidIPAddress(const QString& text);
 
 // "a.b.c.d" of the four numbers.
 QString IPv4Text(const std::array<int, 4>& parts);
+
+} // namespace delk

@@ -4,6 +4,8 @@
 #include <algorithm>
 #include <iterator>
 
+namespace delk {
+
 namespace {
 
 constexpr NetButtons None = NetButtons::None;
@@ -236,3 +238,5 @@ const ModelEntry* FindModel(quint16 code)
 }
 
 std::span<const ModelEntry> ModelTable() { return kModels; }
+
+} // namespace delk

@@ -4,6 +4,8 @@
 #include <QtGlobal>
 #include <span>
 
+namespace delk {
+
 // The network buttons a model offers: NET Initial, NET Setting and NET Clear.
 enum class NetButtons : quint8 {
     None,          // all three stay hidden
@@ -22,3 +24,5 @@ const ModelEntry* FindModel(quint16 code);
 
 // Every entry, in ascending code order.
 std::span<const ModelEntry> ModelTable();
+
+} // namespace delk
