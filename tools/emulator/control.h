@@ -2,8 +2,10 @@
 // The control channel: one text command per line, one answer line each
 // ("OK ..." or "ERR reason"). Tests and people use it to set the device's
 // state, to read what the device received and to switch faults on and off.
-// Pure text in, text out; the transports own the streams.
+// Pure text in, text out; the transports own the streams. Feature files add
+// their own commands through the Registry (registry.h).
 #include "device.h"
+#include "registry.h"
 #include "responder.h"
 
 #include <QString>
@@ -33,14 +35,13 @@ public:
 private:
     QString Status() const;
     QString Set(const QStringList& a, const QString& line);
-    QString Get(const QStringList& a) const;
-    QString Card(const QStringList& a);
-    QString Log(const QStringList& a);
+    QString Get(const QStringList& a, const QString& line);
     QString Fault(const QStringList& a);
     QString Reply(const QStringList& a);
     QString Cipher(const QStringList& a);
     QString Search(const QStringList& a);
 
+    ControlContext context_;
     Device& device_;
     Responder& responder_;
     SearchSettings& search_;

@@ -1,15 +1,17 @@
 #pragma once
-// The emulated device: its state and its answers to the protocol's commands.
-// Pure logic: no sockets, no timers; the clock reads the time through a
-// replaceable function.
+// The emulated device: its identity, clock and reply cipher, plus the state of
+// each feature (cards, log, ...), and its answer to one request. Pure logic:
+// no sockets, no timers; the clock reads the time through a replaceable
+// function. The commands themselves live in feature files (see registry.h).
+#include "wire.h"
+
 #include <QByteArray>
 #include <QDateTime>
-#include <QString>
-#include <QVector>
 #include <QtGlobal>
-#include <array>
 #include <functional>
-#include <vector>
+#include <memory>
+#include <typeindex>
+#include <unordered_map>
 
 namespace emu {
 
@@ -22,18 +24,23 @@ struct DeviceReply {
     QByteArray data;
     quint16 error = ErrNone;
 };
+inline DeviceReply DataError() { return {QByteArray(), ErrData}; }
 
 struct ClockFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, weekday = 0;
 };
 
+// How the device enciphers its replies.
+struct CipherSettings {
+    wire::Cipher type = wire::Cipher::None;
+    wire::AesKey aesKey = wire::FactoryAesKey();
+    bool badMarker = false;   // AES header without the marker (a fault for tests)
+};
+
 class Device {
 public:
-    static constexpr int CardSlots = 10000;   // card numbers 1..10000
-
-    Device();
-
-    // Answers one request; changes the state as the command asks.
+    // Answers one request through the registered command handlers; an unknown
+    // command is "not supported".
     DeviceReply Handle(quint16 command, const QByteArray& data);
 
     // Identity.
@@ -45,45 +52,30 @@ public:
     quint32 flash = 0x00102000;
     QByteArray name = "DELK-EMU";   // sent as 12 bytes, zero-padded
     quint8 lastAction = 0;          // sub-code of the last 0x000F action, 0 for none
-    bool autoAddMode = false;
+
+    // Security: the PIN field's value and the reply cipher.
+    quint16 pin = 0;
+    CipherSettings cipher;
 
     // Clock: the device's time runs with the host's from the moment it is set.
     std::function<QDateTime()> now = [] { return QDateTime::currentDateTime(); };
     ClockFields Clock() const;
-    // Weekday: 0 Sunday .. 6 Saturday unless the caller gives another count.
+    // Weekday: 0 Sunday .. 6 Saturday unless the caller keeps the given one.
     bool SetClock(const ClockFields& c, bool keepWeekday);
 
-    // Cards: a slot holds the record as written (88, 104 or 136 bytes) or nothing.
-    bool PutCard(quint32 number, const QByteArray& record);
-    QByteArray Card(quint32 number) const;
-    int CardCount() const;
-    void ClearCards();
-
-    // Log: 24-byte records numbered from 1, plus the state words the log reply carries.
-    QVector<QByteArray> log;
-    quint16 doorState = 0, diState = 0, doState = 0;
-
-    std::array<quint8, 16> sensor{};
+    // A feature's own state, made (default-constructed) on first use.
+    template <class T> T& State()
+    {
+        std::shared_ptr<void>& p = states_[std::type_index(typeid(T))];
+        if (!p) p = std::make_shared<T>();
+        return *static_cast<T*>(p.get());
+    }
+    template <class T> const T& State() const { return const_cast<Device*>(this)->State<T>(); }
 
 private:
-    DeviceReply Identity(const QByteArray& data) const;
-    DeviceReply Version(const QByteArray& data) const;
-    DeviceReply Memory(const QByteArray& data) const;
-    DeviceReply IdCommand(const QByteArray& data);
-    DeviceReply Action(const QByteArray& data);
-    DeviceReply ClockCommand(const QByteArray& data);
-    DeviceReply CardWrite(const QByteArray& data);
-    DeviceReply CardRead(const QByteArray& data) const;
-    DeviceReply CardDelete(const QByteArray& data);
-    DeviceReply CardAutoAdd(const QByteArray& data);
-    DeviceReply LogRead(const QByteArray& data) const;
-    DeviceReply SensorBlock(const QByteArray& data);
-    QByteArray ClockBytes() const;
-    QByteArray Verdict(bool ok, quint32 number = 0) const;
-
     qint64 clockOffsetMs_ = 0;     // device time minus host time
     int weekdayShift_ = 0;         // added to the computed weekday, modulo 7
-    std::vector<QByteArray> cards_;
+    std::unordered_map<std::type_index, std::shared_ptr<void>> states_;
 };
 
 } // namespace emu

@@ -1,46 +1,15 @@
 #include "responder.h"
 
-#include "app/setting_defaults.h"
-
 namespace emu {
 
-using namespace delk;
-
-QList<ParsedRequest> RequestStream::Feed(const QByteArray& bytes, qint64 nowMs)
-{
-    if (!buf_.isEmpty() && nowMs - lastMs_ > StaleMs) buf_.clear();
-    lastMs_ = nowMs;
-    buf_.append(bytes);
-    QList<ParsedRequest> requests;
-    for (;;) {
-        ParsedRequest r;
-        const int used = TakeRequest(buf_, &r);
-        if (used <= 0) break;
-        buf_.remove(0, used);
-        if (!r.frame.isEmpty()) requests.append(r);
-    }
-    return requests;
-}
-
-Responder::Responder(Device& device) : device_(device)
-{
-    ParseAesKeyHex(QString::fromLatin1(DefaultAesKeyHex), &cipher.aesKey);
-}
-
-static bool RequestCrcFails(const ParsedRequest& request)
-{
-    if (!(request.flags & FlagCrc)) return false;
-    const QByteArray& f = request.frame;
-    const quint16 want = quint16((quint8(f[f.size() - 2]) << 8) | quint8(f[f.size() - 1]));
-    return Crc16(reinterpret_cast<const quint8*>(f.constData()) + 1, int(f.size()) - 3) != want;
-}
-
-std::optional<Transmission> Responder::Answer(const ParsedRequest& request)
+std::optional<Transmission> Responder::Answer(const wire::Request& request)
 {
     ++requestCount;
     lastRequest = request.frame;
-    DeviceReply reply = RequestCrcFails(request) ? DeviceReply{QByteArray(), ErrCrc}
-                                                 : device_.Handle(request.command, request.data);
+    DeviceReply reply;
+    if (request.crcFails) reply.error = ErrCrc;
+    else if (request.badLayout) reply.error = ErrData;
+    else reply = device_.Handle(request.command, request.data);
     if (faults.noReply) return std::nullopt;
 
     QByteArray frame;
@@ -49,7 +18,7 @@ std::optional<Transmission> Responder::Answer(const ParsedRequest& request)
         nextRawReply.reset();
     } else {
         if (nextReplyData.contains(request.command)) reply.data = nextReplyData.take(request.command);
-        frame = BuildFrame(request.command, reply);
+        frame = Frame(request.command, reply);
     }
 
     const QByteArray bytes = faults.noise + frame;
@@ -64,25 +33,22 @@ std::optional<Transmission> Responder::Answer(const ParsedRequest& request)
     return t;
 }
 
-QByteArray Responder::BuildFrame(quint16 command, const DeviceReply& reply)
+QByteArray Responder::Frame(quint16 command, const DeviceReply& reply)
 {
-    ReplyOptions o;
-    o.errorCode = faults.error ? faults.error : reply.error;
-    o.withCrc = faults.crc;
+    wire::ReplyOptions o;
+    o.error = faults.error ? faults.error : reply.error;
+    o.echo = faults.echo;
+    o.crc = faults.crc;
     o.corruptCrc = faults.badCrc;
-    o.withDeviceId = faults.fields & FlagDeviceId;
+    o.fields = faults.fields;
     o.deviceId = device_.deviceId;
-    o.withSerial = faults.fields & FlagSerial;
     o.serial = device_.serial;
-    o.withPin = faults.fields & FlagPin;
-    o.pin = pin;
-    o.cipher = cipher.type;
-    o.aesKey = cipher.aesKey;
-    o.vrsKey = VrsDeriveRxKey();
-    o.wrongMarker = cipher.badMarker;
+    o.pin = device_.pin;
+    o.cipher = device_.cipher.type;
+    o.aesKey = device_.cipher.aesKey;
+    o.badMarker = device_.cipher.badMarker;
     o.sequence = sequence_++;
-    o.echoCommand = faults.echo;
-    return BuildReplyFrame(command, reply.data, o);
+    return wire::EncodeReply(command, reply.data, o);
 }
 
 } // namespace emu

@@ -1,9 +1,9 @@
 #pragma once
-// Between the device and a transport: splits incoming bytes into request
-// frames, asks the device for the answer, and turns the answer into the bytes
-// to send, with the configured faults and reply cipher. No sockets here.
+// Between the device and a transport: asks the device for the answer to a
+// request frame and turns it into the bytes to send, with the configured
+// faults and the device's reply cipher. No sockets here.
 #include "device.h"
-#include "link/frame.h"
+#include "wire.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -22,14 +22,8 @@ struct Faults {
     bool badCrc = false;      // reply with a wrong CRC
     quint16 error = 0;        // error code 1-7 in every reply (0: the device's own)
     quint16 echo = 0;         // command echoed in every reply (0: the request's)
-    quint16 fields = 0;       // optional fields: FlagDeviceId | FlagSerial | FlagPin
+    quint16 fields = 0;       // optional fields: wire::FlagDeviceId | FlagSerial | FlagPin
     bool crc = true;          // replies carry the CRC flag and CRC
-};
-
-struct CipherSettings {
-    quint16 type = 0;         // 0, delk::CipherVrs or delk::CipherAes
-    delk::AesKeyBytes aesKey{};
-    bool badMarker = false;   // AES header without the marker
 };
 
 // Bytes to send for one reply: after delayMs, the pieces in order, gapMs apart.
@@ -39,28 +33,14 @@ struct Transmission {
     QList<QByteArray> pieces;
 };
 
-// Collects the bytes of one link and takes request frames from them. A
-// partial frame left over from a burst that ended long ago is dropped when
-// new bytes arrive, so one stray start byte cannot swallow the next request.
-class RequestStream {
-public:
-    static constexpr qint64 StaleMs = 1000;
-    QList<delk::ParsedRequest> Feed(const QByteArray& bytes, qint64 nowMs);
-private:
-    QByteArray buf_;
-    qint64 lastMs_ = 0;
-};
-
 class Responder {
 public:
-    explicit Responder(Device& device);
+    explicit Responder(Device& device) : device_(device) {}
 
     // The answer to one request frame; nothing when no reply is to be sent.
-    std::optional<Transmission> Answer(const delk::ParsedRequest& request);
+    std::optional<Transmission> Answer(const wire::Request& request);
 
     Faults faults;
-    CipherSettings cipher;
-    quint16 pin = 0;                            // value of the PIN field when sent
     std::optional<QByteArray> nextRawReply;     // one-shot: these exact bytes as the next reply
     QHash<quint16, QByteArray> nextReplyData;   // one-shot per command: reply with this data
 
@@ -68,7 +48,7 @@ public:
     quint64 requestCount = 0;
 
 private:
-    QByteArray BuildFrame(quint16 command, const DeviceReply& reply);
+    QByteArray Frame(quint16 command, const DeviceReply& reply);
     Device& device_;
     quint16 sequence_ = 0;
 };

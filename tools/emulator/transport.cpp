@@ -59,7 +59,7 @@ LinkSession::LinkSession(Responder& responder, WriteFn write, QObject* parent)
 
 void LinkSession::Receive(const QByteArray& bytes)
 {
-    for (const delk::ParsedRequest& request : stream_.Feed(bytes, clock_.elapsed()))
+    for (const wire::Request& request : reader_.Feed(bytes, clock_.elapsed()))
         if (const auto t = responder_.Answer(request)) writer_.Schedule(*t);
 }
 

@@ -42,7 +42,7 @@ public:
     void Receive(const QByteArray& bytes);
 private:
     Responder& responder_;
-    RequestStream stream_;
+    wire::RequestReader reader_;
     PacedWriter writer_;
     QElapsedTimer clock_;
 };
