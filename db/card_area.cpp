@@ -7,6 +7,7 @@
 #include "db/grid_wheel.h"
 #include "db/layout.h"
 #include "db/query_support.h"
+#include "db/repo/cards.h"
 #include "db/schema.h"
 #include "platform/errors.h"
 
@@ -314,8 +315,7 @@ void TfrmModule::RefreshHolderRow()
 {
     edtHolderNo->setText(adoHolder->FieldByName(QStringLiteral("HolderNo")).AsString());
     edtHolderName->setText(adoHolder->FieldByName(QStringLiteral("HolderName")).AsString());
-    RunQuery(adoGetCards, QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE HolderNo = ? ORDER BY CardNo"),
-             {TrimBlanks(edtHolderNo->text())});
+    repo::OpenCardsOfHolder(*adoGetCards, TrimBlanks(edtHolderNo->text()));
     const QString dept = TrimBlanks(adoHolder->FieldByName(QStringLiteral("DepartmentNo")).AsString());
     int index = -1;
     if (DeptNoList) {

@@ -4,9 +4,10 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
-#include "db/card_slots.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
+#include "db/repo/cards.h"
+#include "db/repo/departments.h"
 #include "db/schema.h"
 #include "db/upgrade.h"
 #include "platform/dialogs.h"
@@ -120,11 +121,8 @@ void TfrmModule::btnAutoAddClick()
 {
     btnRealTimeOffClick();
     ShowCardHolderPanel(btnAutoAdd, pnlAutoAddCard, 21);
-    FillMissingCardSlots(*adoConn);
-    RunQuery(adoAutoAdd, QStringLiteral(" SELECT CardData.CardNo, CardData.CardID,CardData.CardFlag,HolderData.HolderNo,"
-                                        "HolderData.HolderName,CardData.EffectiveDate,CardData.ExpireDate  FROM CardData "
-                                        "LEFT JOIN HolderData ON CardData.HolderNo = HolderData.HolderNo ORDER BY "
-                                        "CardData.CardNo"));
+    repo::FillMissingCardSlots(*adoConn);
+    repo::OpenCardSlots(*adoAutoAdd);
     dbgAutoAddCardCellClick();
 }
 
@@ -135,10 +133,7 @@ void TfrmModule::btnHolderCardClick()
         const QSignalBlocker quiet(cmbCardDept);
         if (cmbCardDept->count() > 0) cmbCardDept->setCurrentIndex(0);
     }
-    RunQuery(adoCardHolder, QStringLiteral("SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,"
-                                           "CardData.EffectiveDate, CardData.ExpireDate FROM CardData INNER JOIN HolderData "
-                                           "ON CardData.HolderNo = HolderData.HolderNo ORDER BY "
-                                           "CardData.HolderNo,CardData.CardNo"));
+    repo::OpenHolderCards(*adoCardHolder);
     if (adoCardHolder->IsEmpty()) return;
     const QString count = QString::number(adoCardHolder->RecordCount());
     edCardNoE->setText(count);
@@ -147,11 +142,7 @@ void TfrmModule::btnHolderCardClick()
 
 void TfrmModule::btnUpdateCardFlagClick()
 {
-    adoTemp->Close();
-    adoTemp->ClearSQL();
-    adoTemp->AddSQL(QStringLiteral(" UPDATE CardData SET CardFlag = '0' WHERE ( CardStopUse = '' OR CardFlag IS NULL ) "));
-    adoTemp->SetParams({});
-    adoTemp->ExecSQL();
+    repo::RepairCardFlags(*adoConn);
 }
 
 void TfrmModule::RefillDepartmentLists()
@@ -166,15 +157,11 @@ void TfrmModule::RefillDepartmentLists()
     cmbFingerDept->clear();
     cmbFingerDept->addItem(all);
     DeptNoList = std::make_unique<QStringList>();
-    RunQuery(adoDept, QStringLiteral("SELECT DepartmentNo, DepartmentName FROM DepartmentData ORDER BY DepartmentNo "));
-    adoDept->First();
-    const int rows = adoDept->RecordCount();
-    for (int i = 0; i < rows; ++i) {
-        const QString no = TrimBlanks(adoDept->FieldByName(QStringLiteral("DepartmentNo")).AsString());
-        const QString entry = no + QStringLiteral(" : ") + TrimBlanks(adoDept->FieldByName(QStringLiteral("DepartmentName")).AsString());
+    for (const repo::Department& d : repo::ListDepartments(*adoConn)) {
+        const QString no = TrimBlanks(d.no);
+        const QString entry = no + QStringLiteral(" : ") + TrimBlanks(d.name);
         for (QComboBox* list : {cmbDept, cmbCardDept, cmbFingerDept, cmbDeptDel}) list->addItem(entry);
         DeptNoList->append(no);
-        adoDept->Next();
     }
     // The other lists keep no selection.
     cmbCardDept->setCurrentIndex(-1);

@@ -1,0 +1,105 @@
+#include "db/repo/devices.h"
+
+#include "db/dataset.h"
+#include "db/repo/repo_common.h"
+
+namespace delk::repo {
+
+namespace {
+
+QString DeviceByEndpointSql(const TConnection& conn, const QString& columns)
+{
+    return QStringLiteral("SELECT %1 FROM DeviceUnit INNER JOIN DevicePort ON DevicePort.DevicePortNo = "
+                          "DeviceUnit.DevicePortNo WHERE %2 ORDER BY DeviceUnit.DeviceNo")
+        .arg(columns, TextEqualsNoCase(conn.engine(), QStringLiteral("DevicePort.DevicePortValue")));
+}
+
+} // namespace
+
+std::optional<int> FindPortByEndpoint(TConnection& conn, const QString& endpoint)
+{
+    return FirstKey(conn,
+                    QStringLiteral("SELECT DevicePortNo FROM DevicePort WHERE %1 ORDER BY DevicePortNo")
+                        .arg(TextEqualsNoCase(conn.engine(), QStringLiteral("DevicePortValue"))),
+                    {endpoint});
+}
+
+void AddPort(TConnection& conn, int portNo, const QString& endpoint)
+{
+    conn.Execute(QStringLiteral("INSERT INTO DevicePort (DevicePortNo, DevicePortName, DevicePortValue, "
+                                "DevicePortTypeNo) VALUES (?, ?, ?, '3')"),
+                 {portNo, endpoint, endpoint});
+}
+
+std::optional<int> FindDeviceByEndpoint(TConnection& conn, const QString& endpoint)
+{
+    return FirstKey(conn, DeviceByEndpointSql(conn, QStringLiteral("DeviceUnit.DeviceNo")), {endpoint});
+}
+
+std::optional<QString> FindDeviceNameByEndpoint(TConnection& conn, const QString& endpoint)
+{
+    const std::optional<QVariant> v =
+        FirstValue(conn, DeviceByEndpointSql(conn, QStringLiteral("DeviceUnit.DeviceName")), {endpoint});
+    if (!v) return std::nullopt;
+    return TField(*v).AsString();
+}
+
+void UpdateDevice(TConnection& conn, int deviceNo, const QString& name, int deviceId)
+{
+    conn.Execute(QStringLiteral("UPDATE DeviceUnit SET DeviceName = ?, DeviceID = ? WHERE DeviceNo = ?"),
+                 {name, deviceId, deviceNo});
+}
+
+void AddDevice(TConnection& conn, int deviceNo, const QString& name, int deviceId, const QString& serial, int portNo)
+{
+    conn.Execute(QStringLiteral("INSERT INTO DeviceUnit (DeviceNo, DeviceName, DeviceEnabled, DeviceID, DeviceSERIAL, "
+                                "DeviceTypeNo, DevicePortNo, DeviceModeNo) VALUES (?, ?, 1, ?, ?, 1, ?, 1)"),
+                 {deviceNo, name, deviceId, serial, portNo});
+}
+
+std::optional<int> FindFirstDoorOfDevice(TConnection& conn, int deviceNo)
+{
+    return FirstKey(conn, QStringLiteral("SELECT DoorNo FROM DoorUnit WHERE DeviceNo = ? ORDER BY DoorNo"), {deviceNo});
+}
+
+void UpdateDoorName(TConnection& conn, int doorNo, const QString& name)
+{
+    conn.Execute(QStringLiteral("UPDATE DoorUnit SET Description = ?, DoorName = ?, AttendanceSelect = 1 WHERE DoorNo = ?"),
+                 {name, name, doorNo});
+}
+
+void AddDoor(TConnection& conn, int doorNo, int deviceNo, const QString& name)
+{
+    conn.Execute(QStringLiteral("INSERT INTO DoorUnit (DoorNo, DeviceNo, DoorChannel, Description, DoorName, "
+                                "AttendanceSelect) VALUES (?, ?, 1, ?, ?, 1)"),
+                 {doorNo, deviceNo, name, name});
+}
+
+int RegisterDevice(TConnection& conn, const DeviceRegistration& device)
+{
+    int deviceNo = 0;
+    InTransaction(conn, [&] {
+        std::optional<int> portNo = FindPortByEndpoint(conn, device.endpoint);
+        if (!portNo) {
+            portNo = NextKey(conn, QStringLiteral("DevicePort"), QStringLiteral("DevicePortNo"));
+            AddPort(conn, *portNo, device.endpoint);
+        }
+
+        if (const std::optional<int> found = FindDeviceByEndpoint(conn, device.endpoint)) {
+            deviceNo = *found;
+            UpdateDevice(conn, deviceNo, device.name, device.deviceId);
+        } else {
+            // A new number over every device row, so no other device's row is overwritten.
+            deviceNo = NextKey(conn, QStringLiteral("DeviceUnit"), QStringLiteral("DeviceNo"));
+            AddDevice(conn, deviceNo, device.name, device.deviceId, device.serial, *portNo);
+        }
+
+        if (const std::optional<int> doorNo = FindFirstDoorOfDevice(conn, deviceNo))
+            UpdateDoorName(conn, *doorNo, device.name);
+        else
+            AddDoor(conn, NextKey(conn, QStringLiteral("DoorUnit"), QStringLiteral("DoorNo")), deviceNo, device.name);
+    });
+    return deviceNo;
+}
+
+} // namespace delk::repo

@@ -1,0 +1,5 @@
+#include "db/repo/fingerprints.h"
+
+namespace delk::repo {
+
+} // namespace delk::repo

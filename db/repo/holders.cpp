@@ -1,0 +1,5 @@
+#include "db/repo/holders.h"
+
+namespace delk::repo {
+
+} // namespace delk::repo

@@ -1,0 +1,11 @@
+#pragma once
+// Card holders (HolderData): a number (text), a name, a department number and
+// the punch-card flag. One function per statement, each taking the connection
+// (or the query that shows the rows in a grid) and its values, always bound
+// as parameters; no function knows a widget. Errors raise DelkError.
+class TConnection;
+class TDataSet;
+
+namespace delk::repo {
+
+} // namespace delk::repo

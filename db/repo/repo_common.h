@@ -1,0 +1,26 @@
+#pragma once
+// What the per-table data access files share: the next free key of a table
+// and the first value of a one-row lookup. Every function takes the
+// connection to work on and raises DelkError with the driver's text when a
+// statement fails.
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <optional>
+
+class TConnection;
+
+namespace delk::repo {
+
+// One more than the largest value of column in table; 1 for an empty table.
+// table and column are the program's own names, never user text.
+int NextKey(TConnection& conn, const QString& table, const QString& column);
+
+// The first column of the first row of a query, or nothing when the query
+// returns no row (a row holding NULL gives a null QVariant).
+std::optional<QVariant> FirstValue(TConnection& conn, const QString& sql, const QVariantList& params = {});
+
+// As FirstValue, read as an integer key.
+std::optional<int> FirstKey(TConnection& conn, const QString& sql, const QVariantList& params = {});
+
+} // namespace delk::repo
