@@ -1,8 +1,75 @@
-// The three-language text table: complete, the given Chinese texts intact,
+// The three-language text table: complete, the given texts intact, the
+// Chinese columns in their own scripts and punctuation, every caption whole,
 // and ModuleText() reading the column LanguageIndex names.
+#include "app/form_helpers.h"
+#include "app/module.h"
 #include "app/module_texts.h"
+#include "support/window_fixture.h"
 
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStyle>
 #include <QtTest>
+#include <iconv.h>
+#include <iterator>
+
+namespace {
+
+// Cells whose text is given and must not change; nullptr leaves a cell free.
+struct PinnedRow {
+    int row;
+    const char* cells[3];
+};
+const PinnedRow kPinned[] = {
+    {0, {"DELK Management System", "DELK Management System", "DELK Management System"}},
+    {4, {"&Language", "语言(&Language)", "語言(&Language)"}},
+    {8, {"About", "关于", "關於"}},
+    {10, {"&English", "&Simplified Chinese(简体)", "&Traditional Chinese(繁體)"}},
+    {11, {"DELK Management System Supports: NARVO All DELK, QARN  Devices.\n\n Ver Date: [20180810 AM]",
+          "DELK Management System Supports: NARVO All DELK, QARN  Devices.\n\n Ver Date: [20180810 AM]", nullptr}},
+    {16, {"Command error!", "指令错误!", "指令錯誤!"}},
+    {17, {"Command ok.", "指令完成.", "指令完成."}},
+    {57, {"Port close", "连接阜关闭", "連接阜關閉"}},
+    {58, {"Port open", "连接阜开启", "連接阜開啟"}},
+    {126, {"NV86/NV2", "NV86/NV2", "NV86/NV2"}},
+    {196, {"Log", "Log", "進出資料"}},
+    {371, {"Local DB Ready", "本机DB连线成功", "本機DB連線成功"}},
+    {373, {"DB Not Ready", "DB连线失败", "DB連線失敗"}},
+    {416, {"Timer:", "Timer:", "Timer:"}},
+    {419, {"Timer:", "Timer:", "Timer:"}},
+    {420, {"Card ID:", "Card ID:", nullptr}},
+    {423, {"SQL Server IP:", "SQL Server IP:", "SQL Server IP:"}},
+    {424, {"Login ID:", "Login ID:", "Login ID:"}},
+};
+
+bool IsPinned(int row, int column)
+{
+    for (const PinnedRow& p : kPinned)
+        if (p.row == row) return p.cells[column] != nullptr;
+    return false;
+}
+
+// True when the UTF-8 text converts to the code page with no character lost.
+bool ConvertsTo(const char* utf8, const char* codePage)
+{
+    iconv_t cd = iconv_open(codePage, "UTF-8");
+    if (cd == iconv_t(-1)) return false;
+    QByteArray in(utf8);
+    QByteArray out(in.size() * 2 + 4, '\0');
+    char* inPtr = in.data();
+    size_t inLeft = size_t(in.size());
+    char* outPtr = out.data();
+    size_t outLeft = size_t(out.size());
+    const bool ok = iconv(cd, &inPtr, &inLeft, &outPtr, &outLeft) != size_t(-1) && inLeft == 0;
+    iconv_close(cd);
+    return ok;
+}
+
+} // namespace
 
 class TestModuleTexts : public QObject {
     Q_OBJECT
@@ -19,32 +86,113 @@ private slots:
             }
     }
 
-    void givenChinese_data()
+    // The texts given for these cells stay exactly as they are, byte for
+    // byte; a null cell is free to translate.
+    void pinnedCellsByteForByte_data()
     {
-        QTest::addColumn<int>("row");
-        QTest::addColumn<QString>("simplified");
-        QTest::addColumn<QString>("traditional");
-        auto add = [](int row, const char* sc, const char* tc) {
-            QTest::addRow("row %d", row) << row << QString::fromUtf8(sc) << QString::fromUtf8(tc);
-        };
-        add(4, "语言(&Language)", "語言(&Language)");
-        add(8, "关于", "關於");
-        add(10, "&Simplified Chinese(简体)", "&Traditional Chinese(繁體)");
-        add(16, "指令错误!", "指令錯誤!");
-        add(17, "指令完成.", "指令完成.");
-        add(57, "连接阜关闭", "連接阜關閉");
-        add(58, "连接阜开启", "連接阜開啟");
-        add(196, "Log", "進出資料");
-        add(371, "本机DB连线成功", "本機DB連線成功");
-        add(373, "DB连线失败", "DB連線失敗");
+        QTest::addColumn<int>("index");
+        for (int i = 0; i < int(std::size(kPinned)); ++i) QTest::addRow("row %d", kPinned[i].row) << i;
     }
-    void givenChinese()
+    void pinnedCellsByteForByte()
     {
-        QFETCH(int, row);
-        QFETCH(QString, simplified);
-        QFETCH(QString, traditional);
-        QCOMPARE(ModuleTextIn(row, 1), simplified);
-        QCOMPARE(ModuleTextIn(row, 2), traditional);
+        QFETCH(int, index);
+        const PinnedRow& p = kPinned[index];
+        for (int column = 0; column < 3; ++column)
+            if (p.cells[column])
+                QCOMPARE(QByteArray(ModuleTexts[p.row][column]), QByteArray(p.cells[column]));
+    }
+
+    // 阜 was a slip for 埠 in the two port-status texts; it must not spread.
+    void noPortTypoOutsidePinnedCells()
+    {
+        for (int row = 0; row < ModuleTextRowCount; ++row)
+            for (int column : {1, 2})
+                if (!IsPinned(row, column))
+                    QVERIFY2(!ModuleTextIn(row, column).contains(QChar(0x961C)),
+                             qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+    }
+
+    // Each Chinese column can be written in its language's code page: the
+    // Simplified texts in GB2312 and the Traditional ones in Big5, so neither
+    // column borrows a character from the other script.
+    void chineseColumnsFitTheirCodePages_data()
+    {
+        QTest::addColumn<int>("column");
+        QTest::addColumn<QByteArray>("codePage");
+        QTest::newRow("Simplified") << 1 << QByteArray("GB2312");
+        QTest::newRow("Traditional") << 2 << QByteArray("BIG5");
+    }
+    void chineseColumnsFitTheirCodePages()
+    {
+        QFETCH(int, column);
+        QFETCH(QByteArray, codePage);
+        for (int row = 0; row < ModuleTextRowCount; ++row)
+            QVERIFY2(ConvertsTo(ModuleTexts[row][column], codePage.constData()),
+                     qPrintable(QStringLiteral("row %1: %2").arg(row).arg(ModuleTextIn(row, column))));
+    }
+    void codePageCheckRejectsTheOtherScript()
+    {
+        QVERIFY(!ConvertsTo("\xE9\x96\x8B\xE5\x95\x9F", "GB2312"));   // 開啟
+        QVERIFY(!ConvertsTo("\xE5\xBC\x80\xE5\x90\xAF", "BIG5"));     // 开启
+    }
+
+    // Chinese messages use full-width ！。，？ with no blank after them, and a
+    // question stays a question.
+    void chinesePunctuation()
+    {
+        static const QRegularExpression halfWidth(QStringLiteral("[!?]|\\p{Han}[.,]|[.,]\\p{Han}"));
+        static const QRegularExpression blankAfter(QStringLiteral("[！。，？] "));
+        for (int row = 0; row < ModuleTextRowCount; ++row) {
+            const bool question = ModuleTextIn(row, 0).endsWith(QLatin1Char('?'));
+            for (int column : {1, 2}) {
+                if (IsPinned(row, column)) continue;
+                const QString text = ModuleTextIn(row, column);
+                const QByteArray where = QStringLiteral("row %1: %2").arg(row).arg(text).toUtf8();
+                QVERIFY2(!halfWidth.match(text).hasMatch(), where.constData());
+                QVERIFY2(!blankAfter.match(text).hasMatch(), where.constData());
+                if (question) QVERIFY2(text.endsWith(QChar(0xFF1F)), where.constData());
+            }
+        }
+    }
+
+    // Every caption the window takes from the table shows whole in the
+    // Chinese fonts: no control cuts its text off.
+    void chineseCaptionsFitTheirControls_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Simplified") << 1;
+        QTest::newRow("Traditional") << 2;
+    }
+    void chineseCaptionsFitTheirControls()
+    {
+        QFETCH(int, language);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        LanguageIndex = quint32(language);
+        w->ApplyLanguageFont(w);
+        w->ApplyCaptionTable();
+        int checked = 0;
+        for (const QString& name : CaptionTableControlNames()) {
+            auto* control = w->findChild<QWidget*>(name);
+            if (!control) continue;
+            QString text = Caption(control);
+            text.remove(QLatin1Char('&'));
+            int needed = control->fontMetrics().horizontalAdvance(text);
+            int room = control->contentsRect().width();
+            if (auto* button = qobject_cast<QPushButton*>(control)) {
+                needed += 2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+                room = button->width();
+            } else if (qobject_cast<QCheckBox*>(control) || qobject_cast<QRadioButton*>(control)) {
+                needed = control->sizeHint().width();
+            } else if (qobject_cast<QGroupBox*>(control)) {
+                needed = control->minimumSizeHint().width();
+            } else if (!qobject_cast<QLabel*>(control)) {
+                continue;
+            }
+            ++checked;
+            QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 \"%2\": %3 > %4").arg(name, text).arg(needed).arg(room)));
+        }
+        QVERIFY(checked > 0);
     }
 
     void sameInAllLanguages()
