@@ -54,15 +54,6 @@ void VrsDecrypt(quint8* buf, int len, const VrsBlock& key)
     }
 }
 
-void VrsEncrypt(quint8* buf, int len, const VrsBlock& key)
-{
-    for (int i = 0; i < (len + 7) / 8; ++i) {
-        quint8* b = buf + 8 * i;
-        VrsTransform(b);
-        for (int j = 0; j < 8; ++j) b[j] ^= key[j];
-    }
-}
-
 static bool AesEcb(const AesKeyBytes& key, quint8* buf, int len, bool encrypt)
 {
     if (len <= 0) return true;
@@ -79,7 +70,6 @@ static bool AesEcb(const AesKeyBytes& key, quint8* buf, int len, bool encrypt)
 }
 
 bool AesDecryptEcb(const AesKeyBytes& key, quint8* buf, int len) { return AesEcb(key, buf, len, false); }
-bool AesEncryptEcb(const AesKeyBytes& key, quint8* buf, int len) { return AesEcb(key, buf, len, true); }
 
 bool ParseAesKeyHex(const QString& text, AesKeyBytes* key)
 {

@@ -1,8 +1,9 @@
 #pragma once
 // The two reply ciphers of the device protocol: the devices' VRS scrambler
 // (8-byte blocks, bit-matrix transposition plus a working key) and AES-128 in
-// ECB mode. The fixed tables and the cipher-header marker are constants of the
-// protocol: the program and the device emulator take them from here.
+// ECB mode, the program's receiving side. The fixed tables and the
+// cipher-header marker are constants of the protocol; the devices (and the
+// device emulator) hold the same values.
 #include <QByteArray>
 #include <QtGlobal>
 #include <array>
@@ -25,8 +26,6 @@ VrsBlock VrsDeriveRxKey();                 // the key derivation, as a pure func
 // Descrambles len bytes in place, block by block; the buffer must hold the
 // whole last block ((len + 7) / 8 * 8 bytes).
 void VrsDecrypt(quint8* buf, int len, const VrsBlock& key);
-// The device side: the inverse of VrsDecrypt (transform, then XOR the key).
-void VrsEncrypt(quint8* buf, int len, const VrsBlock& key);
 
 using AesKeyBytes = std::array<quint8, 16>;
 
@@ -34,7 +33,6 @@ using AesKeyBytes = std::array<quint8, 16>;
 // buffer must hold the whole last block. len <= 0 does nothing. Returns false
 // only when the cipher library fails.
 bool AesDecryptEcb(const AesKeyBytes& key, quint8* buf, int len);
-bool AesEncryptEcb(const AesKeyBytes& key, quint8* buf, int len);
 
 // Parses 32 hexadecimal digits into a key; false when the text is not exactly that.
 bool ParseAesKeyHex(const QString& text, AesKeyBytes* key);

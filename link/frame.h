@@ -1,6 +1,6 @@
 #pragma once
-// Frames of the device protocol, as plain functions shared by the program's
-// link and the device emulator.
+// Frames of the device protocol, as plain functions of the program's link.
+// The device emulator (tools/emulator) has its own device-side code.
 //
 // Request: 05 | length (2) | flags (2) | command (2) | data
 // Reply:   06 | length (2) | flags (2) | command (2) | [device ID 2] [serial 4]
@@ -96,36 +96,5 @@ UnpackedReply UnpackReply(const quint8* frame, int count, quint16 expectedComman
 // The texts the response field gets for an error code of the reply, per link.
 // Empty for no error and for code 7.
 QString DeviceErrorText(quint16 flags, bool tcpLink);
-
-// ---- device side (the emulator) ----
-
-struct ParsedRequest {
-    quint16 flags = 0;
-    quint16 command = 0;
-    QByteArray data;
-    QByteArray frame;   // the whole request frame; empty when none was taken
-};
-// Takes one complete request frame from the front of buf; returns the number
-// of bytes consumed (0 when more bytes are needed). Bytes before 0x05 are
-// skipped and counted as consumed, and so is a 0x05 whose length field cannot
-// belong to a frame (below 4, or longer than a frame buffer). *out is reset on
-// every call; out->frame tells whether a frame was taken.
-int TakeRequest(const QByteArray& buf, ParsedRequest* out);
-
-struct ReplyOptions {
-    quint16 errorCode = 0;          // 0..7, goes into flags bits 12-14
-    bool withCrc = true;
-    bool corruptCrc = false;
-    bool withDeviceId = false; quint16 deviceId = 0;
-    bool withSerial = false;   quint32 serial = 0;
-    bool withPin = false;      quint16 pin = 0;
-    quint16 cipher = 0;             // 0, CipherVrs or CipherAes
-    AesKeyBytes aesKey{};
-    VrsBlock vrsKey{};              // the key the receiver descrambles with
-    quint16 sequence = 0;
-    quint16 echoCommand = 0;        // 0: echo the request's command
-    bool wrongMarker = false;       // for tests of the marker check
-};
-QByteArray BuildReplyFrame(quint16 command, const QByteArray& data, const ReplyOptions& opt);
 
 } // namespace delk

@@ -48,6 +48,16 @@ UnpackedReply Unpack(const QByteArray& frame, const ReplyKeys& keys)
     return UnpackReply(reinterpret_cast<const quint8*>(frame.constData()), int(frame.size()), 0x0001, keys);
 }
 
+// Starts the emulator and connects the window to it over TCP.
+bool ConnectToEmulator(Emulator& emu, WindowFixture& fx)
+{
+    if (!emu.Start()) {
+        qWarning("the device emulator did not start");
+        return false;
+    }
+    return fx.ConnectTcp(emu.TcpPort());
+}
+
 } // namespace
 
 class TestCiphers : public QObject {
@@ -55,15 +65,16 @@ class TestCiphers : public QObject {
 
 private slots:
     // Runs first: nothing has touched the key yet.
-    void aesKeyStartsAsTheDefault() { QCOMPARE(KeyBytes(DefaultAesKey()).toHex().toUpper(), QByteArray(DefaultAesKeyHex)); }
+    void aesKeyStartsAsTheDefault()
+    {
+        QCOMPARE(KeyBytes(DefaultAesKey()).toHex().toUpper(), QByteArray("B7C18E52A4D90F635E83D01B9C7A24F6"));
+    }
 
     void aesFips197()
     {
         QByteArray buf = FipsCipher;
         QVERIFY(AesDecryptEcb(KeyOf(FipsKey), Bytes(buf), 16));
         QCOMPARE(buf, FipsPlain);
-        QVERIFY(AesEncryptEcb(KeyOf(FipsKey), Bytes(buf), 16));
-        QCOMPARE(buf, FipsCipher);
     }
 
     // ECB works on whole blocks: a length that ends inside a block decrypts
@@ -126,19 +137,18 @@ private slots:
         }
     }
 
+    // The working key from the base and mask tables, worked out by hand from
+    // the derivation steps (transform, parity byte, mask).
     void vrsRxKey()
     {
         DeviceLink link;
         VrsInitDecryptKey(link);
-        QCOMPARE(link.VrsRxKey, VrsDeriveRxKey());
-        // Byte 7 of the unmasked key is the inverted parity of bytes 0-6.
-        quint8 parity = 0;
-        for (int i = 0; i < 7; ++i) parity ^= quint8(link.VrsRxKey[i] ^ VrsRxMaskTable[i]);
-        QCOMPARE(quint8(link.VrsRxKey[7] ^ VrsRxMaskTable[7]), quint8(~parity));
+        const QByteArray key(reinterpret_cast<const char*>(link.VrsRxKey.data()), int(link.VrsRxKey.size()));
+        QCOMPARE(key.toHex(' ').toUpper(), QByteArray("A5 33 66 F1 FB C0 66 A3"));
     }
 
     // VrsDecrypt works on whole 8-byte blocks: len 0 leaves the buffer alone,
-    // 1 to 8 one block, 9 two; VrsEncrypt is its inverse.
+    // 1 to 8 one block, 9 two.
     void vrsWholeBlocks_data()
     {
         QTest::addColumn<int>("len");
@@ -163,8 +173,6 @@ private slots:
             const bool touched = buf.mid(8 * b, 8) != plain.mid(8 * b, 8);
             QVERIFY2(touched == (b < blocks), qPrintable(QString("block %1").arg(b)));
         }
-        VrsEncrypt(Bytes(buf), len, key);
-        QCOMPARE(buf, plain);
     }
 
     // The key setting: 32 hexadecimal digits replace the default; anything
@@ -173,7 +181,7 @@ private slots:
     {
         QTest::addColumn<QString>("stored");   // "-": no value
         QTest::addColumn<QByteArray>("key");
-        const QByteArray def = QByteArray(DefaultAesKeyHex).toLower();
+        const QByteArray def = "b7c18e52a4d90f635e83d01b9c7a24f6";
         QTest::newRow("no value") << "-" << def;
         QTest::newRow("valid") << "000102030405060708090A0B0C0D0E0F" << FipsKey.toHex();
         QTest::newRow("lower case") << "00112233445566778899aabbccddeeff" << FipsPlain.toHex();
@@ -197,76 +205,44 @@ private slots:
         QCOMPARE(KeyBytes(link.AesKey).toHex(), key);
     }
 
-    // Replies the emulator's frame builder encrypts or scrambles come back
-    // whole through UnpackReply, whatever their length and optional fields.
-    void unpackCipheredReplies_data()
+    // Replies enciphered outside the program (by hand from the cipher steps,
+    // AES with another implementation), holding the identity 01 01 00 12 AB CD
+    // 00 01 under the devices' factory key.
+    void literalReplies_data()
     {
-        QTest::addColumn<int>("cipher");
-        QTest::addColumn<int>("length");
-        QTest::addColumn<bool>("fields");
-        for (const int cipher : {int(CipherAes), int(CipherVrs)})
-            for (const int length : {0, 1, 8, 15, 16, 17, 100})
-                for (const bool fields : {false, true})
-                    QTest::addRow("%s %d%s", cipher == CipherAes ? "aes" : "vrs", length, fields ? " id+sn+pin" : "")
-                        << cipher << length << fields;
+        QTest::addColumn<QByteArray>("frame");
+        QTest::addColumn<QString>("aesKey");
+        QTest::addColumn<bool>("tcpLink");
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("data");
+        const QByteArray vrs = Hex("06 00 0E 00 11 00 01 95 13 76 F9 CB E0 7E EF D7 8A");
+        const QByteArray aes = Hex("06 00 26 00 21 00 01 C1 11 BA F6 EB 60 38 3A D5 B2 76 AC 69 DF C3 6F 11 B1 4C 53"
+                                   "93 66 97 87 B7 A5 E5 77 54 0B 0A 76 B4 5A");
+        const QString factory = QStringLiteral("B7C18E52A4D90F635E83D01B9C7A24F6");
+        const QByteArray identity = Hex("01 01 00 12 AB CD 00 01");
+        QTest::newRow("vrs on tcp") << vrs << factory << true << int(ReplyStatus::Ok) << identity;
+        QTest::newRow("vrs on serial: as received") << vrs << factory << false << int(ReplyStatus::Ok)
+                                                    << Hex("95 13 76 F9 CB E0 7E EF");
+        QTest::newRow("aes") << aes << factory << true << int(ReplyStatus::Ok) << identity;
+        QTest::newRow("aes, wrong key") << aes << QStringLiteral("0F0E0D0C0B0A09080706050403020100") << true
+                                        << int(ReplyStatus::EncryptCheck) << QByteArray();
     }
-    void unpackCipheredReplies()
+    void literalReplies()
     {
-        QFETCH(int, cipher);
-        QFETCH(int, length);
-        QFETCH(bool, fields);
-        QByteArray data(length, '\0');
-        for (int i = 0; i < length; ++i) data[i] = char(0xA0 + i);
-        ReplyOptions opt;
-        opt.cipher = quint16(cipher);
-        opt.aesKey = KeyOf(FipsKey);
-        opt.vrsKey = VrsDeriveRxKey();
-        opt.sequence = 0x1234;
-        opt.withDeviceId = opt.withSerial = opt.withPin = fields;
-        const QByteArray frame = BuildReplyFrame(0x0001, data, opt);
-        QVERIFY(!frame.contains(data) || length < 2);   // it is not sent in the clear
-
+        QFETCH(QByteArray, frame);
+        QFETCH(QString, aesKey);
+        QFETCH(bool, tcpLink);
+        QFETCH(int, status);
+        QFETCH(QByteArray, data);
         ReplyKeys keys;
-        keys.aes = opt.aesKey;
-        keys.vrs = opt.vrsKey;
+        QVERIFY(ParseAesKeyHex(aesKey, &keys.aes));
+        DeviceLink link;
+        VrsInitDecryptKey(link);
+        keys.vrs = link.VrsRxKey;
+        keys.tcpLink = tcpLink;
         const UnpackedReply r = Unpack(frame, keys);
-        QCOMPARE(int(r.status), int(ReplyStatus::Ok));
-        QCOMPARE(int(r.flags & FlagCipherMask), cipher);
-        if (cipher == CipherAes) {
-            QCOMPARE(r.data, data);   // the header's plain length drops the padding
-        } else {
-            // Scrambled data carry no length of their own: the whole blocks arrive.
-            QCOMPARE(r.data.size(), (length + 7) / 8 * 8);
-            QCOMPARE(r.data.left(length), data);
-        }
-    }
-
-    void vrsLeftAsReceivedOnSerial()
-    {
-        ReplyOptions opt;
-        opt.cipher = CipherVrs;
-        opt.vrsKey = VrsDeriveRxKey();
-        const QByteArray data = Hex("01 02 03 04 05 06 07 08");
-        const QByteArray frame = BuildReplyFrame(0x0001, data, opt);
-        ReplyKeys keys;
-        keys.vrs = opt.vrsKey;
-        keys.tcpLink = false;
-        const UnpackedReply r = Unpack(frame, keys);
-        QCOMPARE(int(r.status), int(ReplyStatus::Ok));
-        QCOMPARE(r.data, frame.mid(7, 8));
-    }
-
-    void aesWrongKeyFailsTheMarkerCheck()
-    {
-        ReplyOptions opt;
-        opt.cipher = CipherAes;
-        opt.aesKey = KeyOf(FipsKey);
-        const QByteArray frame = BuildReplyFrame(0x0001, Hex("01 02 03"), opt);
-        ReplyKeys keys;
-        keys.aes = KeyOf(Hex("0f0e0d0c0b0a09080706050403020100"));
-        const UnpackedReply r = Unpack(frame, keys);
-        QCOMPARE(int(r.status), int(ReplyStatus::EncryptCheck));
-        QVERIFY(r.data.isEmpty());
+        QCOMPARE(int(r.status), status);
+        QCOMPARE(r.data.toHex(' '), data.toHex(' '));
     }
 
     // A window connected to the emulator over TCP reads the identity reply
@@ -286,10 +262,9 @@ private slots:
         QFETCH(QString, cipher);
         QFETCH(QString, storedKey);
         Emulator emu;
-        if (!emu.Start()) QSKIP("the device emulator is not available");
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        QVERIFY(fx.ConnectTcp(emu.TcpPort()));
+        QVERIFY(ConnectToEmulator(emu, fx));
         if (!storedKey.isEmpty()) StoreAesKey(storedKey);
         AesSetKey(*w->Link);
         QVERIFY(emu.Control(cipher).startsWith("OK"));
@@ -300,13 +275,50 @@ private slots:
         QVERIFY2(!w->edResponse->text().contains('!'), qPrintable(w->edResponse->text()));
     }
 
+    // Enciphered replies of every length, with and without the optional
+    // fields, as the emulator's own cipher code sends them.
+    void windowReadsCipheredLengths_data()
+    {
+        QTest::addColumn<QString>("cipher");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<bool>("fields");
+        for (const char* cipher : {"aes", "vrs"})
+            for (const int length : {0, 1, 8, 15, 16, 17, 100})
+                for (const bool fields : {false, true})
+                    QTest::addRow("%s %d%s", cipher, length, fields ? " id+sn+pin" : "")
+                        << QString::fromLatin1(cipher) << length << fields;
+    }
+    void windowReadsCipheredLengths()
+    {
+        QFETCH(QString, cipher);
+        QFETCH(int, length);
+        QFETCH(bool, fields);
+        Emulator emu;
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        QVERIFY(ConnectToEmulator(emu, fx));
+        QByteArray data(length, '\0');
+        for (int i = 0; i < length; ++i) data[i] = char(0xA0 + i);
+        QCOMPARE(emu.Control("cipher " + cipher), QStringLiteral("OK"));
+        if (fields) QCOMPARE(emu.Control("fault fields 0E00"), QStringLiteral("OK"));
+        QCOMPARE(emu.Control("reply data 0001 " + data.toHex()), QStringLiteral("OK"));
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        const QByteArray got(reinterpret_cast<const char*>(w->Link->ReplyData), w->Link->ReplyDataLength);
+        if (cipher == QLatin1String("aes")) {
+            QCOMPARE(got.toHex(), data.toHex());   // the header's plain length drops the padding
+        } else {
+            // Scrambled data carry no length of their own: the whole blocks arrive.
+            QCOMPARE(got.size(), (length + 7) / 8 * 8);
+            QCOMPARE(got.left(length).toHex(), data.toHex());
+        }
+    }
+
     void windowWrongAesKey()
     {
         Emulator emu;
-        if (!emu.Start()) QSKIP("the device emulator is not available");
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        QVERIFY(fx.ConnectTcp(emu.TcpPort()));
+        QVERIFY(ConnectToEmulator(emu, fx));
         AesSetKey(*w->Link);
         QVERIFY(emu.Control("cipher aes 0F0E0D0C0B0A09080706050403020100").startsWith("OK"));
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(0));

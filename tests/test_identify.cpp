@@ -86,7 +86,7 @@ private slots:
         // The clock was read before the identification.
         QVERIFY(!w->edGetClock->text().isEmpty());
         // The last command of the sequence, the memory read, reports.
-        QCOMPARE(l.LastRequest(), delk::BuildCommandFrame(0x001F));
+        QCOMPARE(l.LastRequest(), Hex("05 00 04 80 00 00 1F"));
         QCOMPARE(l.Result(), Ok());
         // The open enabled the device commands; NM001 offers no network buttons.
         for (QPushButton* b : {w->btnGetSN, w->btnSetID, w->btnGetVersion, w->btnWarmStart, w->btnGetID,
@@ -101,7 +101,7 @@ private slots:
         Emulator emu;
         QVERIFY(emu.Start());
         QVERIFY(emu.Control("set model 0606").startsWith(QLatin1String("OK")));
-        if (emu.PtyPath().isEmpty()) QSKIP("the emulator offers no pseudo-terminal here");
+        QVERIFY2(!emu.PtyPath().isEmpty(), "the emulator offers no pseudo-terminal");
         TfrmModule* w = fx.Create();
         w->btn115200->click();
         QVERIFY(fx.OpenSerial(emu.PtyPath()));
@@ -335,7 +335,7 @@ private slots:
         QVERIFY(l.Start({"set serial 5A6B7C8D", "set model 0304"}));
         l.w->edSN->setText(serialText);
         l.w->findChild<QPushButton*>(button)->click();
-        QCOMPARE(l.LastRequest(), delk::BuildCommandFrame(0x000F, data));
+        QCOMPARE(l.LastRequest(), Hex("05 00 0C 80 00 00 0F") + data);
         QCOMPARE(l.Result(), ok ? Ok() : Failed());
     }
 
@@ -358,7 +358,7 @@ private slots:
         w->edMessage->setText(QStringLiteral("untouched"));
         w->edSetID->setText(QStringLiteral("258"));
         w->btnSetID->click();
-        QCOMPARE(l.LastRequest(), delk::BuildCommandFrame(0x0002, Hex("0012ABCD01020000")));
+        QCOMPARE(l.LastRequest(), Hex("05 00 0C 80 00 00 02 00 12 AB CD 01 02 00 00"));
         QCOMPARE(w->pnDeviceID->text(), QStringLiteral("258"));
         QCOMPARE(w->pnDeviceSN->text(), QStringLiteral("0012ABCD"));
         QCOMPARE(l.Result(), QStringLiteral("untouched"));   // Set ID writes no result line
@@ -366,13 +366,13 @@ private slots:
         // An ID that does not convert sends serial 0 and ID 1; the device refuses.
         w->edSetID->setText(QStringLiteral("12a"));
         w->btnSetID->click();
-        QCOMPARE(l.LastRequest(), delk::BuildCommandFrame(0x0002, Hex("0000000000010000")));
+        QCOMPARE(l.LastRequest(), Hex("05 00 0C 80 00 00 02 00 00 00 00 00 01 00 00"));
         QCOMPARE(w->pnDeviceID->text(), QStringLiteral("258"));
         QCOMPARE(l.Result(), QStringLiteral("untouched"));
 
         QVERIFY(l.Control("set id 300"));
         w->btnGetID->click();
-        QCOMPARE(l.LastRequest(), delk::BuildCommandFrame(0x0002));
+        QCOMPARE(l.LastRequest(), Hex("05 00 04 80 00 00 02"));
         QCOMPARE(w->pnDeviceID->text(), QStringLiteral("300"));
         QCOMPARE(l.Result(), Ok());
 
@@ -390,7 +390,7 @@ private slots:
         TfrmModule* w = l.w;
         QVERIFY(l.Control("reply data 0501 07E2080A0E050905"));
         w->btnGetClock->click();
-        QCOMPARE(l.LastRequest(), delk::BuildCommandFrame(0x0501));
+        QCOMPARE(l.LastRequest(), Hex("05 00 04 80 00 05 01"));
         QCOMPARE(w->edGetClock->text(), QStringLiteral("2018/08/10 14:05:09 (5)"));
         QCOMPARE(DateTimeScratch.year, quint16(2018));
         QCOMPARE(DateTimeScratch.day, quint16(10));
@@ -410,7 +410,7 @@ private slots:
         w->btnSetClock->click();
         const QDateTime after = QDateTime::currentDateTime();
         const QByteArray frame = l.LastRequest();
-        QCOMPARE(frame.left(7), delk::BuildCommandFrame(0x0501, QByteArray(8, '\0')).left(7));
+        QCOMPARE(frame.left(7), Hex("05 00 0C 80 00 05 01"));
         const QByteArray data = frame.mid(7);
         QCOMPARE(data.size(), 8);
         QCOMPARE(data[7], '\0');
@@ -444,7 +444,7 @@ private slots:
         w->SpeedButton8->click();
         QVERIFY(!l.Shows(w->pnlInitPassword));
         QCOMPARE(w->edtInitPassword->text(), QString());
-        QCOMPARE(l.LastRequest(), delk::BuildCommandFrame(0x000F, Hex("0012ABCD00000002")));
+        QCOMPARE(l.LastRequest(), Hex("05 00 0C 80 00 00 0F 00 12 AB CD 00 00 00 02"));
         QCOMPARE(l.Result(), Ok());
 
         // The message stays; Exit hides the panel and empties the edit.

@@ -3,7 +3,6 @@
 #include "link/frame.h"
 
 #include <QtTest>
-#include <cstring>
 
 using namespace delk;
 
@@ -132,22 +131,13 @@ private slots:
     void aesPlainLengthBeyondData()
     {
         // An encrypted reply whose header claims more plain bytes than it
-        // carries is refused instead of reading past the data.
-        ReplyOptions opt;
-        opt.cipher = CipherAes;
-        QByteArray frame = BuildReplyFrame(1, Hex("01 02 03"), opt);
-        // Re-encrypt a header that claims 200 plain bytes.
-        quint8 header[16];
-        std::memcpy(header, frame.constData() + 7, 16);
-        AesDecryptEcb(opt.aesKey, header, 16);
-        header[8] = 0;
-        header[9] = 200;
-        AesEncryptEcb(opt.aesKey, header, 16);
-        std::memcpy(frame.data() + 7, header, 16);
-        const quint16 c = Crc16(reinterpret_cast<const quint8*>(frame.constData()) + 1, int(frame.size()) - 3);
-        frame[frame.size() - 2] = char(c >> 8);
-        frame[frame.size() - 1] = char(c & 0xFF);
-        const UnpackedReply r = Unpack(frame, 1);
+        // carries is refused instead of reading past the data: header
+        // "NVAE", plain length 200, one data block 01 02 03, default key.
+        const QByteArray frame = Hex("06 00 26 00 21 00 01 32 2E F2 75 A0 06 E9 9E E1 B5 E8 35 6A FD 21 1A 7F 69 D7"
+                                     "3F A6 BF 16 09 E9 32 DE A9 94 2E 54 C7 76 07");
+        ReplyKeys keys;
+        QVERIFY(ParseAesKeyHex(QStringLiteral("B7C18E52A4D90F635E83D01B9C7A24F6"), &keys.aes));
+        const UnpackedReply r = Unpack(frame, 1, keys);
         QCOMPARE(int(r.status), int(ReplyStatus::BadLayout));
         QVERIFY(r.data.isEmpty());
     }
@@ -173,17 +163,6 @@ private slots:
         QFETCH(QString, serial);
         QCOMPARE(DeviceErrorText(quint16(flags), true), tcp);
         QCOMPARE(DeviceErrorText(quint16(flags), false), serial);
-    }
-
-    void requestParsing()
-    {
-        // The device side takes a request after noise and leaves a partial one.
-        ParsedRequest req;
-        const QByteArray frame = BuildCommandFrame(0x0501, Hex("07E2080A0E050900"));
-        QCOMPARE(TakeRequest(Hex("AA BB") + frame, &req), 2 + int(frame.size()));
-        QCOMPARE(req.command, quint16(0x0501));
-        QCOMPARE(req.data, Hex("07E2080A0E050900"));
-        QCOMPARE(TakeRequest(frame.left(5), &req), 0);
     }
 };
 
