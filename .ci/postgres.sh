@@ -17,6 +17,10 @@ delk_pg_setup() {
   local bin
   bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
   if [ -z "$bin" ] || [ ! -x "$bin/initdb" ]; then
+    if [ -n "${CI:-}" ]; then
+      echo "postgres.sh: PostgreSQL is not installed; CI needs the server tests" >&2
+      return 1
+    fi
     echo "postgres.sh: PostgreSQL is not installed; server tests will be skipped" >&2
     return 0
   fi

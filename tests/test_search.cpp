@@ -14,6 +14,8 @@
 #include <QTimer>
 #include <QUdpSocket>
 #include <QtTest>
+
+#include <unistd.h>
 #include <memory>
 
 using namespace delk;
@@ -92,7 +94,7 @@ class TestSearch : public QObject {
 
     NetLab lab{QStringLiteral("search")};
     bool labReady = false;
-    bool labUnsupported = false;   // this run cannot make namespaces (or has no emulator): skip, not fail
+    bool labUnsupported = false;   // this run, not being root, cannot make namespaces: skip, not fail
     QString labWhy;
     std::vector<std::unique_ptr<QProcess>> devices;
 
@@ -102,7 +104,9 @@ class TestSearch : public QObject {
         // switch (a bridge, with its own address) and one device; dev2 the
         // other device; crafted: the host of the crafted answers.
         if (!lab.Create({"prog", "dev1", "dev2", "crafted"}, &labWhy)) {
-            labUnsupported = true;
+            // Only a run without root may not make namespaces; as root a
+            // failure to make them is a fault of the set-up, not "unsupported".
+            labUnsupported = geteuid() != 0;
             return false;
         }
         const QString br = QStringLiteral("br0");
@@ -146,7 +150,6 @@ class TestSearch : public QObject {
         return ready;
 #else
         Q_UNUSED(role);
-        labUnsupported = true;
         labWhy = QStringLiteral("the device emulator is not built");
         return false;
 #endif

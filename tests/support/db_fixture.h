@@ -18,10 +18,16 @@ QVariant ValueOnFile(const QString& path, const QString& sql);
 
 // True when the run has a PostgreSQL server (DELK_PG_HOST is set).
 bool PgAvailable();
+// Without a server the case is skipped on a developer's machine; under CI
+// (CI set in the environment) it fails, so a server that did not start can
+// never pass as green.
 #define REQUIRE_PG()                                                                                              \
     do {                                                                                                          \
-        if (!PgAvailable())                                                                                       \
+        if (!PgAvailable()) {                                                                                     \
+            if (!qEnvironmentVariableIsEmpty("CI"))                                                               \
+                QFAIL("DELK_PG_HOST is not set under CI: the PostgreSQL server did not start");                   \
             QSKIP("DELK_PG_HOST is not set: no PostgreSQL server in this run (source .ci/postgres.sh to start one)"); \
+        }                                                                                                         \
     } while (false)
 
 // "127.0.0.1:<port>", the server's address as the settings tab takes it.
