@@ -199,7 +199,7 @@ private slots:
         const qint64 took = clock.elapsed();
         flood.stop();
         QVERIFY2(took >= 1200 && took < 1200 + 200, qPrintable(QString::number(took)));
-        QCOMPARE(w->edResponse->text(), ModuleText(61));
+        QCOMPARE(w->edResponse->text(), QStringLiteral("Communication timeout!"));
         const long grown = ResidentKb() - before;
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
     }

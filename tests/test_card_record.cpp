@@ -235,7 +235,14 @@ private slots:
 
     void replyLengths()
     {
-        for (int n : {88, 104, 136}) QCOMPARE(ClassifyCardReadReply(n), CardReplyKind::Record);
+        for (int n : {88, 104, 136}) {
+            QCOMPARE(ClassifyCardReadReply(n), CardReplyKind::Record);
+            // Each record length decodes: a decoder refusing everything fails here.
+            const QByteArray record = ReferenceRecord() + QByteArray(n - CardRecordSize, '\0');
+            CardRecordView v;
+            QVERIFY2(DecodeCardRecord(reinterpret_cast<const quint8*>(record.constData()), n, &v), qPrintable(QString::number(n)));
+            QCOMPARE(v.uid, QStringLiteral("0000000099B7B334"));
+        }
         QCOMPARE(ClassifyCardReadReply(8), CardReplyKind::EmptySlot);
         const QByteArray big(200, '\x11');
         for (int n : {0, 7, 30, 87, 96, 105, 135, 137}) {

@@ -272,6 +272,10 @@ private slots:
         w->pnDeviceID->setText(QStringLiteral("4"));
         w->edtDeviceName->setText(QStringLiteral("Door"));
         w->btnUpdateDoorNameClick();
+        QCOMPARE(w->CurrentDeviceNo, 1);
+        // The same endpoint written in another case is the same device, not a second one.
+        w->cmbTcpServerIP->setEditText(QStringLiteral("gate.LOCAL"));
+        w->CurrentDeviceNo = 0;
         w->btnUpdateDoorNameClick();
         QCOMPARE(w->CurrentDeviceNo, 1);
         w->CloseWorkingDatabase();

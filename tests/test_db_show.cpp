@@ -113,7 +113,7 @@ private slots:
         QCOMPARE(w->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
         QCOMPARE(w->dbgAutoAddCard->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("HolderName"));
         // Only the "Auto Add Card" panel shows, and the polling is off.
-        QCOMPARE(w->grbCardHolder->title(), ModuleText(374));
+        QCOMPARE(w->grbCardHolder->title(), QStringLiteral("Auto Add Card"));
         QCOMPARE(w->grbCardHolder->width(), 945);
         QVERIFY(w->pnlAutoAddCard->isVisible());
         QCOMPARE(w->pnlAutoAddCard->geometry(), QRect(5, 21, 933, 220));

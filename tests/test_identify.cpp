@@ -21,6 +21,7 @@
 #include <QTabWidget>
 #include <QTcpServer>
 #include <QTimer>
+#include <QRegularExpression>
 #include <QtTest>
 
 using namespace delk;
@@ -53,8 +54,8 @@ struct LinkedWindow {
     QString Result() const { return w->edMessage->text(); }
 };
 
-QString Ok() { return ModuleText(17); }
-QString Failed() { return ModuleText(16); }
+QString Ok() { return QStringLiteral("Command ok."); }
+QString Failed() { return QStringLiteral("Command error!"); }
 
 } // namespace
 
@@ -71,7 +72,7 @@ private slots:
     {
         LinkedWindow l;
         QVERIFY(l.Start({"set model 0101", "set serial 0012ABCD", "set id 258", "set version 0109",
-                         "set fram 00024000", "set flash 00102000"}));
+                         "set fram 00024000", "set flash 00102000", "set clock 2018-08-10 14:05:09 5"}));
         TfrmModule* w = l.w;
         QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0101"));
         QCOMPARE(w->pnModelName->text(), QStringLiteral("NM001"));
@@ -83,8 +84,9 @@ private slots:
         QCOMPARE(w->pnFRAM->text(), QStringLiteral("00024000"));
         QCOMPARE(w->pnFLASH->text(), QStringLiteral("00102000"));
         QCOMPARE(ModelCode, quint16(0x0101));
-        // The clock was read before the identification.
-        QVERIFY(!w->edGetClock->text().isEmpty());
+        // The clock was read before the identification (it runs on from 14:05:09).
+        QVERIFY2(QRegularExpression(QStringLiteral("^2018/08/10 14:05:(09|1\\d) \\(5\\)$")).match(w->edGetClock->text()).hasMatch(),
+                 qPrintable(w->edGetClock->text()));
         // The last command of the sequence, the memory read, reports.
         QCOMPARE(l.LastRequest(), Hex("05 00 04 80 00 00 1F"));
         QCOMPARE(l.Result(), Ok());

@@ -125,7 +125,7 @@ private slots:
         QVERIFY(fx.ConnectTcp(emu.TcpPort()));
 
         QCOMPARE(w->SendCommand(CmdLogRead, LogGetByIndexRequest(2)), quint8(1));
-        QCOMPARE(emu.LastRequest().mid(7), LogGetByIndexRequest(2));
+        QCOMPARE(emu.LastRequest().toHex(' '), QByteArray("05 00 0c 80 00 80 61 03 01 00 00 00 02 00 00"));
         ControllerLogRecord rec;
         QVERIFY(DecodeControllerLog(w->Link->ReplyData, w->Link->ReplyDataLength, &rec));
         QVERIFY(rec.hasEntry);

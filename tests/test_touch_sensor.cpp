@@ -67,11 +67,11 @@ private slots:
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        // The card-holder area's other panels, made here when that area has not.
+        // The card-holder area's other panels, as the window made them.
         QList<QWidget*> others;
         for (const char* name : {"pnlCardView", "pnlAdd", "pnlFingerData", "pnlAutoAddCard"}) {
             QWidget* p = w->grbCardHolder->findChild<QWidget*>(QLatin1String(name));
-            if (!p) p = Make<QFrame>(w->grbCardHolder, name, 5, 21, 933, 220);
+            QVERIFY2(p, name);
             p->show();
             others << p;
         }

@@ -131,7 +131,7 @@ private slots:
         t.start();
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 1000), quint8(0));
         QVERIFY(t.elapsed() >= 1000);
-        QCOMPARE(w->edResponse->text(), ModuleText(61));
+        QCOMPARE(w->edResponse->text(), QStringLiteral("Communication timeout!"));
         QCOMPARE(int(w->Link->ReplyDataLength), 0);
         QCOMPARE(int(w->Link->ReplyFlags), 0x5000);
         QCOMPARE(w->pbMain->maximum(), 10);
@@ -205,7 +205,7 @@ private slots:
         QCOMPARE(w->Link->PortOpen, quint8(0));
         QVERIFY(!w->Link->TcpConnected());
         QVERIFY(!w->Link->ComOpen());
-        QCOMPARE(w->edStatus->text(), ModuleText(57));
+        QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
         TRegistry reg;
         const bool stored = reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\127.0.0.1")) &&
                             reg.ValueExists(QStringLiteral("LastRecord"));
