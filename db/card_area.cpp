@@ -3,6 +3,7 @@
 // fingerprint group, the connection and query components, and the grids'
 // wheel hooks.
 #include "app/module.h"
+#include "db/working_db.h"
 #include "db/dataset.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"
@@ -95,7 +96,11 @@ void TfrmModule::BuildSoftDbTab()
     labDB = Label(grbSycDevice, "labDB", "", 10, 140, 280);
 
     connect(chkWinSec, &QCheckBox::toggled, this, [this] { RunGuarded([this] { chkWinSecClick(); }); });
-    OnClick(btnTestMSSQL, [this] { btnTestMSSQLClick(); });
+    // A new connection is brought up to date as at start before it is used.
+    OnClick(btnTestMSSQL, [this] {
+        btnTestMSSQLClick();
+        if (adoConn->IsSetUp() && BringWorkingDatabaseUpToDate(*this)) btnHolderCardClick();
+    });
     OnClick(btnSaveDBSetting, [this] { btnSaveDBSettingClick(); });
 }
 

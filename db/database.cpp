@@ -10,10 +10,13 @@
 #include "db/repo/departments.h"
 #include "db/schema.h"
 #include "db/upgrade.h"
+#include "db/working_db.h"
+#include "app/long_task.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -84,27 +87,55 @@ bool TfrmModule::OpenWorkingDatabase()
     }
     if (serverDefault) btnTestMSSQLClick();
     else adoConn->SetTarget(LocalFileTarget(local, ConnectionTarget::FileAccess::ReadWrite));
+    if (!BringWorkingDatabaseUpToDate(*this)) return false;
+    btnHolderCardClick();
+    return true;
+}
 
-    // The upgrade's source: the local file for the server, the template for the local file.
-    adoSource->Close();
-    const QString source = serverDefault ? local : QDir::current().filePath(kTemplateDatabase);
+bool BringWorkingDatabaseUpToDate(TfrmModule& w)
+{
+    // Nothing claims readiness until the upgrade has succeeded.
+    w.labDB->setText(ModuleText(373));
+    // The upgrade's source: the local file for the server, the template for
+    // the local file. A connection that could not be set up has the local
+    // file as its source, whose absence the start reports.
+    w.adoSource->Close();
+    const bool local = w.adoConn->engine() == Engine::SQLite;
+    const QString source = QDir::current().filePath(local ? kTemplateDatabase : kLocalDatabase);
     try {
-        adcMain->SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
-        adcMain->Open();
+        w.adcMain->SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        w.adcMain->Open();
     } catch (const DelkError&) {
         StopMessage(QStringLiteral("Open Source Database error!"));
         return false;
     }
+
+    // A long copy shows where it is and lets the window repaint; the user's
+    // input waits until the database is ready.
+    QElapsedTimer shown;
+    shown.start();
+    const UpgradeProgress progress = [&](const QString& table, qint64 done, qint64 total) {
+        if (done != 0 && shown.elapsed() < 100) return;
+        shown.restart();
+        w.labDB->setText(QStringLiteral("Upgrading %1: %2 / %3").arg(table).arg(done).arg(total));
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    };
     QString why;
-    if (!UpgradeDatabase(*adcMain, *adoConn, &why)) {
-        adcMain->Close();
+    UpgradeReport report;
+    bool upgraded = false;
+    {
+        const LongTask busy(*w.Link);
+        upgraded = UpgradeDatabase(*w.adcMain, *w.adoConn, &why, &report, progress);
+    }
+    w.adcMain->Close();
+    if (!upgraded) {
+        w.labDB->setText(ModuleText(373));
         StopMessage(QStringLiteral("Converter Database error!") + (why.isEmpty() ? QString() : QStringLiteral("\n\n") + why));
         return false;
     }
-    adcMain->Close();
-    // The server test may have fallen back to the local file.
-    labDB->setText(ModuleText(adoConn->engine() == Engine::PostgreSQL ? 372 : 371));
-    btnHolderCardClick();
+    w.labDB->setText(ModuleText(w.adoConn->engine() == Engine::PostgreSQL ? 372 : 371));
+    if (!report.IsEmpty())
+        Dialogs::MessageBox(report.Text(), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
     return true;
 }
 

@@ -96,8 +96,8 @@ ConnectionTarget LocalFileTarget(const QString& path, ConnectionTarget::FileAcce
 ConnectionTarget ServerTarget(const QString& address, const QString& user, const QString& password,
                               const QString& database, bool integrated)
 {
-    static const QRegularExpression bracketed(QStringLiteral(R"(^\[([^\]]*)\](?:[:,](\d+))?$)"));
-    static const QRegularExpression withPort(QStringLiteral(R"(^([^:,]*)[:,](\d+)$)"));
+    static const QRegularExpression bracketed(QRegularExpression::anchoredPattern(QStringLiteral(R"(\[([^\]]*)\](?:[:,](\d+))?)")));
+    static const QRegularExpression withPort(QRegularExpression::anchoredPattern(QStringLiteral(R"(([^:,]*)[:,](\d+))")));
     ConnectionTarget t;
     t.engine = Engine::PostgreSQL;
     const QString a = address.trimmed();

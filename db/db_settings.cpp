@@ -117,11 +117,13 @@ void TfrmModule::CreateServerDatabase()
 void TfrmModule::ReopenDatabase()
 {
     const QString caption = Dialogs::MessageCaption();
+    // A new connection: not ready until it has been brought up to date.
+    labDB->setText(ModuleText(373));
     QString serverError;
     try {
         adoConn->Close();
         adoConn->Open();
-        labDB->setText(ModuleText(372));
+        // labDB names the database once it has been brought up to date.
         Dialogs::MessageBox(ModuleText(390), caption, Dialogs::MbOk | Dialogs::MbIconInformation);
         return;
     } catch (const DelkError& e) {
@@ -146,7 +148,6 @@ void TfrmModule::ReopenDatabase()
         return;
     }
     // Say that the server test failed and which database is in use instead.
-    labDB->setText(ModuleText(371));
     Dialogs::MessageBox(ModuleText(391) + QStringLiteral("\n\n") + serverError + QStringLiteral("\n\n") + ModuleText(371),
                         caption, Dialogs::MbOk | Dialogs::MbIconWarning);
 }

@@ -71,6 +71,20 @@ ColumnInfo PostgresColumn(const QString& name, const QString& dataType, int leng
     return c;
 }
 
+// The table a name reaches on the server: the table of exactly that name
+// (as the table list gives it), else the lower-case name an unquoted name
+// is folded to.
+QString PostgresTableName(QSqlDatabase& db, const QString& table)
+{
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ExecSql(q,
+            QStringLiteral("SELECT COUNT(*) FROM information_schema.tables WHERE table_schema = current_schema() "
+                           "AND table_name = ?"),
+            {table});
+    return q.next() && q.value(0).toInt() > 0 ? table : table.toLower();
+}
+
 void RequirePlainName(const QString& name)
 {
     if (!IsPlainIdentifier(name)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(name));
@@ -89,7 +103,8 @@ QString MappedColumn(Engine engine, const ColumnInfo& c)
 
 bool IsPlainIdentifier(const QString& name)
 {
-    static const QRegularExpression re(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    // The whole text: "$" alone would also match before a final line break.
+    static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     return re.match(name).hasMatch();
 }
 
@@ -125,6 +140,9 @@ QString CreateTableStatement(Engine engine, const QString& table, const QList<Co
     if (defs.isEmpty() || columns.isEmpty())
         throw DelkError(QStringLiteral("Table '%1' has no column that can be created").arg(table));
     RequirePlainName(columns.first().name);
+    // SQLite would take a NULL key that the server refuses.
+    if (columns.first().kind != FieldKind::AutoNumber && !ColumnType(engine, columns.first()).isEmpty())
+        defs.first() += QStringLiteral(" NOT NULL");
     return QStringLiteral(" CREATE TABLE %1 ( %2, PRIMARY KEY (%3) )")
         .arg(table, defs.join(QStringLiteral(", ")), columns.first().name);
 }
@@ -139,6 +157,28 @@ QStringList AddColumnStatements(Engine engine, const QString& table, const QList
         return {QStringLiteral(" ALTER TABLE %1 %2 ").arg(table, adds.join(QStringLiteral(", ")))};
     QStringList statements;
     for (const QString& add : adds) statements << QStringLiteral(" ALTER TABLE %1 %2 ").arg(table, add);
+    return statements;
+}
+
+QStringList ColumnRuleStatements(Engine engine, const QString& table, const QList<ColumnInfo>& columns)
+{
+    if (engine != Engine::SQLite || columns.isEmpty()) return {};
+    RequirePlainName(table);
+    QStringList broken;
+    if (columns.first().kind != FieldKind::AutoNumber && IsPlainIdentifier(columns.first().name))
+        broken << QStringLiteral("NEW.%1 IS NULL").arg(columns.first().name);
+    for (const ColumnInfo& c : columns)
+        if (c.kind == FieldKind::Text && c.size > 0 && IsPlainIdentifier(c.name))
+            broken << QStringLiteral("length(NEW.%1) > %2").arg(c.name).arg(c.size);
+    QStringList statements;
+    for (const char* when : {"INSERT", "UPDATE"}) {
+        const QString trigger = QStringLiteral("delk_rules_%1_%2").arg(table, QString::fromLatin1(when).toLower());
+        statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
+        if (broken.isEmpty()) continue;
+        statements << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, "
+                                     "'A value does not fit its column of %3 (too long, or an empty key)'); END")
+                          .arg(trigger, QString::fromLatin1(when), table, broken.join(QStringLiteral(" OR ")));
+    }
     return statements;
 }
 
@@ -166,8 +206,8 @@ QList<ColumnInfo> ReadColumns(Engine engine, QSqlDatabase& db, const QString& ta
         ExecSql(q,
                 QStringLiteral("SELECT column_name, data_type, character_maximum_length, is_identity, "
                                "column_default FROM information_schema.columns WHERE table_schema = "
-                               "current_schema() AND lower(table_name) = lower(?) ORDER BY ordinal_position"),
-                {table});
+                               "current_schema() AND table_name = ? ORDER BY ordinal_position"),
+                {PostgresTableName(db, table)});
         while (q.next()) {
             const bool identity = q.value(3).toString() == QLatin1String("YES") ||
                                   q.value(4).toString().startsWith(QLatin1String("nextval("));

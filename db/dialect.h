@@ -45,7 +45,7 @@ bool IsPlainIdentifier(const QString& name);
 QString ColumnType(Engine engine, const ColumnInfo& column);
 
 // " CREATE TABLE name ( col type, ..., PRIMARY KEY (first) )" for the mapped
-// columns; columns without a mapping are left out. Raises DelkError when no
+// columns, the key NOT NULL on both engines; columns without a mapping are left out. Raises DelkError when no
 // column can be mapped or a name is not a plain identifier.
 QString CreateTableStatement(Engine engine, const QString& table, const QList<ColumnInfo>& columns);
 
@@ -54,6 +54,13 @@ QString CreateTableStatement(Engine engine, const QString& table, const QList<Co
 // them in one transaction). Raises DelkError when a column has no mapping or
 // an odd name: then no column of that table is added.
 QStringList AddColumnStatements(Engine engine, const QString& table, const QList<ColumnInfo>& columns);
+
+// The statements that make a SQLite table keep the rules the server keeps
+// for it: no text longer than its column's size and no empty (NULL) key in
+// the first column (unless it is numbered by the database). They replace
+// the rules of an earlier run, so they follow added columns. Other engines
+// keep these rules themselves: no statement.
+QStringList ColumnRuleStatements(Engine engine, const QString& table, const QList<ColumnInfo>& columns);
 
 // The user tables of a database, system tables left out.
 QStringList ReadTableNames(Engine engine, QSqlDatabase& db);

@@ -1,15 +1,26 @@
 #include "db/upgrade.h"
 
 #include "db/dataset.h"
+#include "db/db_dates.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 
 using namespace delk;
 
 namespace {
+
+// Rows read from the source and inserted per step: bounds the memory a
+// table of any size takes, and sets how often progress is shown.
+constexpr int kBatchRows = 500;
+
+// The target refused to create a table: reported, and the run goes on.
+struct CreateRefused {
+    QString text;
+};
 
 QString FindNoCase(const QStringList& names, const QString& name)
 {
@@ -18,25 +29,45 @@ QString FindNoCase(const QStringList& names, const QString& name)
     return QString();
 }
 
-QVariant ValueFor(FieldKind kind, const QVariant& v)
+// The target table that the program's statements reach under this name, or
+// an empty text when the target has none. The server folds an unquoted name
+// to lower case: a table created in quotes under another case ("CardData")
+// is out of their reach, and the run stops with a clear reason rather than
+// leave it without its columns.
+QString ReachedTable(Engine engine, const QStringList& targetTables, const QString& table)
 {
-    if (v.isNull()) return v;
-    if (kind == FieldKind::DateTime) {
-        const QDateTime dt = TField(v).AsDateTime();
-        return dt.isValid() ? QVariant(dt) : QVariant();
-    }
-    return v;
+    if (engine != Engine::PostgreSQL) return FindNoCase(targetTables, table);
+    const QString folded = table.toLower();
+    if (targetTables.contains(folded)) return folded;
+    const QString other = FindNoCase(targetTables, table);
+    if (!other.isEmpty())
+        throw DelkError(QStringLiteral("The server's table \"%1\" was created with a quoted name in mixed case; the "
+                                       "program's statements name it %2 and cannot reach it. Rename it (ALTER TABLE "
+                                       "\"%1\" RENAME TO %2) or remove it, then start again.")
+                            .arg(other, folded));
+    return QString();
 }
 
-// Copies the rows of a table created in this run. Target columns take the
-// source column of the same name; the target numbers its own autonumber
-// columns. A row the target refuses is left out.
-void CopyRows(TConnection& source, TConnection& target, const QString& table, const QList<ColumnInfo>& sourceColumns)
+UpgradeReport::Table& TableEntry(UpgradeReport& report, const QString& table)
+{
+    for (UpgradeReport::Table& t : report.tables)
+        if (t.name == table) return t;
+    report.tables.append({table, 0, 0});
+    return report.tables.last();
+}
+
+// Copies the rows of a table created in this run, inside the caller's
+// transaction. Target columns take the source column of the same name; the
+// target numbers its own autonumber columns. A row the target refuses is
+// left out and counted, as is a date text that cannot be read (copied as
+// "not set").
+void CopyRows(TConnection& source, TConnection& target, const QString& sourceTable, const QString& targetTable,
+              const QList<ColumnInfo>& sourceColumns, UpgradeReport::Table& counts, const UpgradeProgress& progress)
 {
     QStringList names;
     std::vector<int> from;
     std::vector<FieldKind> kinds;
-    for (const ColumnInfo& t : target.Columns(table)) {
+    for (const ColumnInfo& t : target.Columns(targetTable)) {
         if (t.kind == FieldKind::AutoNumber) continue;
         for (int i = 0; i < sourceColumns.size(); ++i) {
             if (sourceColumns[i].name.compare(t.name, Qt::CaseInsensitive) != 0) continue;
@@ -46,63 +77,143 @@ void CopyRows(TConnection& source, TConnection& target, const QString& table, co
             break;
         }
     }
-    if (names.isEmpty()) return;
+    const qint64 total = source.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + sourceTable).toLongLong();
+    if (progress) progress(targetTable, 0, total);
+    if (names.isEmpty() || total == 0) return;
 
     QSqlDatabase db = source.Database();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    ExecSql(q, QStringLiteral("Select * From ") + table);
-    std::vector<QVariantList> rows;
+    ExecSql(q, QStringLiteral("SELECT * FROM ") + sourceTable);
+    std::vector<QVariantList> batch;
+    batch.reserve(kBatchRows);
+    qint64 done = 0;
+    const auto flush = [&] {
+        if (batch.empty()) return;
+        const int inserted = InsertRows(target, targetTable, names, batch, true);
+        counts.refusedRows += int(batch.size()) - inserted;
+        done += qint64(batch.size());
+        batch.clear();
+        if (progress) progress(targetTable, done, total);
+    };
     while (q.next()) {
         QVariantList row;
-        for (size_t i = 0; i < from.size(); ++i) row << ValueFor(kinds[i], q.value(from[i]));
-        rows.push_back(row);
+        row.reserve(qsizetype(from.size()));
+        for (size_t i = 0; i < from.size(); ++i) {
+            const QVariant v = q.value(from[i]);
+            if (kinds[i] != FieldKind::DateTime) {
+                row << v;
+                continue;
+            }
+            DbDateStatus status = DbDateStatus::NotSet;
+            const QDateTime dt = ReadDbDate(v, &status);
+            if (status == DbDateStatus::Unreadable) ++counts.unreadableDates;
+            row << DbDateParam(dt);
+        }
+        batch.push_back(std::move(row));
+        if (int(batch.size()) >= kBatchRows) flush();
     }
-    if (rows.empty()) return;
-    InTransaction(target, [&] { InsertRows(target, table, names, rows, true); });
+    // A source that stops answering must not pass for the end of its rows.
+    if (q.lastError().isValid()) throw DelkError(SqlErrorText(q.lastError()));
+    flush();
 }
 
 } // namespace
 
-void CopyTableSchema(TConnection& source, TConnection& target, const QString& table, const QStringList& targetTables)
+QString UpgradeReport::Text() const
 {
+    if (IsEmpty()) return QString();
+    QStringList lines;
+    for (const Table& t : tables) {
+        QStringList parts;
+        if (t.refusedRows > 0) parts << QStringLiteral("%1 row(s) not copied").arg(t.refusedRows);
+        if (t.unreadableDates > 0) parts << QStringLiteral("%1 unreadable date(s) copied as not set").arg(t.unreadableDates);
+        lines << QStringLiteral("%1: %2").arg(t.name, parts.join(QStringLiteral(", ")));
+    }
+    lines += notes;
+    return QStringLiteral("The database upgrade left data in the source database:\n") + lines.join(QLatin1Char('\n'));
+}
+
+void CopyTableSchema(TConnection& source, TConnection& target, const QString& table, const QStringList& targetTables,
+                     UpgradeReport* report, const UpgradeProgress& progress)
+{
+    UpgradeReport scratch;
+    UpgradeReport& out = report ? *report : scratch;
     // Only plain names go into SQL text; a table with any other name is left alone.
-    if (!IsPlainIdentifier(table)) return;
+    if (!IsPlainIdentifier(table)) {
+        out.notes << QStringLiteral("%1: not a plain name; the table was not copied").arg(table);
+        return;
+    }
     const QList<ColumnInfo> columns = source.Columns(table);
     if (columns.isEmpty()) throw DelkError(QStringLiteral("Table %1 cannot be read").arg(table));
 
-    const QString present = FindNoCase(targetTables, table);
+    const QString present = ReachedTable(target.engine(), targetTables, table);
     if (present.isEmpty()) {
+        QString statement;
         try {
-            target.Execute(CreateTableStatement(target.engine(), table, columns));
-        } catch (const DelkError&) {
-            return;   // refused: the table stays absent and gets no rows
+            statement = CreateTableStatement(target.engine(), table, columns);
+        } catch (const DelkError& e) {
+            out.notes << QStringLiteral("%1: the table was not created (%2)").arg(table, e.text());
+            return;
         }
+        UpgradeReport::Table counts{table, 0, 0};
+        // Created and filled together: a failure or a killed run leaves no
+        // half-made table for the next start to take as complete.
         try {
-            CopyRows(source, target, table, columns);
-        } catch (const DelkError&) {
+            InTransaction(target, [&] {
+                try {
+                    target.Execute(statement);
+                } catch (const DelkError& e) {
+                    throw CreateRefused{e.text()};
+                }
+                const QString created = target.engine() == Engine::PostgreSQL ? table.toLower() : table;
+                for (const QString& rule : ColumnRuleStatements(target.engine(), created, target.Columns(created)))
+                    target.Execute(rule);
+                CopyRows(source, target, table, created, columns, counts, progress);
+            });
+        } catch (const CreateRefused& e) {
+            out.notes << QStringLiteral("%1: the table was not created (%2)").arg(table, e.text);
+            return;
+        }
+        if (counts.refusedRows > 0 || counts.unreadableDates > 0) {
+            UpgradeReport::Table& entry = TableEntry(out, table);
+            entry.refusedRows += counts.refusedRows;
+            entry.unreadableDates += counts.unreadableDates;
         }
         return;
     }
 
+    const qsizetype have = target.Columns(present).size();
+    if (columns.size() <= have) return;
     try {
-        const qsizetype have = target.Columns(present).size();
-        if (columns.size() <= have) return;
         const QStringList statements = AddColumnStatements(target.engine(), present, columns.mid(have));
         InTransaction(target, [&] {
             for (const QString& s : statements) target.Execute(s);
         });
-    } catch (const DelkError&) {
-        // No column of this table is added in this run.
+    } catch (const DelkError& e) {
+        out.notes << QStringLiteral("%1: no column was added (%2)").arg(table, e.text());
     }
 }
 
-bool UpgradeDatabase(TConnection& source, TConnection& target, QString* why)
+bool UpgradeDatabase(TConnection& source, TConnection& target, QString* why, UpgradeReport* report,
+                     const UpgradeProgress& progress)
 {
     try {
         const QStringList sourceTables = source.TableNames();
         const QStringList targetTables = target.TableNames();
-        for (const QString& table : sourceTables) CopyTableSchema(source, target, table, targetTables);
+        for (const QString& table : sourceTables)
+            CopyTableSchema(source, target, table, targetTables, report, progress);
+        // The local file keeps the server's text lengths and non-empty keys.
+        if (target.engine() == Engine::SQLite) {
+            const QStringList tables = target.TableNames();
+            InTransaction(target, [&] {
+                for (const QString& table : tables) {
+                    if (!IsPlainIdentifier(table)) continue;
+                    for (const QString& s : ColumnRuleStatements(Engine::SQLite, table, target.Columns(table)))
+                        target.Execute(s);
+                }
+            });
+        }
         return true;
     } catch (const DelkError& e) {
         if (why) *why = e.text();

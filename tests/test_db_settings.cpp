@@ -281,6 +281,36 @@ private slots:
         w->CloseWorkingDatabase();
     }
 
+    // The label names a database only once it has been brought up to date:
+    // a start whose upgrade fails leaves "DB Not Ready", never "SQL DB Ready".
+    void failedUpgradeLeavesTheLabelNotReady()
+    {
+        REQUIRE_PG();
+        PgDatabase db;
+        {
+            TConnection setup("setup");
+            setup.SetTarget(db.Target());
+            setup.Execute(QStringLiteral("CREATE TABLE \"CardData\" (CardNo INT)"));
+        }
+        WindowFixture fx;
+        InstallFilesWithDepartment(fx);
+        Store({{"SQLDefault", 1},
+               {"WinSec", 0},
+               {"SQLIP", PgAddress()},
+               {"SQLID", PgUser()},
+               {"SQLPassword", PgPassword()},
+               {"SQLDatabase", db.Name()}});
+        TfrmModule* w = fx.Create();
+        w->show();
+        const QStringList texts = fx.dialogs.Texts();
+        QCOMPARE(texts.size(), 2);
+        QCOMPARE(texts[0], QStringLiteral("DB Connection Test is OK."));
+        QVERIFY2(texts[1].startsWith(QStringLiteral("Converter Database error!")) && texts[1].contains(QStringLiteral("\"CardData\"")),
+                 qPrintable(texts[1]));
+        QCOMPARE(w->labDB->text(), QStringLiteral("DB Not Ready"));
+        w->CloseWorkingDatabase();
+    }
+
     void missingServerDatabase_data()
     {
         QTest::addColumn<QString>("name");

@@ -3,14 +3,18 @@
 // and onto a PostgreSQL target. Each case compares the target's tables,
 // columns and rows after the run with what is expected.
 #include "db/dataset.h"
+#include "db/db_dates.h"
 #include "db/schema.h"
 #include "db/upgrade.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
 
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <unistd.h>
 
 using namespace delk;
 
@@ -76,6 +80,41 @@ public:
 private:
     std::unique_ptr<PgDatabase> pg_;
 };
+
+// A source file with one table "Big" of rows rows (Id key, Name, Stamp).
+QString BigSource(const QString& dir, int rows)
+{
+    const QString path = dir + QStringLiteral("/source.db");
+    ExecOnFile(path, {QStringLiteral("CREATE TABLE Big (Id INT, Name VARCHAR(20), Stamp DATETIME, PRIMARY KEY (Id))"),
+                      QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                                     "INSERT INTO Big SELECT i, 'row ' || i, '2030-06-30 17:45:00' FROM n")
+                          .arg(rows)},
+               true);
+    return path;
+}
+
+ConnectionTarget TargetFromEnv()
+{
+    const QString pg = qEnvironmentVariable("DELK_CHILD_PG_DATABASE");
+    if (pg.isEmpty())
+        return LocalFileTarget(qEnvironmentVariable("DELK_CHILD_TARGET"), ConnectionTarget::FileAccess::ReadWrite);
+    return ServerTarget(PgAddress(), PgUser(), PgPassword(), pg, false);
+}
+
+// The child of killedBetweenCreatingAndFilling: runs the upgrade and is
+// killed by the system once the new table has its first rows, before the
+// copy is committed.
+int RunKilledUpgrade()
+{
+    TConnection src("adcMain");
+    src.SetTarget(LocalFileTarget(qEnvironmentVariable("DELK_CHILD_SOURCE"), ConnectionTarget::FileAccess::ReadOnly));
+    TConnection target("adoConn");
+    target.SetTarget(TargetFromEnv());
+    UpgradeDatabase(src, target, nullptr, nullptr, [](const QString&, qint64 done, qint64) {
+        if (done > 0) ::kill(::getpid(), SIGKILL);
+    });
+    return 3;   // not reached when the kill came
+}
 
 } // namespace
 
@@ -191,6 +230,195 @@ private slots:
         QCOMPARE(Dump(t.conn), once);
     }
 
+    void plainIdentifier_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("plain");
+        QTest::newRow("letters, digits, underscore") << "Card_Data2" << true;
+        QTest::newRow("leading underscore") << "_x" << true;
+        QTest::newRow("trailing line break") << "CardData\n" << false;
+        QTest::newRow("inner line break") << "Card\nData" << false;
+        QTest::newRow("leading digit") << "2Card" << false;
+        QTest::newRow("quote") << "Card\"Data" << false;
+        QTest::newRow("empty") << "" << false;
+    }
+    void plainIdentifier()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, plain);
+        QCOMPARE(IsPlainIdentifier(name), plain);
+    }
+
+    void targetEngines_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::newRow("sqlite") << false;
+        QTest::newRow("postgres") << true;
+    }
+
+    // A start killed after the table was created and given its first rows
+    // leaves no table; the next start creates and fills it completely.
+    void killedBetweenCreatingAndFilling_data() { targetEngines_data(); }
+    void killedBetweenCreatingAndFilling()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString source = BigSource(dir.path(), 1200);
+        Target t(postgres, dir.path());
+        t.conn.Execute(QStringLiteral("CREATE TABLE Other (Id INT)"));
+        t.conn.Close();
+
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DELK_UPGRADE_CHILD"), QStringLiteral("1"));
+        env.insert(QStringLiteral("DELK_CHILD_SOURCE"), source);
+        if (postgres) env.insert(QStringLiteral("DELK_CHILD_PG_DATABASE"), t.conn.Target().database);
+        else env.insert(QStringLiteral("DELK_CHILD_TARGET"), t.conn.Target().path);
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(), {});
+        QVERIFY(child.waitForFinished(60000));
+        QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+        QVERIFY2(!t.conn.TableNames().contains(QStringLiteral("big"), Qt::CaseInsensitive),
+                 qPrintable(t.conn.TableNames().join(QLatin1Char(','))));
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        QList<qint64> seen;
+        QString why;
+        UpgradeReport report;
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report,
+                                 [&](const QString& table, qint64 done, qint64 total) {
+                                     QCOMPARE(table.toLower(), QStringLiteral("big"));
+                                     QCOMPARE(total, 1200);
+                                     seen << done;
+                                 }),
+                 qPrintable(why));
+        QCOMPARE(seen, (QList<qint64>{0, 500, 1000, 1200}));
+        QVERIFY(report.IsEmpty());
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), 1200);
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT Name FROM Big WHERE Id = 1200")).toString(), QStringLiteral("row 1200"));
+    }
+
+    // A copy that breaks off (here: the progress step raises) rolls the new
+    // table back, and the run says why.
+    void brokenCopyRollsBack_data() { targetEngines_data(); }
+    void brokenCopyRollsBack()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString source = BigSource(dir.path(), 600);
+        Target t(postgres, dir.path());
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        QString why;
+        QVERIFY(!UpgradeDatabase(src, t.conn, &why, nullptr, [](const QString&, qint64 done, qint64) {
+            if (done > 0) throw DelkError(QStringLiteral("connection lost"));
+        }));
+        QCOMPARE(why, QStringLiteral("connection lost"));
+        QVERIFY(t.conn.TableNames().isEmpty());
+        QVERIFY(UpgradeDatabase(src, t.conn));
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), 600);
+    }
+
+    // Rows the target refuses and unreadable dates are counted per table and
+    // reported once; the rest goes in. The local file refuses what the server
+    // refuses, except text in a number column, which SQLite keeps as text.
+    void refusedRowsAreReported_data() { targetEngines_data(); }
+    void refusedRowsAreReported()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.db"));
+        ExecOnFile(source,
+                   {QStringLiteral("CREATE TABLE H (No VARCHAR(8), Name VARCHAR(4), Punch INT, Since DATETIME, "
+                                   "PRIMARY KEY (No))"),
+                    QStringLiteral("INSERT INTO H VALUES ('1', 'Anna', 1, '2030-06-30 17:45:00'), "
+                                   "('2', 'Bernadette', 1, NULL), ('3', 'Cy', 'many', NULL), (NULL, 'Dee', 1, NULL), "
+                                   "('5', 'Eve', 1, 'soon'), ('6', 'Fay', 1, '2030/07/01 08:00')")},
+                   true);
+        Target t(postgres, dir.path());
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        UpgradeReport report;
+        QString why;
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report), qPrintable(why));
+        QCOMPARE(report.tables.size(), 1);
+        QCOMPARE(report.tables[0].name, QStringLiteral("H"));
+        QCOMPARE(report.tables[0].refusedRows, postgres ? 3 : 2);
+        QCOMPARE(report.tables[0].unreadableDates, 1);
+        QVERIFY2(report.Text().contains(QStringLiteral("H: %1 row(s) not copied, 1 unreadable date(s) copied as not set")
+                                            .arg(postgres ? 3 : 2)),
+                 qPrintable(report.Text()));
+        TDataSet rows(&t.conn, "rows");
+        rows.AddSQL(QStringLiteral("SELECT No, Since FROM H ORDER BY No"));
+        rows.Open();
+        QStringList got;
+        for (int r = 0; r < rows.RecordCount(); ++r)
+            got << rows.Value(r, 0).toString() + QLatin1Char('=') + DbDateText(TField(rows.Value(r, 1)).AsDateTime());
+        QCOMPARE(got.join(QLatin1Char(' ')), postgres ? QStringLiteral("1=2030-06-30 17:45:00 5= 6=2030-07-01 08:00:00")
+                                                      : QStringLiteral("1=2030-06-30 17:45:00 3= 5= 6=2030-07-01 08:00:00"));
+        // Nothing left the source.
+        QCOMPARE(ValueOnFile(source, QStringLiteral("SELECT COUNT(*) FROM H")).toInt(), 6);
+    }
+
+    // A local file made by an earlier version (no rules) takes the server's
+    // text lengths and non-empty keys after an upgrade.
+    void localFileKeepsTheServersRules()
+    {
+        QTemporaryDir dir;
+        const QString local = dir.filePath(QStringLiteral("DELKDB.mdb"));
+        ExecOnFile(local, {QStringLiteral("CREATE TABLE HolderData (HolderNo VARCHAR(32), HolderName VARCHAR(64), "
+                                          "DepartmentNo VARCHAR(16), PunchCard INT, PRIMARY KEY (HolderNo))"),
+                           QStringLiteral("INSERT INTO HolderData VALUES ('%1', 'old', '1', 0)").arg(QString(40, QLatin1Char('7')))},
+                   true);
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(TemplatePath(), ConnectionTarget::FileAccess::ReadOnly));
+        TConnection conn("adoConn");
+        conn.SetTarget(LocalFileTarget(local, ConnectionTarget::FileAccess::ReadWrite));
+        QString why;
+        QVERIFY2(UpgradeDatabase(src, conn, &why), qPrintable(why));
+        const QString insert = QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName) VALUES (?, ?)");
+        conn.Execute(insert, {QStringLiteral("1"), QString(64, QLatin1Char('n'))});
+        QVERIFY_THROWS_EXCEPTION(DelkError, conn.Execute(insert, {QStringLiteral("2"), QString(65, QLatin1Char('n'))}));
+        QVERIFY_THROWS_EXCEPTION(DelkError, conn.Execute(insert, {QVariant(), QStringLiteral("no key")}));
+        QVERIFY_THROWS_EXCEPTION(DelkError, conn.Execute(QStringLiteral("UPDATE HolderData SET DepartmentNo = ?"),
+                                                         {QString(17, QLatin1Char('d'))}));
+        // Rows already there stay as they were.
+        QCOMPARE(conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 2);
+        // A second run replaces the rules rather than adding to them.
+        QVERIFY(UpgradeDatabase(src, conn));
+        QCOMPARE(conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'trigger' AND tbl_name = "
+                                            "'HolderData'")).toInt(),
+                 2);
+    }
+
+    // On the server a table created in quotes under mixed case is out of
+    // reach of the program's statements: the run stops and says so, unless
+    // the lower-case table the statements reach exists too.
+    void quotedMixedCaseTableOnTheServer()
+    {
+        REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.db"));
+        ExecOnFile(source, {QStringLiteral("CREATE TABLE CardData (CardNo INT, CardID VARCHAR(16), PRIMARY KEY (CardNo))")},
+                   true);
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        Target t(true, dir.path());
+        t.conn.Execute(QStringLiteral("CREATE TABLE \"CardData\" (CardNo INT)"));
+        QString why;
+        QVERIFY(!UpgradeDatabase(src, t.conn, &why));
+        QVERIFY2(why.contains(QStringLiteral("\"CardData\"")) && why.contains(QStringLiteral("carddata")), qPrintable(why));
+
+        t.conn.Execute(QStringLiteral("CREATE TABLE carddata (cardno INT)"));
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why), qPrintable(why));
+        QCOMPARE(t.conn.Columns(QStringLiteral("carddata")).size(), 2);
+        QCOMPARE(t.conn.Columns(QStringLiteral("CardData")).size(), 1);
+    }
+
     void unreadableSourceStopsTheRun()
     {
         QTemporaryDir dir;
@@ -212,5 +440,12 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestDbUpgrade)
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    if (qEnvironmentVariableIsSet("DELK_UPGRADE_CHILD")) return RunKilledUpgrade();
+    TestDbUpgrade test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "test_db_upgrade.moc"
