@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QHostAddress>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
 #include <QSqlDatabase>
@@ -28,6 +29,15 @@ bool IsLocalAddress(const QString& host)
     static const QStringList local = {QString(), QStringLiteral("127.0.0.1"), QStringLiteral("localhost"),
                                       QStringLiteral("::1"), QStringLiteral("."), QStringLiteral("(local)")};
     return local.contains(host.toLower());
+}
+
+// The local socket (no host, or a socket folder), "localhost" and the
+// loopback addresses: a connection that never leaves this computer.
+bool IsOnThisComputer(const QString& host)
+{
+    if (IsLocalAddress(host) || host.startsWith(QLatin1Char('/'))) return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
 }
 
 // Why a file cannot be used as a SQLite database, or an empty text. An empty
@@ -84,6 +94,15 @@ QString ConnectionTarget::Describe() const
     return QStringLiteral("no database");
 }
 
+QString ConnectionTarget::ConnectOptions() const
+{
+    if (engine == Engine::SQLite)
+        return access == FileAccess::ReadOnly ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
+                                              : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000");
+    if (engine != Engine::PostgreSQL) return QString();
+    return requireTls ? QStringLiteral("connect_timeout=5;sslmode=require") : QStringLiteral("connect_timeout=5");
+}
+
 ConnectionTarget LocalFileTarget(const QString& path, ConnectionTarget::FileAccess access)
 {
     ConnectionTarget t;
@@ -94,7 +113,7 @@ ConnectionTarget LocalFileTarget(const QString& path, ConnectionTarget::FileAcce
 }
 
 ConnectionTarget ServerTarget(const QString& address, const QString& user, const QString& password,
-                              const QString& database, bool integrated)
+                              const QString& database, bool integrated, bool allowPlainText)
 {
     static const QRegularExpression bracketed(QRegularExpression::anchoredPattern(QStringLiteral(R"(\[([^\]]*)\](?:[:,](\d+))?)")));
     static const QRegularExpression withPort(QRegularExpression::anchoredPattern(QStringLiteral(R"(([^:,]*)[:,](\d+))")));
@@ -117,6 +136,7 @@ ConnectionTarget ServerTarget(const QString& address, const QString& user, const
         t.user = user;
         t.password = password;
     }
+    t.requireTls = !allowPlainText && !IsOnThisComputer(t.host);
     return t;
 }
 
@@ -241,16 +261,14 @@ void TConnection::Open()
     QSqlDatabase db = QSqlDatabase::database(connName_, false);
     if (t.engine == Engine::SQLite) {
         db.setDatabaseName(t.path);
-        db.setConnectOptions(t.access == ConnectionTarget::FileAccess::ReadOnly
-                                 ? QStringLiteral("QSQLITE_OPEN_READONLY;QSQLITE_BUSY_TIMEOUT=5000")
-                                 : QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+        db.setConnectOptions(t.ConnectOptions());
     } else {
         db.setHostName(t.host);
         db.setPort(t.port > 0 ? t.port : -1);
         db.setUserName(t.user);
         db.setPassword(t.password);
         db.setDatabaseName(t.database);
-        db.setConnectOptions(QStringLiteral("connect_timeout=5"));
+        db.setConnectOptions(t.ConnectOptions());
     }
     if (!db.open()) {
         const QString text = SqlErrorText(db.lastError());

@@ -39,9 +39,15 @@ struct ConnectionTarget {
     QString user;   // empty: the logged-in user
     QString password;
     QString database;
+    // The server must speak TLS before any password crosses the network
+    // (libpq's sslmode=require). Set by ServerTarget for a server that is
+    // not on this computer.
+    bool requireTls = false;
 
     // A text naming the target for the user: never the password.
     QString Describe() const;
+    // The driver's connect options for the target.
+    QString ConnectOptions() const;
 };
 
 ConnectionTarget LocalFileTarget(const QString& path, ConnectionTarget::FileAccess access);
@@ -49,9 +55,12 @@ ConnectionTarget LocalFileTarget(const QString& path, ConnectionTarget::FileAcce
 // A server target from the settings tab. address is "host", "host:port" or
 // "host,port". Integrated security logs in as the logged-in user without a
 // password; for a local address it goes through the Unix socket so that the
-// server can recognise the user (peer authentication).
+// server can recognise the user (peer authentication). A server that is not
+// on this computer (not the local socket, "localhost" or a loopback
+// address) must use TLS unless allowPlainText (the SQLAllowPlainText
+// setting) relaxes it.
 ConnectionTarget ServerTarget(const QString& address, const QString& user, const QString& password,
-                              const QString& database, bool integrated);
+                              const QString& database, bool integrated, bool allowPlainText = false);
 
 // The text a grid shows for a value: dates as "yyyy/MM/dd hh:mm:ss".
 QString DisplayText(const QVariant& value);

@@ -36,6 +36,18 @@ bool IntegerIs(const TRegistry& reg, const QString& name, int wanted)
     }
 }
 
+// The SQLAllowPlainText setting: 1 lets a server on another computer be
+// reached without TLS, which sends the password in clear (see README).
+bool PlainTextAllowed()
+{
+    try {
+        TRegistry reg;
+        return reg.OpenKeyReadOnly(kDatabaseKey) && IntegerIs(reg, QStringLiteral("SQLAllowPlainText"), 1);
+    } catch (const DelkError&) {
+        return false;
+    }
+}
+
 } // namespace
 
 void TfrmModule::ReadDatabaseSettings()
@@ -77,7 +89,7 @@ void TfrmModule::btnTestMSSQLClick()
     SQLDatabaseName = TrimBlanks(edSQLDatabase->text());
     const bool integrated = SQLLoginMode == 0;
     const ConnectionTarget server =
-        ServerTarget(SQLServerAddress, SQLLoginID, SQLLoginPassword, SQLDatabaseName, integrated);
+        ServerTarget(SQLServerAddress, SQLLoginID, SQLLoginPassword, SQLDatabaseName, integrated, PlainTextAllowed());
 
     adoConn->SetTarget(server);
     DBConnectionString = server.Describe();

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
+#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -190,9 +191,12 @@ void TfrmModule::btnCloseClick()
 {
     if (RefuseWhileBusy()) return;
     try {
-        // The device's log position, under a key named after its address.
+        // The device's log position, under a key named after its address;
+        // only a valid address names a key, so no text can reach another key.
         TRegistry reg;
-        if (reg.OpenKey(QStringLiteral("\\Software\\NARVO\\") + cmbTcpServerIP->currentText().trimmed(), true)) {
+        QHostAddress address;
+        if (address.setAddress(cmbTcpServerIP->currentText().trimmed()) &&
+            reg.OpenKey(QStringLiteral("\\Software\\NARVO\\") + address.toString(), true)) {
             reg.WriteString(QStringLiteral("LastRecord"), QString::number(LastLogTotal));
             reg.CloseKey();
         }

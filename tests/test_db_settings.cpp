@@ -311,6 +311,56 @@ private slots:
         w->CloseWorkingDatabase();
     }
 
+    // TLS is required for a server on another computer, not for the local
+    // socket or a loopback address; the setting may relax it.
+    void tlsForServersElsewhere_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<bool>("integrated");
+        QTest::addColumn<bool>("allowPlainText");
+        QTest::addColumn<bool>("required");
+        QTest::newRow("loopback") << "127.0.0.1:5432" << false << false << false;
+        QTest::newRow("other loopback address") << "127.0.0.2" << false << false << false;
+        QTest::newRow("IPv6 loopback") << "[::1]:5432" << false << false << false;
+        QTest::newRow("localhost") << "localhost" << false << false << false;
+        QTest::newRow("local socket") << "" << true << false << false;
+        QTest::newRow("address elsewhere") << "192.168.1.20,5432" << false << false << true;
+        QTest::newRow("name elsewhere, logged-in user") << "db.example.com" << true << false << true;
+        QTest::newRow("relaxed by the setting") << "192.168.1.20" << false << true << false;
+    }
+    void tlsForServersElsewhere()
+    {
+        QFETCH(QString, address);
+        QFETCH(bool, integrated);
+        QFETCH(bool, allowPlainText);
+        QFETCH(bool, required);
+        const ConnectionTarget t = ServerTarget(address, QStringLiteral("sa"), QStringLiteral("pw"),
+                                                QStringLiteral("NVSOFT"), integrated, allowPlainText);
+        QCOMPARE(t.requireTls, required);
+        QCOMPARE(t.ConnectOptions().split(QLatin1Char(';')).contains(QStringLiteral("sslmode=require")), required);
+    }
+
+    // The requirement reaches the driver: the test server speaks no TLS, so
+    // a login that requires it is refused before any password is sent.
+    void tlsRequirementReachesTheDriver()
+    {
+        REQUIRE_PG();
+        PgDatabase db;
+        ConnectionTarget target = db.Target();
+        target.requireTls = true;
+        TConnection conn("adoConn");
+        conn.SetTarget(target);
+        try {
+            conn.Open();
+            QFAIL("a server without TLS was accepted");
+        } catch (const DelkError& e) {
+            QVERIFY2(e.text().contains(QStringLiteral("SSL"), Qt::CaseInsensitive), qPrintable(e.text()));
+        }
+        target.requireTls = false;
+        conn.SetTarget(target);
+        conn.Open();
+    }
+
     void missingServerDatabase_data()
     {
         QTest::addColumn<QString>("name");

@@ -216,6 +216,31 @@ private slots:
         QVERIFY(again);
     }
 
+    // The log position goes under a key named after a valid address only: an
+    // address text naming another key writes nothing there.
+    void logPositionKeyOnlyFromAnAddress_data()
+    {
+        QTest::addColumn<QString>("address");
+        QTest::addColumn<QString>("key");
+        QTest::newRow("IPv4") << " 10.0.0.7 " << "10.0.0.7";
+        QTest::newRow("program's own key") << "DELKTools" << "DELKTools";
+        QTest::newRow("path into another key") << "10.0.0.7\\..\\DELKCommandTools" << "DELKCommandTools";
+    }
+    void logPositionKeyOnlyFromAnAddress()
+    {
+        QFETCH(QString, address);
+        QFETCH(QString, key);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        LastLogTotal = 77;
+        w->cmbTcpServerIP->setEditText(address);
+        w->btnCloseClick();
+        TRegistry reg;
+        const bool stored = reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\") + key) &&
+                            reg.ValueExists(QStringLiteral("LastRecord"));
+        QCOMPARE(stored, key == QLatin1String("10.0.0.7"));
+    }
+
     void outcomeReport_data()
     {
         QTest::addColumn<int>("ok");
