@@ -2,6 +2,7 @@
 
 #include "app/form_helpers.h"
 #include "app/module_texts.h"
+#include "devices/reader/reader_pages.h"
 #include "link/device_link.h"
 #include "platform/errors.h"
 
@@ -27,6 +28,7 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     ConnectLinkView();
     BuildIdentityGroup();
     BuildControllerControls();
+    reader::AddReaderPages(this);
     BuildDatabaseArea();
     BuildLogArea();
     RunGuarded([this] { FormCreate(); });

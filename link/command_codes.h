@@ -17,6 +17,28 @@ inline constexpr quint16 CmdClock = 0x0501;         // read or set the clock
 // Touch and infrared sensors of the 86 readers.
 inline constexpr quint16 CmdSensorBlock = 0x0205;   // 16-byte sensor block
 
+// Reader settings groups: a Get sends no data, a Set the group's block; both
+// answer with the block the device holds.
+inline constexpr quint16 CmdReaderSerial = 0x0004;      // the reader's own serial line
+inline constexpr quint16 CmdReaderCommDelay = 0x0005;   // time-out, TX/RX delays, EOF bytes
+inline constexpr quint16 CmdReaderScan = 0x0031;        // scan / halt / reset the bus devices
+inline constexpr quint16 CmdReaderEngineer = 0x0032;    // engineer mode (mode 0: stop)
+inline constexpr quint16 CmdReaderAutoMode = 0x0110;    // auto mode (read only)
+inline constexpr quint16 CmdReaderInterface = 0x0202;   // output interface and formats
+inline constexpr quint16 CmdReaderCardMode = 0x0203;    // card types, same-card delay (read only)
+inline constexpr quint16 CmdReaderMessageMode = 0x0204; // LED and beeper signal of a read
+inline constexpr quint16 CmdWiegandMode = 0x0210;       // RS485 mode, format, W34 variant, R-UID
+inline constexpr quint16 CmdWiegandIds = 0x0211;        // RS485 IDs of the four channels
+inline constexpr quint16 CmdKeypad = 0x0301;            // keypad settings
+inline constexpr quint16 CmdPinError = 0x0522;          // PIN-error lockout
+inline constexpr quint16 CmdDiDoNoNc = 0x1002;          // DI/DO modes, NO/NC masks and links
+
+// Reader tests.
+inline constexpr quint16 CmdCardPoll = 0x0101;          // the next card, entry or event
+inline constexpr quint16 CmdReaderMessage = 0x0201;     // one feedback signal / acknowledge
+inline constexpr quint16 CmdDoState = 0x1001;           // DO mask (8 bytes) or read (none): DI and DO states
+inline constexpr quint16 CmdDoStateAi = 0x1005;         // the same with six analogue inputs (40-byte reply)
+
 // Access controllers: card records and the access log.
 inline constexpr quint16 CmdCardWrite = 0x8051;     // 8-byte head 01 00.. + card record
 inline constexpr quint16 CmdCardRead = 0x8052;      // 8-byte number selector

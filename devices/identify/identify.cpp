@@ -5,6 +5,7 @@
 #include "devices/identify/device_blocks.h"
 #include "devices/identify/identity.h"
 #include "devices/identify/model_table.h"
+#include "devices/reader/profile.h"
 #include "link/link_state.h"
 
 #include <QComboBox>
@@ -99,6 +100,7 @@ void TfrmModule::ResetDeviceUI(int selectCommon)
 
 void TfrmModule::ApplyModelProfile(quint16 modelCode)
 {
+    reader::ApplyReaderProfile(this, modelCode);
     const ModelEntry* model = FindModel(modelCode);
     if (!model) return;
     pnModelName->setText(QString::fromLatin1(model->name));

@@ -1,0 +1,62 @@
+#pragma once
+// The widget half of the settings engine: a reader page on the window's
+// command pages that binds its group tables to its controls (by objectName)
+// and runs the settings handler pattern:
+//   read the controls -> guarded conversions -> pack -> SendCommand ->
+//   reply-length rule -> show the reply in the same controls -> ShowResult.
+// Every page class derives from SettingsPage; its Set/Get handlers are one
+// line each (SetGroup / GetGroup with the page's table entry).
+#include "devices/reader/engine/codec.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QWidget>
+
+class TfrmModule;
+
+namespace reader {
+
+// What a reader page needs of the device link. The window's link is the one
+// used normally; a benchmark can put another in its place.
+class ReaderLink {
+public:
+    virtual ~ReaderLink() = default;
+    // Runs one command; true on a valid reply of that command.
+    virtual bool Send(quint16 command, const QByteArray& request, int waitMs) = 0;
+    // The data of the last reply, exactly ReplyDataLength bytes.
+    virtual QByteArray Reply() const = 0;
+    // The outcome report (ShowResult).
+    virtual void Report(bool ok) = 0;
+};
+
+class SettingsPage : public QWidget {
+public:
+    // Creates the page as a tab of the window's pcCommand.
+    SettingsPage(TfrmModule* window, const char* objectName, const QString& caption);
+
+    TfrmModule* Window() const { return window_; }
+
+    // The handler pattern: true when the outcome was success.
+    bool SetGroup(const Group& group);
+    bool GetGroup(const Group& group, const QByteArray& selector = QByteArray());
+
+    // The pattern's steps, for the handlers that depart from it.
+    Readings ReadControls(const Group& group);
+    void ShowReply(const Group& group, const QByteArray& reply, quint8 use);
+    bool Exchange(quint16 command, const QByteArray& request, int waitMs = 0);
+    QByteArray Reply() const;
+    void Report(bool ok);
+
+    // The control named name on this page (nullptr when there is none).
+    QObject* Control(const char* name);
+
+    // Replaces the link of every page (nullptr: the window's own again).
+    static void UseLink(ReaderLink* link);
+
+private:
+    ReaderLink& Link() const;
+    TfrmModule* window_;
+    QHash<const void*, QObject*> controls_;   // by name pointer: the tables' names are stable
+};
+
+} // namespace reader

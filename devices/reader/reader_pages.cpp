@@ -1,0 +1,27 @@
+#include "devices/reader/reader_pages.h"
+
+#include "app/form_helpers.h"
+#include "app/module.h"
+#include "devices/reader/loops/loop_frame.h"
+#include "devices/reader/pages/comm_page.h"
+#include "devices/reader/pages/dido_page.h"
+#include "devices/reader/pages/keypad_page.h"
+#include "devices/reader/pages/reader_page.h"
+#include "devices/reader/pages/wiegand_page.h"
+
+#include <QPushButton>
+
+namespace reader {
+
+void AddReaderPages(TfrmModule* w)
+{
+    // Each page adds itself to pcCommand; the tab widget owns it.
+    new CommPage(w);
+    new ReaderPage(w);
+    new DidoPage(w);
+    new KeypadPage(w);
+    new WiegandPage(w);
+    OnClick(w->btnStop, [] { btnStopClick(); });
+}
+
+} // namespace reader
