@@ -11,6 +11,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTabWidget>
+#include <QValidator>
 
 namespace reader {
 
@@ -34,6 +35,16 @@ private:
 };
 
 ReaderLink* g_override = nullptr;
+
+// Refuses typed text longer than a limit; texts set by the program are not validated.
+class LengthValidator : public QValidator {
+public:
+    LengthValidator(int limit, QObject* parent) : QValidator(parent), limit_(limit) {}
+    State validate(QString& input, int&) const override { return input.size() <= limit_ ? Acceptable : Invalid; }
+
+private:
+    int limit_;
+};
 
 std::optional<qint64> ReadControl(const Field& f, QObject* c)
 {
@@ -100,6 +111,15 @@ void ShowControl(const Field& f, QObject* c, qint64 v, SettingsPage& page)
 }
 
 } // namespace
+
+QLineEdit* MakeValueEdit(QWidget* parent, const char* name, const QString& text, int maxLength, int left, int top,
+                         int width, int height)
+{
+    auto* e = Make<QLineEdit>(parent, name, left, top, width, height);
+    e->setValidator(new LengthValidator(maxLength, e));
+    e->setText(text);
+    return e;
+}
 
 SettingsPage::SettingsPage(TfrmModule* window, const char* objectName, const QString& caption) : window_(window)
 {

@@ -12,9 +12,15 @@
 #include <QHash>
 #include <QWidget>
 
+class QLineEdit;
 class TfrmModule;
 
 namespace reader {
+
+// An edit whose maxLength limits what can be typed only: a value a device
+// reply puts there is shown whole (a 16-bit ID of 65535 in a 4-character edit).
+QLineEdit* MakeValueEdit(QWidget* parent, const char* name, const QString& text, int maxLength, int left, int top,
+                         int width, int height = 24);
 
 // What a reader page needs of the device link. The window's link is the one
 // used normally; a benchmark can put another in its place.

@@ -64,16 +64,16 @@ CommPage::CommPage(TfrmModule* window) : SettingsPage(window, "tsComm", QStringL
     btnComm115200 = MakeButton(gbComm, "btnComm115200", QStringLiteral("115200,N,8,1"), 775, 18, 110);
 
     MakeLabel(gbComm, "lblCommTimeout", QStringLiteral("Time-out:"), 10, 58, 60);
-    edCommTimeout = MakeEdit(gbComm, "edCommTimeout", QStringLiteral("10"), 3, 70, 54, 40);
+    edCommTimeout = MakeValueEdit(gbComm, "edCommTimeout", QStringLiteral("10"), 3, 70, 54, 40);
     MakeLabel(gbComm, "lblCommTimeoutUnit", QStringLiteral("ms"), 112, 58, 25);
     MakeLabel(gbComm, "lblCommTxDelay", QStringLiteral("TX Delay:"), 140, 58, 60);
-    edCommTxDelay = MakeEdit(gbComm, "edCommTxDelay", QStringLiteral("20"), 3, 200, 54, 40);
+    edCommTxDelay = MakeValueEdit(gbComm, "edCommTxDelay", QStringLiteral("20"), 3, 200, 54, 40);
     MakeLabel(gbComm, "lblCommTxUnit", QStringLiteral("x0.1ms"), 242, 58, 45);
     MakeLabel(gbComm, "lblCommRxDelay", QStringLiteral("RX Delay:"), 290, 58, 60);
-    edCommRxDelay = MakeEdit(gbComm, "edCommRxDelay", QStringLiteral("10"), 3, 350, 54, 40);
+    edCommRxDelay = MakeValueEdit(gbComm, "edCommRxDelay", QStringLiteral("10"), 3, 350, 54, 40);
     MakeLabel(gbComm, "lblCommRxUnit", QStringLiteral("x0.1ms"), 392, 58, 45);
-    edCommEof1 = MakeEdit(gbComm, "edCommEof1", QStringLiteral("00"), 2, 440, 54, 30);
-    edCommEof2 = MakeEdit(gbComm, "edCommEof2", QStringLiteral("00"), 2, 475, 54, 30);
+    edCommEof1 = MakeValueEdit(gbComm, "edCommEof1", QStringLiteral("00"), 2, 440, 54, 30);
+    edCommEof2 = MakeValueEdit(gbComm, "edCommEof2", QStringLiteral("00"), 2, 475, 54, 30);
     btnSetCommDelay = MakeButton(gbComm, "btnSetCommDelay", QStringLiteral("Set Comm. Delay"), 510, 52, 120);
     btnGetCommDelay = MakeButton(gbComm, "btnGetCommDelay", QStringLiteral("Get"), 635, 52, 50);
 
@@ -100,10 +100,10 @@ CommPage::CommPage(TfrmModule* window) : SettingsPage(window, "tsComm", QStringL
     MakeLabel(tsAutoMode, "lblAutoEncrypt", QStringLiteral("Encrypt:"), 10, 44, 60);
     cmbAutoEncrypt = MakeList(tsAutoMode, "cmbAutoEncrypt", {"None", "VRS-NARVO", "AES-128"}, 0, 70, 40, 110);
     MakeLabel(tsAutoMode, "lblAutoModeDelay", QStringLiteral("Delay:"), 190, 44, 45);
-    edAutoModeDelay = MakeEdit(tsAutoMode, "edAutoModeDelay", QStringLiteral("10"), 4, 235, 40, 50);
+    edAutoModeDelay = MakeValueEdit(tsAutoMode, "edAutoModeDelay", QStringLiteral("10"), 4, 235, 40, 50);
     MakeLabel(tsAutoMode, "lblAutoModeDelayUnit", QStringLiteral("x100ms"), 287, 44, 50);
     MakeLabel(tsAutoMode, "lblAutoHeartbeat", QStringLiteral("Heartbeat:"), 340, 44, 70);
-    edAutoHeartbeat = MakeEdit(tsAutoMode, "edAutoHeartbeat", QStringLiteral("0"), 4, 410, 40, 50);
+    edAutoHeartbeat = MakeValueEdit(tsAutoMode, "edAutoHeartbeat", QStringLiteral("0"), 4, 410, 40, 50);
     MakeLabel(tsAutoMode, "lblAutoHeartbeatUnit", QStringLiteral("x100ms"), 462, 44, 50);
     btnAutoMode = MakeButton(tsAutoMode, "btnAutoMode", QStringLiteral("Set Auto Mode"), 10, 76, 120);
     btnGetAutoMode = MakeButton(tsAutoMode, "btnGetAutoMode", QStringLiteral("Get"), 135, 76, 50);
@@ -116,7 +116,7 @@ CommPage::CommPage(TfrmModule* window) : SettingsPage(window, "tsComm", QStringL
                                 "Mode #5 (ID=1~256)"},
                                0, 55, 10, 160);
     MakeLabel(tsEngineerMode, "lblEngineerModeDelay", QStringLiteral("Delay:"), 225, 14, 45);
-    edEngineerModeDelay = MakeEdit(tsEngineerMode, "edEngineerModeDelay", QStringLiteral("60"), 4, 270, 10, 50);
+    edEngineerModeDelay = MakeValueEdit(tsEngineerMode, "edEngineerModeDelay", QStringLiteral("60"), 4, 270, 10, 50);
     MakeLabel(tsEngineerMode, "lblEngineerModeUnit", QStringLiteral("Sec"), 322, 14, 30);
     btnEngineerMode = MakeButton(tsEngineerMode, "btnEngineerMode", QStringLiteral("Set Engineer Mode"), 10, 44, 140);
     btnEngineerModeStop =
@@ -125,9 +125,9 @@ CommPage::CommPage(TfrmModule* window) : SettingsPage(window, "tsComm", QStringL
     MakeLabel(tsScanDevice, "lblScan", QStringLiteral("Mode:"), 10, 14, 45);
     cmbScan = MakeList(tsScanDevice, "cmbScan", {"Scan", "Halt", "Reset"}, 0, 55, 10, 90);
     MakeLabel(tsScanDevice, "lblScanMask", QStringLiteral("Mask:"), 155, 14, 40);
-    edScanMask = MakeEdit(tsScanDevice, "edScanMask", QStringLiteral("FFFFFFFF"), 8, 195, 10, 90);
+    edScanMask = MakeValueEdit(tsScanDevice, "edScanMask", QStringLiteral("FFFFFFFF"), 8, 195, 10, 90);
     MakeLabel(tsScanDevice, "lblScanDevice", QStringLiteral("Device:"), 295, 14, 50);
-    edScanDevice = MakeEdit(tsScanDevice, "edScanDevice", QString(), 32767, 345, 10, 200);
+    edScanDevice = MakeValueEdit(tsScanDevice, "edScanDevice", QString(), 32767, 345, 10, 200);
     edScanDevice->setReadOnly(true);
     btnScanDevice = MakeButton(tsScanDevice, "btnScanDevice", QStringLiteral("Scan Device"), 10, 44, 120);
 

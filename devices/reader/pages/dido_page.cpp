@@ -84,7 +84,7 @@ DidoPage::DidoPage(TfrmModule* window) : SettingsPage(window, "tsDIDO", QStringL
     btnSetDO = MakeButton(gbDIDOTest, "btnSetDO", QStringLiteral("Set DO"), 10, 106, 80);
     btnAutoDIDO = MakeButton(gbDIDOTest, "btnAutoDIDO", QStringLiteral("Auto DI/DO"), 95, 106, 100);
     MakeLabel(gbDIDOTest, "lblAutoDelay", QStringLiteral("Delay:"), 205, 110, 45);
-    edAutoDelay = MakeEdit(gbDIDOTest, "edAutoDelay", QStringLiteral("100"), 4, 250, 106, 50);
+    edAutoDelay = MakeValueEdit(gbDIDOTest, "edAutoDelay", QStringLiteral("100"), 4, 250, 106, 50);
     MakeLabel(gbDIDOTest, "lblAutoDelayUnit", QStringLiteral("ms"), 302, 110, 25);
 
     gbAITest = Make<QGroupBox>(this, "gbAITest", 4, 302, 920, 70);
@@ -94,9 +94,9 @@ DidoPage::DidoPage(TfrmModule* window) : SettingsPage(window, "tsDIDO", QStringL
         const int left = 10 + i * 150;
         MakeLabel(gbAITest, (QByteArray("lblAI") + QByteArray::number(i + 1)).constData(),
                   QStringLiteral("AI%1:").arg(i + 1), left, 20, 30);
-        edAI[i] = MakeEdit(gbAITest, (QByteArray("edAI") + QByteArray::number(i + 1)).constData(), QString(), 32767,
+        edAI[i] = MakeValueEdit(gbAITest, (QByteArray("edAI") + QByteArray::number(i + 1)).constData(), QString(), 32767,
                            left + 30, 16, 60);
-        edAV[i] = MakeEdit(gbAITest, (QByteArray("edAV") + QByteArray::number(i + 1)).constData(), QString(), 32767,
+        edAV[i] = MakeValueEdit(gbAITest, (QByteArray("edAV") + QByteArray::number(i + 1)).constData(), QString(), 32767,
                            left + 30, 42, 60);
         MakeLabel(gbAITest, (QByteArray("lblAV") + QByteArray::number(i + 1)).constData(),
                   i < 4 ? QStringLiteral("V") : QStringLiteral("mA"), left + 94, 46, 30);

@@ -31,27 +31,27 @@ KeypadPage::KeypadPage(TfrmModule* window) : SettingsPage(window, "tsKeypad", QS
     gbKeypad = Make<QGroupBox>(this, "gbKeypad", 4, 4, 600, 120);
     gbKeypad->setTitle(QStringLiteral("Keypad"));
     MakeLabel(gbKeypad, "lblKeyNumber", QStringLiteral("Key Number:"), 10, 24, 85);
-    edKeyNumber = MakeEdit(gbKeypad, "edKeyNumber", QStringLiteral("4"), 2, 95, 20, 40);
+    edKeyNumber = MakeValueEdit(gbKeypad, "edKeyNumber", QStringLiteral("4"), 2, 95, 20, 40);
     MakeLabel(gbKeypad, "lblKeyMode", QStringLiteral("Key Mode:"), 145, 24, 70);
     cmbKeyMode = MakeList(gbKeypad, "cmbKeyMode", {"No Parity 4 Bits", "With Parity", "UID mode", "Disable"}, 0, 215,
                           20, 140);
     MakeLabel(gbKeypad, "lblStatusNumber", QStringLiteral("Status Number:"), 10, 56, 95);
-    edStatusNumber = MakeEdit(gbKeypad, "edStatusNumber", QStringLiteral("0"), 1, 105, 52, 30);
+    edStatusNumber = MakeValueEdit(gbKeypad, "edStatusNumber", QStringLiteral("0"), 1, 105, 52, 30);
     MakeLabel(gbKeypad, "lblStatusDelay", QStringLiteral("Status Delay:"), 145, 56, 85);
-    edStatusDelay = MakeEdit(gbKeypad, "edStatusDelay", QStringLiteral("5"), 2, 230, 52, 40);
+    edStatusDelay = MakeValueEdit(gbKeypad, "edStatusDelay", QStringLiteral("5"), 2, 230, 52, 40);
     MakeLabel(gbKeypad, "lblTouchLevel", QStringLiteral("Touch Level:"), 280, 56, 80);
-    edTouchLevel = MakeEdit(gbKeypad, "edTouchLevel", QStringLiteral("2"), 2, 360, 52, 40);
+    edTouchLevel = MakeValueEdit(gbKeypad, "edTouchLevel", QStringLiteral("2"), 2, 360, 52, 40);
     MakeLabel(gbKeypad, "lblBackDelay", QStringLiteral("Backlight Time:"), 410, 56, 95);
-    edBackDelay = MakeEdit(gbKeypad, "edBackDelay", QStringLiteral("30"), 3, 505, 52, 45);
+    edBackDelay = MakeValueEdit(gbKeypad, "edBackDelay", QStringLiteral("30"), 3, 505, 52, 45);
     btnSetKeypad = MakeButton(gbKeypad, "btnSetKeypad", QStringLiteral("Set Keypad"), 10, 84, 110);
     btnGetKeypad = MakeButton(gbKeypad, "btnGetKeypad", QStringLiteral("Get"), 125, 84, 50);
 
     gbPINErr = Make<QGroupBox>(this, "gbPINErr", 4, 130, 600, 90);
     gbPINErr->setTitle(QStringLiteral("PIN Error"));
     MakeLabel(gbPINErr, "lblPinErrorTime", QStringLiteral("Number:"), 10, 24, 60);
-    edPinErrorTime = MakeEdit(gbPINErr, "edPinErrorTime", QStringLiteral("5"), 2, 70, 20, 40);
+    edPinErrorTime = MakeValueEdit(gbPINErr, "edPinErrorTime", QStringLiteral("5"), 2, 70, 20, 40);
     MakeLabel(gbPINErr, "lblPinErrorDelay", QStringLiteral("Delay:"), 120, 24, 45);
-    edPinErrorDelay = MakeEdit(gbPINErr, "edPinErrorDelay", QStringLiteral("30"), 2, 165, 20, 40);
+    edPinErrorDelay = MakeValueEdit(gbPINErr, "edPinErrorDelay", QStringLiteral("30"), 2, 165, 20, 40);
     MakeLabel(gbPINErr, "lblPinErrorDelayUnit", QStringLiteral("Sec"), 207, 24, 30);
     chkPinErrorAlarm = MakeCheck(gbPINErr, "chkPinErrorAlarm", QStringLiteral("PIN Error Alarm"), 245, 22, 130);
     btnSetPinError = MakeButton(gbPINErr, "btnSetPinError", QStringLiteral("Set PIN Error"), 10, 52, 110);

@@ -104,7 +104,7 @@ ReaderPage::ReaderPage(TfrmModule* window) : SettingsPage(window, "tsReader", QS
 
     pnCardType = Make<QWidget>(this, "pnCardType", 4, 222, 450, 40);
     MakeLabel(pnCardType, "lblSameCard", QStringLiteral("Same Card Delay:"), 4, 10, 110);
-    edSameCard = MakeEdit(pnCardType, "edSameCard", QStringLiteral("10"), 3, 115, 6, 40);
+    edSameCard = MakeValueEdit(pnCardType, "edSameCard", QStringLiteral("10"), 3, 115, 6, 40);
     MakeLabel(pnCardType, "lblSameCardUnit", QStringLiteral("x100ms"), 158, 10, 50);
     chkGreenMode = MakeCheck(pnCardType, "chkGreenMode", QStringLiteral("Green Mode"), 210, 8, 95);
     chkGreenMode->setChecked(true);
@@ -121,10 +121,10 @@ ReaderPage::ReaderPage(TfrmModule* window) : SettingsPage(window, "tsReader", QS
                              3, 10, 20, 170);
     chkActiveLed = MakeCheck(gbMessageMode, "chkActiveLed", QStringLiteral("Active"), 190, 22, 70);
     MakeLabel(gbMessageMode, "lblMessageLedDelay", QStringLiteral("LED Delay:"), 10, 56, 70);
-    edMessageLedDelay = MakeEdit(gbMessageMode, "edMessageLedDelay", QStringLiteral("30"), 3, 80, 52, 40);
+    edMessageLedDelay = MakeValueEdit(gbMessageMode, "edMessageLedDelay", QStringLiteral("30"), 3, 80, 52, 40);
     MakeLabel(gbMessageMode, "lblMessageLedUnit", QStringLiteral("x10ms"), 122, 56, 40);
     MakeLabel(gbMessageMode, "lblMessageBeepDelay", QStringLiteral("BEEP Delay:"), 170, 56, 75);
-    edMessageBeepDelay = MakeEdit(gbMessageMode, "edMessageBeepDelay", QStringLiteral("30"), 3, 245, 52, 40);
+    edMessageBeepDelay = MakeValueEdit(gbMessageMode, "edMessageBeepDelay", QStringLiteral("30"), 3, 245, 52, 40);
     MakeLabel(gbMessageMode, "lblMessageBeepUnit", QStringLiteral("x10ms"), 287, 56, 40);
     btnSetMessageMode = MakeButton(gbMessageMode, "btnSetMessageMode", QStringLiteral("Set Message Mode"), 10, 84, 130);
     btnGetMessageMode = MakeButton(gbMessageMode, "btnGetMessageMode", QStringLiteral("Get"), 145, 84, 50);
@@ -133,7 +133,7 @@ ReaderPage::ReaderPage(TfrmModule* window) : SettingsPage(window, "tsReader", QS
     gbReaderTest->setTitle(QStringLiteral("Card test"));
     btnAutoRead = MakeButton(gbReaderTest, "btnAutoRead", QStringLiteral("Auto Read"), 10, 20, 160);
     MakeLabel(gbReaderTest, "lblReadDelay", QStringLiteral("Delay:"), 180, 24, 45);
-    edReadDelay = MakeEdit(gbReaderTest, "edReadDelay", QStringLiteral("100"), 3, 225, 20, 45);
+    edReadDelay = MakeValueEdit(gbReaderTest, "edReadDelay", QStringLiteral("100"), 3, 225, 20, 45);
     MakeLabel(gbReaderTest, "lblReadDelayUnit", QStringLiteral("ms"), 272, 24, 25);
     MakeLabel(gbReaderTest, "lblReadDI", QStringLiteral("DI:"), 10, 58, 30);
     pnReadDI = MakeTextPanel(gbReaderTest, "pnReadDI", 40, 54, 60, 24);

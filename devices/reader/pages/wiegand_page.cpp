@@ -37,7 +37,7 @@ WiegandPage::WiegandPage(TfrmModule* window) : SettingsPage(window, "tsWiegand",
         MakeLabel(gbWieID, (QByteArray("lblWieSn") + n).constData(), QStringLiteral("S/N #%1").arg(i + 1), 10, top + 4,
                   50);
         pnWieSn[i] = MakeTextPanel(gbWieID, (QByteArray("pnWieSn") + n).constData(), 60, top, 100, 24);
-        edWieId[i] = MakeEdit(gbWieID, (QByteArray("edWieId") + n).constData(),
+        edWieId[i] = MakeValueEdit(gbWieID, (QByteArray("edWieId") + n).constData(),
                               QStringLiteral("%1").arg(i + 1, 4, 10, QLatin1Char('0')), 4, 170, top, 50);
     }
     btnWieID = MakeButton(gbWieID, "btnWieID", QStringLiteral("Set Channel ID"), 240, 20, 120);

@@ -1,0 +1,38 @@
+#pragma once
+// A window linked over loopback TCP to a fresh emulator, for the reader page
+// tests, with controls set and read by objectName as text:
+//   edit -> its text; combo box -> its item index; check or radio box -> "1"/"0";
+//   scroll bar -> its position; page control -> its current page index; panel or label -> its caption;
+//   shape -> its brush colour as a blue-green-red number "%06X".
+#include "emulator.h"
+#include "window_fixture.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+class TfrmModule;
+class QWidget;
+
+struct ReaderWindow {
+    WindowFixture fx;
+    Emulator emu;
+    TfrmModule* w = nullptr;
+
+    // Starts the emulator with these control lines, creates the window and connects.
+    bool Start(const QStringList& controls = {});
+    bool Control(const QString& line);
+    QString Ask(const QString& line);   // the answer without its "OK "
+    // Data of the last request frame the emulator received.
+    QByteArray LastRequestData();
+    quint64 Requests();
+
+    QWidget* Find(const QString& name) const;
+    void Set(const QString& name, const QString& value);
+    QString Value(const QString& name) const;
+    // "name=value" entries, set in order / compared in order (first mismatch reported).
+    void SetAll(const QStringList& settings);
+    QString Mismatch(const QStringList& expected) const;
+    void Click(const QString& button);
+    QString Result() const;
+};

@@ -1,0 +1,226 @@
+// The polling loops of the reader pages against the emulator: each loop's
+// passes with Stop pressed during a pass, the frame restored on every way out,
+// and the loops' mends (DO masks resent until accepted, the outcome of a run
+// without a good poll, bounded poll replies).
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "devices/identify/identity.h"
+#include "devices/reader/loops/loop_frame.h"
+#include "support/reader_fixture.h"
+
+#include <QFrame>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+QString Ok() { return ModuleText(17); }
+QString Failed() { return ModuleText(16); }
+
+// Presses Stop after ms, while the loop runs.
+void StopAfter(TfrmModule* w, int ms)
+{
+    QTimer::singleShot(ms, w, [w] { w->btnStop->click(); });
+}
+
+// The frame's state once a loop has ended.
+QString FrameRestored(ReaderWindow& r, const QStringList& controls)
+{
+    if (reader::LoopRunning) return QStringLiteral("LoopRunning still set");
+    if (!r.w->pnStop->isHidden()) return QStringLiteral("pnStop still shown");
+    for (QWidget* c : {static_cast<QWidget*>(r.w->pcPort), static_cast<QWidget*>(r.w->pnFlags)})
+        if (!c->isEnabled()) return c->objectName() + QStringLiteral(" still disabled");
+    for (const QString& n : controls)
+        if (!r.Find(n)->isEnabled()) return n + QStringLiteral(" still disabled");
+    return QString();
+}
+
+const QStringList kReaderLoopControls{"pnReaderCard", "btnSetInterface", "btnGetInterface", "btnSetMessageMode",
+                                      "btnGetMessageMode", "btnSetCardMode", "btnGetCardMode", "btnAutoRead",
+                                      "btnTestMessage"};
+
+} // namespace
+
+class TestReaderLoops : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        LanguageIndex = 0;
+        ModelCode = 0;
+    }
+
+    // Stop pressed right after the first poll: that pass still acknowledges
+    // the card (after its pause) and sleeps, and no second poll goes out.
+    void cardReadStopsAfterThePass()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start({"reader poll 0001000000050000 0102030405060708"}));
+        r.Set("cmbMessage", "0");
+        r.Set("edReadDelay", "x");   // 100 ms
+        bool runningDuringLoop = false;
+        QTimer::singleShot(50, r.w, [&] {
+            runningDuringLoop = reader::LoopRunning && !r.w->pnStop->isHidden() && !r.Find("btnAutoRead")->isEnabled()
+                                && r.w->btnStop->isEnabled();
+            r.w->btnStop->click();
+        });
+        r.Click("btnAutoRead");
+        QVERIFY(runningDuringLoop);
+        QCOMPARE(r.Ask("reader count 0101"), QStringLiteral("1"));
+        QCOMPARE(r.Ask("reader count 0201"), QStringLiteral("1"));
+        QCOMPARE(r.Ask("reader last 0201"), QStringLiteral("0001000000000000"));
+        QCOMPARE(r.Value("pnReadID"), QStringLiteral("0807060504030201"));
+        QCOMPARE(r.Value("pnReadType"), QStringLiteral("0001"));
+        QCOMPARE(r.Value("pnReadDI"), QStringLiteral("1010"));
+        QCOMPARE(r.Value("btnAutoRead"), QStringLiteral("0"));   // a button reads as unchecked
+        QCOMPARE(r.Result(), Ok());
+        const QString frame = FrameRestored(r, kReaderLoopControls);
+        QVERIFY2(frame.isEmpty(), qPrintable(frame));
+    }
+
+    // Events: no acknowledge; the card number from the event record; the
+    // button gets its caption back at the end. A later, shorter entry shows
+    // only its own bytes.
+    void cardReadEventsAndEntries()
+    {
+        QByteArray event(56, '\0');
+        event.replace(0, 2, QByteArray::fromHex("7001"));
+        event.replace(16, 7, QByteArray::fromHex("07E208100D0509"));
+        event.replace(50, 4, QByteArray::fromHex("00010000"));
+        event[55] = 8;
+        ReaderWindow r;
+        QVERIFY(r.Start({"reader poll " + QString::fromLatin1(event.toHex()),
+                         "reader poll 0001000000000000 0102030405060708 AAAAAAAAAAAAAAAA",
+                         "reader poll 1002000000000000 3132333435363738"}));
+        QString idAfterEvent;
+        QString captionDuringEvent;
+        QTimer::singleShot(60, r.w, [&] {
+            idAfterEvent = r.Value("pnReadID");
+            captionDuringEvent = qobject_cast<QPushButton*>(r.Find("btnAutoRead"))->text();
+        });
+        StopAfter(r.w, 700);
+        r.Click("btnAutoRead");
+        QCOMPARE(idAfterEvent, QStringLiteral("65536"));
+        QCOMPARE(captionDuringEvent, QStringLiteral("2018/08/16 13:05:09"));
+        QCOMPARE(r.Ask("reader count 0201"), QStringLiteral("2"));   // the card and the PIN entry
+        QCOMPARE(r.Value("pnReadID"), QStringLiteral("PIN : 12345678"));
+        QCOMPARE(qobject_cast<QPushButton*>(r.Find("btnAutoRead"))->text(), QStringLiteral("Auto Read"));
+    }
+
+    // With no port every poll fails: the loop runs until Stop, reports the
+    // error and restores its frame.
+    void loopWithoutPortFailsAndRestores_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("card read") << "btnAutoRead" << kReaderLoopControls;
+        QTest::newRow("DI/DO") << "btnAutoDIDO" << QStringList{"btnSetDO", "btnAutoDIDO", "edAutoDelay"};
+        QTest::newRow("Wiegand") << "btnWieCard" << QStringList{"pnReaderCard", "btnWieCard"};
+    }
+    void loopWithoutPortFailsAndRestores()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, controls);
+        ReaderWindow r;
+        QVERIFY(r.emu.Start());
+        r.w = r.fx.Create();
+        StopAfter(r.w, 150);
+        r.Click(start);
+        QVERIFY(r.Result().startsWith(Failed()));
+        const QString frame = FrameRestored(r, controls);
+        QVERIFY2(frame.isEmpty(), qPrintable(frame));
+    }
+
+    // A second loop asked for while one runs does not start.
+    void secondLoopIsRefused()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start());
+        r.Set("pnWieCard1", "");
+        bool wiegandEnabledAfter = false;
+        QTimer::singleShot(50, r.w, [&] {
+            r.Click("btnWieCard");   // returns at once
+            wiegandEnabledAfter = r.Find("btnWieCard")->isEnabled() && reader::LoopRunning;
+            r.w->btnStop->click();
+        });
+        r.Click("btnAutoRead");
+        QVERIFY(wiegandEnabledAfter);
+        QVERIFY(!reader::LoopRunning);
+    }
+
+    // The first pass sends the mask, later passes only read until a box
+    // changes; a mask whose send failed goes out again on the next pass.
+    void didoLoopSendsMasksUntilAccepted()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start({"reader di 8001"}));
+        r.Set("edAutoDelay", "30");
+        QStringList seen;
+        QTimer::singleShot(200, r.w, [&] {
+            seen << r.Ask("reader last 1001") << r.Value("shDI1") << r.Value("shDI2") << r.Value("shDI16");
+            r.Control("fault noreply on");
+            r.Set("chkDO3", "1");
+        });
+        // The pass with the new mask times out (1.2 s); then the device answers again.
+        QTimer::singleShot(800, r.w, [&] { r.Control("fault noreply off"); });
+        QTimer::singleShot(1900, r.w, [&] {
+            seen << r.Ask("reader do") << r.Ask("reader last 1001") << r.Ask("reader writes 1001");
+            r.w->btnStop->click();
+        });
+        bool hiddenDuringLoop = false;
+        QTimer::singleShot(100, r.w, [&] { hiddenDuringLoop = r.Find("gbDIDONoNc")->isHidden(); });
+        r.Click("btnAutoDIDO");
+        QVERIFY(hiddenDuringLoop);
+        QCOMPARE(seen.value(0), QString());           // reads only after the first pass
+        QCOMPARE(seen.value(1), QStringLiteral("FFFFFF"));
+        QCOMPARE(seen.value(2), QStringLiteral("0000FF"));
+        QCOMPARE(seen.value(3), QStringLiteral("FFFFFF"));
+        QCOMPARE(seen.value(4), QStringLiteral("0004"));
+        QCOMPARE(seen.value(5), QString());
+        // The first mask, the one whose reply never came, and its resend.
+        QCOMPARE(seen.value(6), QStringLiteral("3"));
+        QCOMPARE(r.Result(), Ok());
+        QVERIFY(!r.Find("gbDIDONoNc")->isHidden());
+        const QString frame = FrameRestored(r, {"btnSetDO", "btnAutoDIDO", "edAutoDelay"});
+        QVERIFY2(frame.isEmpty(), qPrintable(frame));
+    }
+
+    void didoLoopShowsAnalogueInputs()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start({"set model 0303", "reader ai 1150 100 0 0 1240 0"}));
+        bool aiShown = false;
+        QTimer::singleShot(150, r.w, [&] {
+            aiShown = !r.Find("gbAITest")->isHidden();
+            r.w->btnStop->click();
+        });
+        r.Click("btnAutoDIDO");
+        QVERIFY(aiShown);
+        QVERIFY(r.Find("gbAITest")->isHidden());
+        QVERIFY(r.Ask("reader count 1005").toInt() >= 1);
+        QCOMPARE(r.Ask("reader count 1001"), QStringLiteral("0"));
+        const QString mismatch = r.Mismatch(
+            {"edAI1=1150", "edAV1=10.0", "edAV2=0.9", "edAI5=1240", "edAV5=10.0", "edAV6=0.0"});
+        QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
+    }
+
+    void wiegandLoopShowsCardsByChannel()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start({"reader poll 0001040000000000 1122334455667788",
+                         "reader poll 0001030000000000 AABBCCDDEEFF0011", "reader poll 000101" + QString(42, '0')}));
+        StopAfter(r.w, 900);
+        r.Click("btnWieCard");
+        QCOMPARE(r.Value("pnWieCard3"), QStringLiteral("8877665544332211"));
+        for (const char* n : {"pnWieCard1", "pnWieCard2", "pnWieCard4"}) QCOMPARE(r.Value(n), QString());
+        QCOMPARE(r.Result(), Ok());
+        const QString frame = FrameRestored(r, {"pnReaderCard", "btnWieID", "btnWieGetID", "btnWieMode",
+                                                "btnWieGetMode", "btnWieCard"});
+        QVERIFY2(frame.isEmpty(), qPrintable(frame));
+    }
+};
+
+QTEST_MAIN(TestReaderLoops)
+#include "test_reader_loops.moc"
