@@ -5,7 +5,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "devices/identify/identity.h"
-#include "devices/reader/loops/loop_frame.h"
+#include "link/device_link.h"
 #include "support/reader_fixture.h"
 
 #include <QFrame>
@@ -28,7 +28,7 @@ void StopAfter(TfrmModule* w, int ms)
 // The frame's state once a loop has ended.
 QString FrameRestored(ReaderWindow& r, const QStringList& controls)
 {
-    if (reader::LoopRunning) return QStringLiteral("LoopRunning still set");
+    if (r.w->Link->LoopRunning) return QStringLiteral("LoopRunning still set");
     if (!r.w->pnStop->isHidden()) return QStringLiteral("pnStop still shown");
     for (QWidget* c : {static_cast<QWidget*>(r.w->pcPort), static_cast<QWidget*>(r.w->pnFlags)})
         if (!c->isEnabled()) return c->objectName() + QStringLiteral(" still disabled");
@@ -62,7 +62,7 @@ private slots:
         r.Set("edReadDelay", "x");   // 100 ms
         bool runningDuringLoop = false;
         QTimer::singleShot(50, r.w, [&] {
-            runningDuringLoop = reader::LoopRunning && !r.w->pnStop->isHidden() && !r.Find("btnAutoRead")->isEnabled()
+            runningDuringLoop = r.w->Link->LoopRunning && !r.w->pnStop->isHidden() && !r.Find("btnAutoRead")->isEnabled()
                                 && r.w->btnStop->isEnabled();
             r.w->btnStop->click();
         });
@@ -142,12 +142,12 @@ private slots:
         bool wiegandEnabledAfter = false;
         QTimer::singleShot(50, r.w, [&] {
             r.Click("btnWieCard");   // returns at once
-            wiegandEnabledAfter = r.Find("btnWieCard")->isEnabled() && reader::LoopRunning;
+            wiegandEnabledAfter = r.Find("btnWieCard")->isEnabled() && r.w->Link->LoopRunning;
             r.w->btnStop->click();
         });
         r.Click("btnAutoRead");
         QVERIFY(wiegandEnabledAfter);
-        QVERIFY(!reader::LoopRunning);
+        QVERIFY(!r.w->Link->LoopRunning);
     }
 
     // The first pass sends the mask, later passes only read until a box

@@ -21,7 +21,7 @@ void AddReaderPages(TfrmModule* w)
     new DidoPage(w);
     new KeypadPage(w);
     new WiegandPage(w);
-    OnClick(w->btnStop, [] { btnStopClick(); });
+    OnClick(w->btnStop, [w] { btnStopClick(w); });
 }
 
 } // namespace reader

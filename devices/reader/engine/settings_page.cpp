@@ -3,7 +3,7 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/shape.h"
-#include "link/link_state.h"
+#include "link/device_link.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,7 +26,7 @@ public:
     }
     QByteArray Reply() const override
     {
-        return QByteArray(reinterpret_cast<const char*>(ReplyData), ReplyDataLength);
+        return QByteArray(reinterpret_cast<const char*>(w_->Link->ReplyData), w_->Link->ReplyDataLength);
     }
     void Report(bool ok) override { w_->ShowResult(ok ? 1 : 0); }
 

@@ -3,16 +3,14 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "devices/reader/engine/codec.h"
+#include "link/device_link.h"
 
 #include <QFrame>
 #include <QTabWidget>
 
 namespace reader {
 
-quint8 LoopStopFlag = 0;
-quint8 LoopRunning = 0;
-
-void btnStopClick() { LoopStopFlag = 1; }
+void btnStopClick(TfrmModule* window) { window->Link->LoopStopFlag = 1; }
 
 // A pass never takes less than this, so a zero or negative delay cannot spin.
 constexpr int MinimumPassDelayMs = 10;
@@ -27,9 +25,11 @@ LoopFrame::LoopFrame(TfrmModule* window, QWidget* page, std::initializer_list<QW
                      std::initializer_list<QWidget*> hide)
     : window_(window), page_(page)
 {
-    if (LoopRunning) return;
+    delk::DeviceLink& link = *window_->Link;
+    if (link.LoopRunning) return;
     started_ = true;
-    LoopStopFlag = 0;
+    windowShown_ = window_->isVisible();
+    link.LoopStopFlag = 0;
     window_->pnStop->raise();
     window_->pnStop->show();
     for (QWidget* w : {static_cast<QWidget*>(window_->pcPort), static_cast<QWidget*>(window_->pnFlags)}) {
@@ -46,13 +46,13 @@ LoopFrame::LoopFrame(TfrmModule* window, QWidget* page, std::initializer_list<QW
         w->hide();
         hidden_.append(w);
     }
-    LoopRunning = 1;
+    link.LoopRunning = 1;
 }
 
 LoopFrame::~LoopFrame()
 {
     if (!started_) return;
-    LoopRunning = 0;
+    window_->Link->LoopRunning = 0;
     window_->pnStop->lower();
     window_->pnStop->hide();
     for (const auto& w : disabled_)
@@ -64,7 +64,8 @@ LoopFrame::~LoopFrame()
 
 bool LoopFrame::NextPass()
 {
-    if (LoopStopFlag) return false;
+    if (window_->Link->LoopStopFlag) return false;
+    if (windowShown_ && !window_->isVisible()) return false;
     if (page_) window_->pcCommand->setCurrentWidget(page_);
     ProcessMessages();
     return true;

@@ -20,17 +20,13 @@ class TfrmModule;
 
 namespace reader {
 
-// 1 asks the running loop to end; each loop clears it when it starts.
-extern quint8 LoopStopFlag;
-// 1 from a loop's start to its end.
-extern quint8 LoopRunning;
-
 // A loop's pass delay from its edit: fallback when the text does not convert,
 // never below a floor that keeps a zero or negative delay from spinning.
 int PassDelay(const QString& text, int fallback);
 
-// The common Stop button: asks the running loop to end at its next pass.
-void btnStopClick();
+// The common Stop button: asks the running loop to end at its next pass
+// (the link's LoopStopFlag; LoopRunning is 1 from a loop's start to its end).
+void btnStopClick(TfrmModule* window);
 
 class LoopFrame {
 public:
@@ -41,8 +37,9 @@ public:
     LoopFrame& operator=(const LoopFrame&) = delete;
 
     bool Started() const { return started_; }
-    // Tests the stop flag before a pass; when the loop goes on, makes the
-    // loop's page the current command page and lets pending messages run.
+    // Tests the stop flag before a pass (a window closed meanwhile stops the
+    // loop too); when the loop goes on, makes the loop's page the current
+    // command page and lets pending messages run.
     bool NextPass();
     // Waits ms milliseconds with the window live (the Stop click runs here).
     static void Sleep(int ms);
@@ -58,6 +55,7 @@ private:
     QList<QPointer<QWidget>> hidden_;
     QList<std::function<void()>> onEnd_;
     bool started_ = false;
+    bool windowShown_ = false;   // a window closed during the run ends the loop
 };
 
 } // namespace reader

@@ -1,6 +1,7 @@
 #include "devices/reader/pages/comm_page.h"
 
 #include "app/form_helpers.h"
+#include "app/module.h"
 #include "link/command_codes.h"
 
 #include <QCheckBox>
@@ -131,15 +132,15 @@ CommPage::CommPage(TfrmModule* window) : SettingsPage(window, "tsComm", QStringL
     edScanDevice->setReadOnly(true);
     btnScanDevice = MakeButton(tsScanDevice, "btnScanDevice", QStringLiteral("Scan Device"), 10, 44, 120);
 
-    OnClick(btnSetBaudrate, [this] { btnSetBaudrateClick(); });
-    OnClick(btnGetBaudrate, [this] { btnGetBaudrateClick(); });
-    OnClick(btnSetCommDelay, [this] { btnSetCommDelayClick(); });
-    OnClick(btnGetCommDelay, [this] { btnGetCommDelayClick(); });
-    OnClick(btnAutoMode, [this] { btnAutoModeClick(); });
-    OnClick(btnGetAutoMode, [this] { btnGetAutoModeClick(); });
-    OnClick(btnEngineerMode, [this] { btnEngineerModeClick(); });
-    OnClick(btnEngineerModeStop, [this] { btnEngineerModeStopClick(); });
-    OnClick(btnScanDevice, [this] { btnScanDeviceClick(); });
+    Window()->OnDeviceCommand(btnSetBaudrate, [this] { btnSetBaudrateClick(); });
+    Window()->OnDeviceCommand(btnGetBaudrate, [this] { btnGetBaudrateClick(); });
+    Window()->OnDeviceCommand(btnSetCommDelay, [this] { btnSetCommDelayClick(); });
+    Window()->OnDeviceCommand(btnGetCommDelay, [this] { btnGetCommDelayClick(); });
+    Window()->OnDeviceCommand(btnAutoMode, [this] { btnAutoModeClick(); });
+    Window()->OnDeviceCommand(btnGetAutoMode, [this] { btnGetAutoModeClick(); });
+    Window()->OnDeviceCommand(btnEngineerMode, [this] { btnEngineerModeClick(); });
+    Window()->OnDeviceCommand(btnEngineerModeStop, [this] { btnEngineerModeStopClick(); });
+    Window()->OnDeviceCommand(btnScanDevice, [this] { btnScanDeviceClick(); });
     OnClick(btnComm19200, [this] { btnComm19200Click(); });
     OnClick(btnComm115200, [this] { btnComm115200Click(); });
     OnClick(btnAutoG2, [this] { btnAutoG2Click(); });

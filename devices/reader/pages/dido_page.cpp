@@ -1,6 +1,7 @@
 #include "devices/reader/pages/dido_page.h"
 
 #include "app/form_helpers.h"
+#include "app/module.h"
 #include "app/shape.h"
 #include "link/command_codes.h"
 
@@ -102,13 +103,13 @@ DidoPage::DidoPage(TfrmModule* window) : SettingsPage(window, "tsDIDO", QStringL
                   i < 4 ? QStringLiteral("V") : QStringLiteral("mA"), left + 94, 46, 30);
     }
 
-    OnClick(btnSetDIDONoNc, [this] { btnSetDIDONoNcClick(); });
-    OnClick(btnGetDIDONoNc, [this] { btnGetDIDONoNcClick(); });
+    Window()->OnDeviceCommand(btnSetDIDONoNc, [this] { btnSetDIDONoNcClick(); });
+    Window()->OnDeviceCommand(btnGetDIDONoNc, [this] { btnGetDIDONoNcClick(); });
     OnClick(btnDINONC, [this] { btnDINONCClick(); });
     OnClick(btnDONONC, [this] { btnDONONCClick(); });
     OnClick(btnDIDOLINK, [this] { btnDIDOLINKClick(); });
-    OnClick(btnSetDO, [this] { btnSetDOClick(); });
-    OnClick(btnAutoDIDO, [this] { btnAutoDIDOClick(); });
+    Window()->OnDeviceCommand(btnSetDO, [this] { btnSetDOClick(); });
+    Window()->OnDeviceCommand(btnAutoDIDO, [this] { btnAutoDIDOClick(); });
 }
 
 void DidoPage::btnSetDIDONoNcClick() { SetGroup(kNoNc); }

@@ -1,6 +1,7 @@
 #include "devices/reader/pages/keypad_page.h"
 
 #include "app/form_helpers.h"
+#include "app/module.h"
 #include "link/command_codes.h"
 
 #include <QCheckBox>
@@ -57,10 +58,10 @@ KeypadPage::KeypadPage(TfrmModule* window) : SettingsPage(window, "tsKeypad", QS
     btnSetPinError = MakeButton(gbPINErr, "btnSetPinError", QStringLiteral("Set PIN Error"), 10, 52, 110);
     btnGetPinError = MakeButton(gbPINErr, "btnGetPinError", QStringLiteral("Get"), 125, 52, 50);
 
-    OnClick(btnSetKeypad, [this] { btnSetKeypadClick(); });
-    OnClick(btnGetKeypad, [this] { btnGetKeypadClick(); });
-    OnClick(btnSetPinError, [this] { btnSetPinErrorClick(); });
-    OnClick(btnGetPinError, [this] { btnGetPinErrorClick(); });
+    Window()->OnDeviceCommand(btnSetKeypad, [this] { btnSetKeypadClick(); });
+    Window()->OnDeviceCommand(btnGetKeypad, [this] { btnGetKeypadClick(); });
+    Window()->OnDeviceCommand(btnSetPinError, [this] { btnSetPinErrorClick(); });
+    Window()->OnDeviceCommand(btnGetPinError, [this] { btnGetPinErrorClick(); });
 }
 
 void KeypadPage::btnSetKeypadClick() { SetGroup(kKeypad); }

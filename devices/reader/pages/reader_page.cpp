@@ -1,6 +1,7 @@
 #include "devices/reader/pages/reader_page.h"
 
 #include "app/form_helpers.h"
+#include "app/module.h"
 #include "link/command_codes.h"
 
 #include <QCheckBox>
@@ -148,14 +149,14 @@ ReaderPage::ReaderPage(TfrmModule* window) : SettingsPage(window, "tsReader", QS
                           0, 10, 92, 160);
     btnTestMessage = MakeButton(gbReaderTest, "btnTestMessage", QStringLiteral("Test Message"), 180, 90, 120);
 
-    OnClick(btnSetInterface, [this] { btnSetInterfaceClick(); });
-    OnClick(btnGetInterface, [this] { btnGetInterfaceClick(); });
-    OnClick(btnSetCardMode, [this] { btnSetCardModeClick(); });
-    OnClick(btnGetCardMode, [this] { btnGetCardModeClick(); });
-    OnClick(btnSetMessageMode, [this] { btnSetMessageModeClick(); });
-    OnClick(btnGetMessageMode, [this] { btnGetMessageModeClick(); });
-    OnClick(btnTestMessage, [this] { btnTestMessageClick(); });
-    OnClick(btnAutoRead, [this] { btnAutoReadClick(); });
+    Window()->OnDeviceCommand(btnSetInterface, [this] { btnSetInterfaceClick(); });
+    Window()->OnDeviceCommand(btnGetInterface, [this] { btnGetInterfaceClick(); });
+    Window()->OnDeviceCommand(btnSetCardMode, [this] { btnSetCardModeClick(); });
+    Window()->OnDeviceCommand(btnGetCardMode, [this] { btnGetCardModeClick(); });
+    Window()->OnDeviceCommand(btnSetMessageMode, [this] { btnSetMessageModeClick(); });
+    Window()->OnDeviceCommand(btnGetMessageMode, [this] { btnGetMessageModeClick(); });
+    Window()->OnDeviceCommand(btnTestMessage, [this] { btnTestMessageClick(); });
+    Window()->OnDeviceCommand(btnAutoRead, [this] { btnAutoReadClick(); });
 }
 
 void ReaderPage::btnSetInterfaceClick() { SetGroup(kInterface); }

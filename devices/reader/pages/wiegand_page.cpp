@@ -1,6 +1,7 @@
 #include "devices/reader/pages/wiegand_page.h"
 
 #include "app/form_helpers.h"
+#include "app/module.h"
 #include "link/command_codes.h"
 
 #include <QCheckBox>
@@ -68,11 +69,11 @@ WiegandPage::WiegandPage(TfrmModule* window) : SettingsPage(window, "tsWiegand",
         SetGroundColor(pnWieCard[i], BgrColor(0xF0CAA6));
     }
 
-    OnClick(btnWieMode, [this] { btnWieModeClick(); });
-    OnClick(btnWieGetMode, [this] { btnWieGetModeClick(); });
-    OnClick(btnWieID, [this] { btnWieIDClick(); });
-    OnClick(btnWieGetID, [this] { btnWieGetIDClick(); });
-    OnClick(btnWieCard, [this] { btnWieCardClick(); });
+    Window()->OnDeviceCommand(btnWieMode, [this] { btnWieModeClick(); });
+    Window()->OnDeviceCommand(btnWieGetMode, [this] { btnWieGetModeClick(); });
+    Window()->OnDeviceCommand(btnWieID, [this] { btnWieIDClick(); });
+    Window()->OnDeviceCommand(btnWieGetID, [this] { btnWieGetIDClick(); });
+    Window()->OnDeviceCommand(btnWieCard, [this] { btnWieCardClick(); });
 }
 
 void WiegandPage::btnWieModeClick() { SetGroup(kMode); }
