@@ -55,7 +55,7 @@ ReaderProfile Module(quint32 pages, bool commDevice, int inputs, int outputs)
 
 ReaderProfile ProfileFor(quint16 code)
 {
-    const ModelEntry* model = FindModel(code);
+    const delk::ModelEntry* model = delk::FindModel(code);
     if (!model) return ReaderProfile{};
     const QByteArray name(model->name);
     const quint8 family = quint8(code >> 8);

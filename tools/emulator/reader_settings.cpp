@@ -176,10 +176,11 @@ QString Control(ControlContext& c, const QStringList& a, const QString&)
         }
         return Ok();
     }
-    if (what == QLatin1String("count") || what == QLatin1String("last")) {
+    if (what == QLatin1String("count") || what == QLatin1String("writes") || what == QLatin1String("last")) {
         const auto cmd = command(2);
-        if (!cmd) return Err(QStringLiteral("expected reader count|last <command hex>"));
+        if (!cmd) return Err(QStringLiteral("expected reader count|writes|last <command hex>"));
         if (what == QLatin1String("count")) return Ok(QString::number(r.counts.value(quint16(*cmd))));
+        if (what == QLatin1String("writes")) return Ok(QString::number(r.writes.value(quint16(*cmd))));
         return Ok(HexText(r.lastData.value(quint16(*cmd))));
     }
     return Err(QStringLiteral("unknown reader command: ") + what);
