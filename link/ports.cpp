@@ -171,6 +171,7 @@ void TfrmModule::btnComOpenClick()
     ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
                                       cmbComData->currentIndex(), cmbComStop->currentIndex());
     OpenPort();
+    delk::LogLinkOpened();
     btnGetClockClick();
     btnGetSNClick();
     btnComOpen->hide();
@@ -182,6 +183,8 @@ void TfrmModule::btnTcpServerConnectClick()
     NetIP = cmbTcpServerIP->currentText();
     NetPort = edTcpServerPort->text();
     OpenPort();
+    // A new link: the next log download does not take the device's log as unchanged.
+    delk::LogLinkOpened();
     btnGetClockClick();
     btnGetSNClick();
     btnTcpServerConnect->hide();

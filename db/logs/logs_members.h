@@ -37,6 +37,9 @@ public:
     // Registration of the linked device beside its name in the COMMON group.
     QPushButton* btnUpdateDoorName = nullptr;
 
+    // The log download, the I/O monitor and the log exports (db/logs/log_handlers.h).
+    class LogHandlers* logHandlers = nullptr;
+
     void btnRealTimeOnClick();
     void btnRealTimeOffClick();
     void btnHideIOClick();

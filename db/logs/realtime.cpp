@@ -7,7 +7,7 @@
 #include "db/dataset.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"
-#include "db/logs/log_state.h"
+#include "db/logs/log_handlers.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
@@ -18,8 +18,6 @@
 #include <QTimer>
 
 using namespace delk;
-
-int LastLogTotal = 0;
 
 void TfrmModule::BuildLogArea()
 {
@@ -71,6 +69,8 @@ void TfrmModule::BuildLogArea()
     OnClick(btnHideIO, [this] { btnHideIOClick(); });
     OnClick(btnRealTimeOn, [this] { btnRealTimeOnClick(); });
     OnClick(btnRealTimeOff, [this] { btnRealTimeOffClick(); });
+
+    logHandlers = new LogHandlers(this);
 }
 
 void TfrmModule::btnRealTimeOnClick()
@@ -94,5 +94,7 @@ void TfrmModule::btnHideIOClick()
     btnHideIO->hide();
 }
 
-// The log download that the tick starts arrives with the log database.
-void TfrmModule::tmChkLogCTimer() {}
+void TfrmModule::tmChkLogCTimer()
+{
+    logHandlers->tmChkLogCTimer();
+}

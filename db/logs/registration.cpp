@@ -1,20 +1,47 @@
-// Registration of the linked device in the working database: its network
-// endpoint (DevicePort), the device (DeviceUnit) and its door (DoorUnit), and
-// the lookup of a registered device's name by its endpoint.
+// Registration of the linked device in the working database: its endpoint
+// (DevicePort), the device (DeviceUnit) and its door (DoorUnit), and the
+// lookup of a registered device's name by its endpoint.
+#include "db/logs/registration.h"
+
+#include "app/globals.h"
 #include "app/module.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
-#include "db/repo/devices.h"
 #include "devices/identify/identity.h"
+#include "link/link_state.h"
 #include "platform/errors.h"
 
 #include <QComboBox>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 using namespace delk;
+
+DeviceEndpoint delk::LinkedEndpoint(const TfrmModule* w)
+{
+    if (!w->Link->TcpConnected() && w->Link->ComOpen()) return {TrimBlanks(ComPortName), QString::fromLatin1(repo::PortTypeSerial)};
+    const QString ip = TrimBlanks(w->cmbTcpServerIP->currentText());
+    const QString port = TrimBlanks(w->edTcpServerPort->text());
+    if (ip.isEmpty() || port.isEmpty()) return {QString(), QString::fromLatin1(repo::PortTypeTcp)};
+    return {ip + QLatin1Char(':') + port, QString::fromLatin1(repo::PortTypeTcp)};
+}
+
+repo::DeviceRegistration delk::LinkedIdentity(const TfrmModule* w, const DeviceEndpoint& endpoint)
+{
+    repo::DeviceRegistration d;
+    d.endpoint = endpoint.key;
+    d.portType = endpoint.type;
+    d.name = TrimBlanks(w->edtDeviceName->text());
+    d.serial = w->pnDeviceSN->text();
+    const QString idText = TrimBlanks(w->pnDeviceID->text());
+    if (!idText.isEmpty()) {
+        bool ok = false;
+        const int id = idText.toInt(&ok);
+        if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(w->pnDeviceID->text()));
+        d.deviceId = id;
+    }
+    return d;
+}
 
 QString FindDeviceNameByEndpoint(const QString& key, bool* found)
 {
@@ -31,16 +58,9 @@ void TfrmModule::btnUpdateDoorNameClick()
 {
     // Without a working database there is nothing to register in.
     if (!adoConn || !adoConn->IsSetUp()) return;
-    const QString idText = TrimBlanks(pnDeviceID->text());
-    if (idText.isEmpty()) return;
-    bool ok = false;
-    const int deviceId = pnDeviceID->text().toInt(&ok);
-    if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(pnDeviceID->text()));
-
-    repo::DeviceRegistration device;
-    device.endpoint = TrimBlanks(cmbTcpServerIP->currentText()) + QLatin1Char(':') + TrimBlanks(edTcpServerPort->text());
-    device.name = TrimBlanks(edtDeviceName->text());
-    device.deviceId = deviceId;
-    device.serial = pnDeviceSN->text();
-    CurrentDeviceNo = repo::RegisterDevice(*adoConn, device);
+    // Identification did not answer: nothing to register.
+    if (TrimBlanks(pnDeviceID->text()).isEmpty()) return;
+    const DeviceEndpoint endpoint = LinkedEndpoint(this);
+    if (endpoint.key.isEmpty()) return;
+    CurrentDeviceNo = repo::RegisterDevice(*adoConn, LinkedIdentity(this, endpoint));
 }

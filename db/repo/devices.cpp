@@ -11,7 +11,28 @@ QString DeviceByEndpointSql(const TConnection& conn, const QString& columns)
 {
     return QStringLiteral("SELECT %1 FROM DeviceUnit INNER JOIN DevicePort ON DevicePort.DevicePortNo = "
                           "DeviceUnit.DevicePortNo WHERE %2 ORDER BY DeviceUnit.DeviceNo")
-        .arg(columns, TextEqualsNoCase(conn.engine(), QStringLiteral("DevicePort.DevicePortValue")));
+        .arg(columns, TextEqualsNoCase(conn.engine(), QStringLiteral("TRIM(DevicePort.DevicePortValue)")));
+}
+
+QVariant IdValue(std::optional<int> id) { return id ? QVariant(*id) : QVariant(QMetaType::fromType<int>()); }
+
+// The device on the endpoint, renamed (and given the new ID), or a new one on
+// the endpoint's port row (added when missing).
+int FindOrAddDevice(TConnection& conn, const DeviceRegistration& device)
+{
+    if (const std::optional<int> found = FindDeviceByEndpoint(conn, device.endpoint)) {
+        UpdateDevice(conn, *found, device.name, device.deviceId);
+        return *found;
+    }
+    std::optional<int> portNo = FindPortByEndpoint(conn, device.endpoint);
+    if (!portNo) {
+        portNo = NextKey(conn, QStringLiteral("DevicePort"), QStringLiteral("DevicePortNo"));
+        AddPort(conn, *portNo, device.endpoint, device.portType);
+    }
+    // A new number over every device row, so no other device's row is overwritten.
+    const int deviceNo = NextKey(conn, QStringLiteral("DeviceUnit"), QStringLiteral("DeviceNo"));
+    AddDevice(conn, deviceNo, device.name, device.deviceId, device.serial, *portNo);
+    return deviceNo;
 }
 
 } // namespace
@@ -20,41 +41,45 @@ std::optional<int> FindPortByEndpoint(TConnection& conn, const QString& endpoint
 {
     return FirstKey(conn,
                     QStringLiteral("SELECT DevicePortNo FROM DevicePort WHERE %1 ORDER BY DevicePortNo")
-                        .arg(TextEqualsNoCase(conn.engine(), QStringLiteral("DevicePortValue"))),
-                    {endpoint});
+                        .arg(TextEqualsNoCase(conn.engine(), QStringLiteral("TRIM(DevicePortValue)"))),
+                    {endpoint.trimmed()});
 }
 
-void AddPort(TConnection& conn, int portNo, const QString& endpoint)
+void AddPort(TConnection& conn, int portNo, const QString& endpoint, const QString& type)
 {
     conn.Execute(QStringLiteral("INSERT INTO DevicePort (DevicePortNo, DevicePortName, DevicePortValue, "
-                                "DevicePortTypeNo) VALUES (?, ?, ?, '3')"),
-                 {portNo, endpoint, endpoint});
+                                "DevicePortTypeNo) VALUES (?, ?, ?, ?)"),
+                 {portNo, endpoint.trimmed(), endpoint.trimmed(), type});
 }
 
 std::optional<int> FindDeviceByEndpoint(TConnection& conn, const QString& endpoint)
 {
-    return FirstKey(conn, DeviceByEndpointSql(conn, QStringLiteral("DeviceUnit.DeviceNo")), {endpoint});
+    return FirstKey(conn, DeviceByEndpointSql(conn, QStringLiteral("DeviceUnit.DeviceNo")), {endpoint.trimmed()});
 }
 
 std::optional<QString> FindDeviceNameByEndpoint(TConnection& conn, const QString& endpoint)
 {
     const std::optional<QVariant> v =
-        FirstValue(conn, DeviceByEndpointSql(conn, QStringLiteral("DeviceUnit.DeviceName")), {endpoint});
+        FirstValue(conn, DeviceByEndpointSql(conn, QStringLiteral("DeviceUnit.DeviceName")), {endpoint.trimmed()});
     if (!v) return std::nullopt;
     return TField(*v).AsString();
 }
 
-void UpdateDevice(TConnection& conn, int deviceNo, const QString& name, int deviceId)
+void UpdateDevice(TConnection& conn, int deviceNo, const QString& name, std::optional<int> deviceId)
 {
-    conn.Execute(QStringLiteral("UPDATE DeviceUnit SET DeviceName = ?, DeviceID = ? WHERE DeviceNo = ?"),
-                 {name, deviceId, deviceNo});
+    if (deviceId)
+        conn.Execute(QStringLiteral("UPDATE DeviceUnit SET DeviceName = ?, DeviceID = ? WHERE DeviceNo = ?"),
+                     {name, *deviceId, deviceNo});
+    else
+        conn.Execute(QStringLiteral("UPDATE DeviceUnit SET DeviceName = ? WHERE DeviceNo = ?"), {name, deviceNo});
 }
 
-void AddDevice(TConnection& conn, int deviceNo, const QString& name, int deviceId, const QString& serial, int portNo)
+void AddDevice(TConnection& conn, int deviceNo, const QString& name, std::optional<int> deviceId, const QString& serial,
+               int portNo)
 {
     conn.Execute(QStringLiteral("INSERT INTO DeviceUnit (DeviceNo, DeviceName, DeviceEnabled, DeviceID, DeviceSERIAL, "
                                 "DeviceTypeNo, DevicePortNo, DeviceModeNo) VALUES (?, ?, 1, ?, ?, 1, ?, 1)"),
-                 {deviceNo, name, deviceId, serial, portNo});
+                 {deviceNo, name, IdValue(deviceId), serial, portNo});
 }
 
 std::optional<int> FindFirstDoorOfDevice(TConnection& conn, int deviceNo)
@@ -79,27 +104,24 @@ int RegisterDevice(TConnection& conn, const DeviceRegistration& device)
 {
     int deviceNo = 0;
     InTransaction(conn, [&] {
-        std::optional<int> portNo = FindPortByEndpoint(conn, device.endpoint);
-        if (!portNo) {
-            portNo = NextKey(conn, QStringLiteral("DevicePort"), QStringLiteral("DevicePortNo"));
-            AddPort(conn, *portNo, device.endpoint);
-        }
-
-        if (const std::optional<int> found = FindDeviceByEndpoint(conn, device.endpoint)) {
-            deviceNo = *found;
-            UpdateDevice(conn, deviceNo, device.name, device.deviceId);
-        } else {
-            // A new number over every device row, so no other device's row is overwritten.
-            deviceNo = NextKey(conn, QStringLiteral("DeviceUnit"), QStringLiteral("DeviceNo"));
-            AddDevice(conn, deviceNo, device.name, device.deviceId, device.serial, *portNo);
-        }
-
+        deviceNo = FindOrAddDevice(conn, device);
         if (const std::optional<int> doorNo = FindFirstDoorOfDevice(conn, deviceNo))
             UpdateDoorName(conn, *doorNo, device.name);
         else
             AddDoor(conn, NextKey(conn, QStringLiteral("DoorUnit"), QStringLiteral("DoorNo")), deviceNo, device.name);
     });
     return deviceNo;
+}
+
+DownloadDevice RegisterForDownload(TConnection& conn, const DeviceRegistration& device)
+{
+    DownloadDevice result;
+    InTransaction(conn, [&] {
+        result.deviceNo = FindOrAddDevice(conn, device);
+        const std::optional<int> door = FindFirstDoorOfDevice(conn, result.deviceNo);
+        result.doorNo = door ? QString::number(*door) : QString();
+    });
+    return result;
 }
 
 } // namespace delk::repo

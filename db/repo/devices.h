@@ -4,8 +4,9 @@
 // taking the connection and its values (always bound as parameters); no
 // function knows a widget. Errors raise DelkError.
 //
-// An endpoint is the text "address:port" of a device's TCP page; endpoints
-// are compared without regard to letter case.
+// An endpoint is the text "address:port" of a device reached over TCP, or the
+// name of the serial port it is reached on; endpoints are trimmed and compared
+// without regard to letter case.
 #include <QString>
 #include <optional>
 
@@ -13,18 +14,24 @@ class TConnection;
 
 namespace delk::repo {
 
+// DevicePortTypeNo of a TCP endpoint and of a serial port.
+inline const char* const PortTypeTcp = "3";
+inline const char* const PortTypeSerial = "1";
+
 // DevicePort: the port row of an endpoint, and a new one.
 std::optional<int> FindPortByEndpoint(TConnection& conn, const QString& endpoint);
-// A TCP port row (type '3') whose name and value are the endpoint.
-void AddPort(TConnection& conn, int portNo, const QString& endpoint);
+// A port row whose name and value are the endpoint (type: PortTypeTcp or PortTypeSerial).
+void AddPort(TConnection& conn, int portNo, const QString& endpoint, const QString& type = QString::fromLatin1(PortTypeTcp));
 
 // DeviceUnit joined with DevicePort: the first device (lowest number) on an
 // endpoint, and its stored name.
 std::optional<int> FindDeviceByEndpoint(TConnection& conn, const QString& endpoint);
 std::optional<QString> FindDeviceNameByEndpoint(TConnection& conn, const QString& endpoint);
-void UpdateDevice(TConnection& conn, int deviceNo, const QString& name, int deviceId);
+// Without a device ID the stored one is kept (a new device gets NULL).
+void UpdateDevice(TConnection& conn, int deviceNo, const QString& name, std::optional<int> deviceId);
 // An enabled device of type 1 and mode 1.
-void AddDevice(TConnection& conn, int deviceNo, const QString& name, int deviceId, const QString& serial, int portNo);
+void AddDevice(TConnection& conn, int deviceNo, const QString& name, std::optional<int> deviceId, const QString& serial,
+               int portNo);
 
 // DoorUnit: a device's first door, renamed, or a new one (channel 1).
 std::optional<int> FindFirstDoorOfDevice(TConnection& conn, int deviceNo);
@@ -34,9 +41,10 @@ void AddDoor(TConnection& conn, int doorNo, int deviceNo, const QString& name);
 // What the registration of a linked device writes.
 struct DeviceRegistration {
     QString endpoint;
-    QString name;     // the device's name; its door gets the same
-    int deviceId = 0;
-    QString serial;   // kept from the first registration
+    QString name;                  // the device's name; its door gets the same
+    std::optional<int> deviceId;   // nothing: the stored ID is kept
+    QString serial;                // kept from the first registration
+    QString portType = QString::fromLatin1(PortTypeTcp);
 };
 
 // Registers a device in one transaction: the endpoint's port row (added when
@@ -44,5 +52,14 @@ struct DeviceRegistration {
 // next number over every device) and its first door (renamed, or added).
 // Returns the device's number. On an error nothing is written.
 int RegisterDevice(TConnection& conn, const DeviceRegistration& device);
+
+// The registration of a log download: the device found or made as
+// RegisterDevice does, but no door row is written. doorNo: the device's first
+// door as text, empty when it has none.
+struct DownloadDevice {
+    int deviceNo = 0;
+    QString doorNo;
+};
+DownloadDevice RegisterForDownload(TConnection& conn, const DeviceRegistration& device);
 
 } // namespace delk::repo

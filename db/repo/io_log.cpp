@@ -1,5 +1,196 @@
 #include "db/repo/io_log.h"
 
+#include "db/dataset.h"
+#include "db/query_support.h"
+#include "db/sql_exec.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <map>
+
 namespace delk::repo {
+
+namespace {
+
+// Markers per statement, well below every engine's limit.
+constexpr int ParamsPerStatement = 400;
+
+QString Markers(int n)
+{
+    QStringList m;
+    m.reserve(n);
+    for (int i = 0; i < n; ++i) m << QStringLiteral("?");
+    return m.join(QLatin1Char(','));
+}
+
+// Runs a query for each slice of values (the values bound after the fixed
+// ones), calling row for every result row.
+template <class RowFn>
+void SelectInSlices(TConnection& db, const QString& sqlWithList, const QVariantList& fixed, const QStringList& values,
+                    RowFn row)
+{
+    for (qsizetype at = 0; at < values.size(); at += ParamsPerStatement) {
+        const QStringList slice = values.mid(at, ParamsPerStatement);
+        QVariantList params = fixed;
+        for (const QString& v : slice) params << v;
+        QSqlQuery q(db.Database());
+        q.setForwardOnly(true);
+        ExecSql(q, sqlWithList.arg(Markers(int(slice.size()))), params);
+        while (q.next()) row(q);
+    }
+}
+
+QString Text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); }
+
+struct StoredEvent {
+    qlonglong dataNo = 0;
+    QVariant cardNo;
+    QString holderNo;
+};
+
+QVariant NullInt() { return QVariant(QMetaType::fromType<int>()); }
+
+} // namespace
+
+QHash<QString, QList<CardSlotRef>> CardSlotsByUid(TConnection& db, const QStringList& uids)
+{
+    QStringList wanted;
+    for (const QString& u : uids) {
+        const QString k = TrimBlanks(u).toUpper();
+        if (!wanted.contains(k)) wanted << k;
+    }
+    QHash<QString, QList<CardSlotRef>> cardSlots;
+    SelectInSlices(db,
+                   QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE UPPER(TRIM(CardID)) IN (%1) "
+                                  "ORDER BY CardNo"),
+                   {}, wanted, [&](QSqlQuery& q) {
+                       cardSlots[TrimBlanks(Text(q, 1)).toUpper()].append({q.value(0).toInt(), Text(q, 2)});
+                   });
+    return cardSlots;
+}
+
+StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events)
+{
+    StoreCounts counts;
+    if (events.isEmpty()) return counts;
+
+    // One event per device, date, time and card: the later record wins.
+    struct Pending {
+        IoEventRow row;
+        QVariant cardNo;
+        QString holderNo;
+        QList<int> cardSlots;
+    };
+    std::map<std::tuple<int, QString, QString, QString>, int> seen;
+    QList<Pending> pending;
+    QStringList uids;
+    for (const IoEventRow& e : events) {
+        const QString uid = TrimBlanks(e.uid).toUpper();
+        const auto key = std::make_tuple(e.deviceNo, TrimBlanks(e.date), TrimBlanks(e.time), uid);
+        auto it = seen.find(key);
+        if (it != seen.end()) {
+            pending[it->second].row = e;
+            continue;
+        }
+        seen.emplace(key, int(pending.size()));
+        pending.append({e, QVariant(), QString(), {}});
+        if (!uids.contains(uid)) uids << uid;
+    }
+
+    InTransaction(db, [&] {
+        const QHash<QString, QList<CardSlotRef>> cardSlots = CardSlotsByUid(db, uids);
+        for (Pending& p : pending) {
+            const QList<CardSlotRef> found = cardSlots.value(TrimBlanks(p.row.uid).toUpper());
+            if (found.isEmpty()) {
+                p.cardNo = NullInt();
+                p.holderNo = TrimBlanks(p.row.uid).toUpper();
+            } else {
+                p.cardNo = found.first().cardNo;
+                // A slot without a holder gives an empty text, not NULL.
+                p.holderNo = found.first().holderNo.isNull() ? QStringLiteral("") : found.first().holderNo;
+                for (const CardSlotRef& s : found) p.cardSlots << s.cardNo;
+            }
+        }
+
+        // The stored events of the same devices at the same times of day.
+        QHash<int, QStringList> timesByDevice;
+        for (const Pending& p : pending) {
+            QStringList& times = timesByDevice[p.row.deviceNo];
+            if (!times.contains(p.row.time)) times << p.row.time;
+        }
+        QHash<QString, QList<StoredEvent>> stored;   // "device|date|time" -> events
+        auto storedKey = [](int device, const QString& date, const QString& time) {
+            return QString::number(device) + QLatin1Char('|') + TrimBlanks(date) + QLatin1Char('|') + TrimBlanks(time);
+        };
+        for (auto it = timesByDevice.cbegin(); it != timesByDevice.cend(); ++it) {
+            SelectInSlices(db,
+                           QStringLiteral("SELECT DataNo, CardNo, HolderNo, IODate, IOTime FROM IOData "
+                                          "WHERE DeviceNo = ? AND IOTime IN (%1) ORDER BY DataNo"),
+                           {it.key()}, it.value(), [&](QSqlQuery& q) {
+                               stored[storedKey(it.key(), Text(q, 3), Text(q, 4))].append(
+                                   {q.value(0).toLongLong(), q.value(1), Text(q, 2)});
+                           });
+        }
+
+        std::vector<QVariantList> inserts;
+        for (const Pending& p : pending) {
+            const QString uid = TrimBlanks(p.row.uid).toUpper();
+            qlonglong match = -1;
+            for (const StoredEvent& s : stored.value(storedKey(p.row.deviceNo, p.row.date, p.row.time))) {
+                const bool sameSlot = !s.cardNo.isNull() && p.cardSlots.contains(s.cardNo.toInt());
+                const bool sameUid = TrimBlanks(s.holderNo).compare(uid, Qt::CaseInsensitive) == 0;
+                if (sameSlot || sameUid) {
+                    match = s.dataNo;
+                    break;
+                }
+            }
+            const QVariantList values{p.row.deviceNo, p.row.doorNo, p.cardNo,       p.holderNo,
+                                      p.row.date,     p.row.time,   p.row.status};
+            if (match < 0) {
+                inserts.push_back(values);
+                continue;
+            }
+            db.Execute(QStringLiteral("UPDATE IOData SET DeviceNo = ?, DoorNo = ?, CardNo = ?, HolderNo = ?, IODate = ?, "
+                                      "IOTime = ?, IOStatus = ? WHERE DataNo = ?"),
+                       values + QVariantList{match});
+            ++counts.updated;
+        }
+        counts.added = InsertRows(db, QStringLiteral("IOData"),
+                                  {QStringLiteral("DeviceNo"), QStringLiteral("DoorNo"), QStringLiteral("CardNo"),
+                                   QStringLiteral("HolderNo"), QStringLiteral("IODate"), QStringLiteral("IOTime"),
+                                   QStringLiteral("IOStatus")},
+                                  inserts, false);
+    });
+    return counts;
+}
+
+void MarkIoEventsShown(TConnection& db, int deviceNo)
+{
+    db.Execute(QStringLiteral("UPDATE IOData SET Shown = 1 WHERE DeviceNo = ?"), {deviceNo});
+}
+
+QString IoMonitorSql()
+{
+    return QStringLiteral(
+        "SELECT IOData.DeviceNo, DeviceUnit.DeviceName,IOData.DoorNo,IOData.CardNo,IOData.HolderNo,HolderData.HolderName,"
+        "IOData.IODate,IOData.IOTime,IOData.IOStatus,IOData.DataNo,IOData.Shown FROM (IOData LEFT JOIN HolderData ON "
+        "IOData.HolderNo = HolderData.HolderNo) INNER JOIN DeviceUnit ON IOData.DeviceNo = DeviceUnit.DeviceNo WHERE "
+        "IOData.DeviceNo = ? AND IOData.Shown=0 ORDER BY IOData.IODate DESC,IOData.IOTime DESC");
+}
+
+QString IoExportSql(bool byDate)
+{
+    return QStringLiteral(
+               "SELECT IOData.DeviceNo,IOData.DoorNo,IOData.CardNo,CardData.CardID,IOData.HolderNo,HolderData.HolderName,"
+               "IOData.IODate,IOData.IOTime,IOData.IOStatus FROM ((IOData LEFT JOIN HolderData ON IOData.HolderNo = "
+               "HolderData.HolderNo) LEFT JOIN CardData ON IOData.CardNo = CardData.CardNo ) ")
+           + (byDate ? QStringLiteral("WHERE TRIM(IOData.IODate) BETWEEN ? AND ? ") : QString())
+           + QStringLiteral("ORDER BY IOData.IODate DESC,IOData.IOTime DESC,IOData.DataNo DESC");
+}
+
+QVariantList IoExportDateParams(const QDate& from, const QDate& to)
+{
+    return {from.toString(QStringLiteral("yyyy/MM/dd")), to.toString(QStringLiteral("yyyy/MM/dd"))};
+}
 
 } // namespace delk::repo

@@ -1,12 +1,64 @@
 #pragma once
 // The access log (IOData): events downloaded from the controllers, numbered
 // by the database, with the device, door, card, holder, date, time and
-// status. One function per statement, each taking the connection (or the
-// query that shows the rows in a grid) and its values, always bound as
-// parameters; no function knows a widget. Errors raise DelkError.
+// status. Storing downloaded events without duplicates, marking a device's
+// events as shown, and the statements the I/O monitor and the log exports
+// read. Values are always bound as parameters; no function knows a widget.
+// Errors raise DelkError.
+#include <QDate>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
 class TConnection;
-class TDataSet;
 
 namespace delk::repo {
+
+// One downloaded event as it is to be stored.
+struct IoEventRow {
+    int deviceNo = 0;
+    QString doorNo;
+    QString uid;        // the card UID, sixteen upper-case digits
+    QString date;       // "yyyy/MM/dd "
+    QString time;       // "hh:mm:ss"
+    QString status;     // "%04X"
+};
+
+// The card slots holding each UID (upper case), in CardNo order; letter case
+// and surrounding blanks of CardID are ignored. UIDs in no slot are absent.
+struct CardSlotRef {
+    int cardNo = 0;
+    QString holderNo;
+};
+QHash<QString, QList<CardSlotRef>> CardSlotsByUid(TConnection& db, const QStringList& uids);
+
+struct StoreCounts {
+    int added = 0;
+    int updated = 0;
+};
+
+// Stores events of one or more devices in one transaction. An event is the
+// same as a stored one of its device when date and time match and either the
+// stored CardNo is the card's slot (any slot holding its UID) or the stored
+// HolderNo is its UID; the same event is written over (the later record's
+// door, card, holder and status), never added again. Events of one batch that
+// are the same as each other are stored once, the later one winning. The card
+// of an event is the first slot holding its UID: CardNo and its HolderNo; for
+// a UID in no slot CardNo is NULL and HolderNo is the UID.
+StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events);
+
+// Marks every event of the device as shown.
+void MarkIoEventsShown(TConnection& db, int deviceNo);
+
+// The I/O monitor's rows: the device's events not yet shown, newest first
+// (one parameter: the device number).
+QString IoMonitorSql();
+
+// The database log export's rows, newest first: every event, or (two date
+// parameters, "yyyy/MM/dd", both days included) those of a date range. Columns
+// DeviceNo, DoorNo, CardNo, CardID, HolderNo, HolderName, IODate, IOTime, IOStatus.
+QString IoExportSql(bool byDate);
+QVariantList IoExportDateParams(const QDate& from, const QDate& to);
 
 } // namespace delk::repo

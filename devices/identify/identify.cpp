@@ -2,6 +2,7 @@
 // panels and its model profile.
 #include "app/form_helpers.h"
 #include "app/module.h"
+#include "db/logs/registration.h"
 #include "devices/identify/device_blocks.h"
 #include "devices/identify/identity.h"
 #include "devices/identify/model_table.h"
@@ -73,14 +74,14 @@ void TfrmModule::btnMemoryClick()
     ShowResult(memory ? 1 : 0);
 }
 
-// The device's stored name, looked up by the TCP page's address and port
-// (also on a serial link); the model name for a device not registered yet.
-// Without a working database the name simply stays empty.
+// The device's stored name, looked up by the endpoint of the link (the TCP
+// page's address and port, or the serial port); the model name for a device
+// not registered yet. Without a working database the name simply stays empty.
 void TfrmModule::LookUpDeviceName()
 {
     edtDeviceName->clear();
     try {
-        const QString key = cmbTcpServerIP->currentText() + QLatin1Char(':') + edTcpServerPort->text();
+        const QString key = delk::LinkedEndpoint(this).key;
         bool found = false;
         const QString name = FindDeviceNameByEndpoint(key, &found);
         edtDeviceName->setText(found ? name : pnModelName->text());

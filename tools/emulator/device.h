@@ -23,6 +23,7 @@ enum ErrorCode : quint16 {
 struct DeviceReply {
     QByteArray data;
     quint16 error = ErrNone;
+    bool silent = false;   // the device does not answer this request at all
 };
 inline DeviceReply DataError() { return {QByteArray(), ErrData}; }
 

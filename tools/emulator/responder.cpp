@@ -10,7 +10,7 @@ std::optional<Transmission> Responder::Answer(const wire::Request& request)
     if (request.crcFails) reply.error = ErrCrc;
     else if (request.badLayout) reply.error = ErrData;
     else reply = device_.Handle(request.command, request.data);
-    if (faults.noReply) return std::nullopt;
+    if (faults.noReply || reply.silent) return std::nullopt;
 
     QByteArray frame;
     if (nextRawReply) {
