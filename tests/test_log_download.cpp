@@ -9,6 +9,7 @@
 #include "db/logs/log_state.h"
 #include "platform/dialogs.h"
 #include "support/emulator.h"
+#include "support/log_records.h"
 #include "support/window_fixture.h"
 
 #include <QComboBox>
@@ -23,23 +24,6 @@
 #include <QtTest>
 
 using namespace delk;
-
-namespace {
-
-// A record: 2018/06/25 at hh:mm:ss, the UID (most significant first), status.
-QString Record(int h, int m, int s, const char* uidMsbFirst, quint16 status)
-{
-    QByteArray uid = QByteArray::fromHex(uidMsbFirst);
-    std::reverse(uid.begin(), uid.end());
-    return QStringLiteral("01 07E2 06 19 %1 %2 %3 %4 01 01 %5 00000000")
-        .arg(h, 2, 16, QLatin1Char('0'))
-        .arg(m, 2, 16, QLatin1Char('0'))
-        .arg(s, 2, 16, QLatin1Char('0'))
-        .arg(QString::fromLatin1(uid.toHex()))
-        .arg(status, 4, 16, QLatin1Char('0'));
-}
-
-} // namespace
 
 class TestLogDownload : public QObject {
     Q_OBJECT
@@ -153,9 +137,9 @@ private slots:
         Exec("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0012' WHERE CardNo = 12");
         Exec("UPDATE CardData SET CardID = '01e407115b3ac1f2' WHERE CardNo = 40");
         Exec("UPDATE CardData SET CardID = 'FFFF000000000001' WHERE CardNo < 3");
-        Control({"log add " + Record(13, 45, 10, "01E407115B3AC1F2", 0x0011),
-                 "log add " + Record(13, 45, 11, "00000000ABCD0001", 0x0012),
-                 "log add " + Record(13, 45, 12, "0000000000000000", 0x0001)});
+        Control({"log add " + LogRecordText(13, 45, 10, "01E407115B3AC1F2", 0x0011),
+                 "log add " + LogRecordText(13, 45, 11, "00000000ABCD0001", 0x0012),
+                 "log add " + LogRecordText(13, 45, 12, "0000000000000000", 0x0001)});
         Download();
         QCOMPARE(Rows(), (QStringList{"1|1|12|0012|2018/06/25 |13:45:10|0011",
                                       "1|1|NULL|00000000ABCD0001|2018/06/25 |13:45:11|0012",
@@ -193,7 +177,7 @@ private slots:
     // An event stored while its card was unknown is the same event once the card is known.
     void cardBecomesKnown()
     {
-        Control({"log add " + Record(9, 0, 0, "00000000ABCD0001", 0x0001), "log add " + Record(9, 0, 1, "00000000ABCD0002", 0x0001)});
+        Control({"log add " + LogRecordText(9, 0, 0, "00000000ABCD0001", 0x0001), "log add " + LogRecordText(9, 0, 1, "00000000ABCD0002", 0x0001)});
         Download();
         Exec("UPDATE CardData SET CardID = '00000000ABCD0001', HolderNo = 'H1' WHERE CardNo = 7");
         LogPositions().clear();
@@ -205,9 +189,9 @@ private slots:
     // Two events of one card in one second are one row: the later one's status.
     void sameCardSameSecond()
     {
-        Control({"log add " + Record(9, 0, 0, "00000000ABCD0001", 0x0001),
-                 "log add " + Record(9, 0, 0, "00000000ABCD0001", 0x0015),
-                 "log add " + Record(9, 0, 0, "00000000ABCD0002", 0x0001)});
+        Control({"log add " + LogRecordText(9, 0, 0, "00000000ABCD0001", 0x0001),
+                 "log add " + LogRecordText(9, 0, 0, "00000000ABCD0001", 0x0015),
+                 "log add " + LogRecordText(9, 0, 0, "00000000ABCD0002", 0x0001)});
         Download();
         QCOMPARE(Rows(), (QStringList{"1|1|NULL|00000000ABCD0001|2018/06/25 |09:00:00|0015",
                                       "1|1|NULL|00000000ABCD0002|2018/06/25 |09:00:00|0001"}));

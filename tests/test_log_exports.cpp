@@ -1,0 +1,248 @@
+// The log exports: device log files read over the link from the emulator and
+// database log files from IOData, compared line by line with the expected
+// files in tests/data/logs; the refused ranges, the month buttons, and the
+// storing and date selection of events on both engines.
+#include "app/module.h"
+#include "db/dataset.h"
+#include "db/logs/log_handlers.h"
+#include "db/logs/log_lines.h"
+#include "db/logs/log_state.h"
+#include "db/repo/io_log.h"
+#include "platform/dialogs.h"
+#include "support/emulator.h"
+#include "support/log_records.h"
+#include "support/window_fixture.h"
+#include "support/working_db.h"
+
+#include <QDateEdit>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
+#include <QtTest>
+
+using namespace delk;
+
+namespace {
+
+QStringList Lines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<missing %1>").arg(path)};
+    QStringList lines = QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+    return lines;
+}
+
+QString Expected(const char* name) { return QStringLiteral(DELK_TEST_DATA_DIR "/logs/") + QString::fromLatin1(name); }
+
+} // namespace
+
+class TestLogExports : public QObject {
+    Q_OBJECT
+
+    WindowFixture* fx_ = nullptr;
+    TfrmModule* w_ = nullptr;
+    Emulator emu_;
+
+    QString OutFile() const { return fx_->WorkDir() + QStringLiteral("/out.csv"); }
+    void Click(const char* name) { w_->findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
+    void Range(const char* start, const char* end)
+    {
+        w_->findChild<QLineEdit*>(QStringLiteral("edLogGetIndexS"))->setText(QString::fromLatin1(start));
+        w_->findChild<QLineEdit*>(QStringLiteral("edLogGetIndexE"))->setText(QString::fromLatin1(end));
+    }
+    // Runs an export into OutFile() and returns its lines.
+    QStringList Export(const char* button)
+    {
+        fx_->dialogs.fileNames.enqueue(OutFile());
+        Click(button);
+        return Lines(OutFile());
+    }
+
+    // Five records (the third repeats the second) and their four stored events.
+    void FiveRecords()
+    {
+        for (const QString& r : {LogRecordText(13, 45, 10, "01E407115B3AC1F2", 0x0011, 2), LogRecordText(13, 45, 11, "00000000ABCD0001", 0x0001, 2),
+                                 LogRecordText(13, 45, 11, "00000000ABCD0001", 0x0001, 2), LogRecordText(13, 46, 0, "01E407115B3AC1F2", 0x0002, 2),
+                                 LogRecordText(14, 0, 0, "0000000000000000", 0x0013, 2)})
+            QCOMPARE(emu_.Control(QStringLiteral("log add ") + r).left(2), QStringLiteral("OK"));
+    }
+
+private slots:
+    void initTestCase() { QVERIFY(emu_.Start()); }
+
+    void init()
+    {
+        LogPositions().clear();
+        emu_.Control(QStringLiteral("log clear"));
+        fx_ = new WindowFixture;
+        fx_->InstallLocalDatabase();
+        w_ = fx_->Create();
+        w_->show();
+        QVERIFY(fx_->ConnectTcp(emu_.TcpPort()));
+        fx_->dialogs.boxes.clear();
+    }
+
+    void cleanup()
+    {
+        delete fx_;
+        fx_ = nullptr;
+    }
+
+    void deviceExports_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("records");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("txt, beyond the last record") << "btnExportLog2" << true << "1" << "8" << "device_1_8.csv";
+        QTest::newRow("csv, capped at the total") << "brnSaveLog1" << true << "1" << "100" << "device_1_8.csv";
+        QTest::newRow("no records") << "btnExportLog2" << false << "1" << "3" << "device_empty_1_3.csv";
+    }
+    void deviceExports()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, records);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, expected);
+        if (records) FiveRecords();
+        Range(qPrintable(start), qPrintable(end));
+        QStringList want = Lines(Expected(qPrintable(expected)));
+        // brnSaveLog1 reads no further than the device's total of 5.
+        if (button == QLatin1String("brnSaveLog1")) want = want.mid(0, 6) << QString();
+        QCOMPARE(Export(qPrintable(button)), want);
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+        // Only the chosen file is left: written under another name and renamed.
+        QCOMPARE(QDir(fx_->WorkDir()).entryList({QStringLiteral("out*")}, QDir::Files), QStringList{"out.csv"});
+    }
+
+    void databaseExports_data()
+    {
+        QTest::addColumn<bool>("byDate");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("1 to 100 on 4 rows") << false << "1" << "100" << "database_all.csv";
+        QTest::newRow("rows 2 to 3 under their own numbers") << false << "2" << "3" << "database_2_3.csv";
+        QTest::newRow("start past the last row") << false << "50" << "100" << "database_header_only.csv";
+        QTest::newRow("June by the month button") << true << "" << "" << "database_all.csv";
+    }
+    void databaseExports()
+    {
+        QFETCH(bool, byDate);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        QFETCH(QString, expected);
+        w_->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '12,A' WHERE CardNo = 12"));
+        FiveRecords();
+        Click("btnDownloadLog");
+        Range(qPrintable(start), qPrintable(end));
+        if (byDate) Click("btn6");
+        // A file already there is replaced whole.
+        QFile old(OutFile());
+        QVERIFY(old.open(QIODevice::WriteOnly));
+        old.write(QByteArray(5000, 'x'));
+        old.close();
+        for (const char* button : {"brnSaveLog", "btnExportLog"})
+            QCOMPARE(Export(button), Lines(Expected(qPrintable(expected))));
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+    }
+
+    // Nothing stored, or nothing in the chosen month: no dialog, no file.
+    void databaseExportWithoutRows()
+    {
+        Click("brnSaveLog");
+        QVERIFY(fx_->dialogs.fileDialogTitles.isEmpty());
+        FiveRecords();
+        Click("btnDownloadLog");
+        Click("btn5");
+        Click("btnExportLog");
+        QVERIFY(fx_->dialogs.fileDialogTitles.isEmpty());
+        QVERIFY(!QFile::exists(OutFile()));
+    }
+
+    void refusedRanges_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QString>("end");
+        for (const char* button : {"brnSaveLog", "btnExportLog2"}) {
+            const QByteArray b(button);
+            QTest::newRow(b + " end before start") << button << "9" << "3";
+            QTest::newRow(b + " negative") << button << "-5" << "3";
+            QTest::newRow(b + " not a number") << button << "1" << "ten";
+        }
+    }
+    void refusedRanges()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, start);
+        QFETCH(QString, end);
+        FiveRecords();
+        Click("btnDownloadLog");
+        fx_->dialogs.boxes.clear();
+        Range(qPrintable(start), qPrintable(end));
+        Click(qPrintable(button));
+        QCOMPARE(fx_->dialogs.Texts(), QStringList{IndexRangeRefusal()});
+        QVERIFY(fx_->dialogs.fileDialogTitles.isEmpty());
+    }
+
+    void monthButtons()
+    {
+        auto* from = w_->findChild<QDateEdit*>(QStringLiteral("dtExportFrom"));
+        auto* to = w_->findChild<QDateEdit*>(QStringLiteral("dtExportTo"));
+        from->setDateTime(QDateTime(QDate(2020, 7, 9), QTime(8, 30)));
+        Click("btn2");
+        QVERIFY(w_->findChild<QRadioButton*>(QStringLiteral("rabByDate"))->isChecked());
+        QCOMPARE(from->dateTime(), QDateTime(QDate(2020, 2, 1), QTime(8, 30)));
+        QCOMPARE(to->date(), QDate(2020, 2, 29));
+        QCOMPARE(to->time(), QTime(23, 59));
+    }
+
+    // On both engines: the duplicate rule of the store and the date range of the export.
+    void storeAndDates_data() { AddEngineRows(); }
+    void storeAndDates()
+    {
+        WORKING_DATABASE(db);
+        db.Exec({"INSERT INTO CardData (CardNo, CardID, HolderNo) VALUES (1, '0000000000000000', NULL)",
+                 "INSERT INTO CardData (CardNo, CardID, HolderNo) VALUES (7, 'aabbccdd00000001', 'H7')"});
+        using repo::IoEventRow;
+        auto ev = [](const char* date, const char* time, const char* uid, const char* status) {
+            return IoEventRow{3, QStringLiteral("1"), QString::fromLatin1(uid), QString::fromLatin1(date),
+                              QString::fromLatin1(time), QString::fromLatin1(status)};
+        };
+        // An unknown card, stored; the same event again once its slot is known: updated, not added.
+        repo::StoreCounts c = repo::StoreIoEvents(db.conn, {ev("2018/05/31 ", "10:00:00", "00000000ABCD0001", "0001")});
+        QCOMPARE(c.added, 1);
+        db.Exec({"UPDATE CardData SET CardID = '00000000abcd0001', HolderNo = 'H1' WHERE CardNo = 1"});
+        c = repo::StoreIoEvents(db.conn, {ev("2018/05/31 ", "10:00:00", "00000000ABCD0001", "0012"),
+                                          ev("2018/06/01 ", "00:00:00", "AABBCCDD00000001", "0001"),
+                                          ev("2018/06/30 ", "23:59:59", "AABBCCDD00000001", "0001"),
+                                          ev("2018/06/30 ", "23:59:59", "AABBCCDD00000001", "0002"),
+                                          ev("2018/07/01 ", "00:00:00", "AABBCCDD00000001", "0001")});
+        QCOMPARE(c.updated, 1);
+        QCOMPARE(c.added, 3);
+        QCOMPARE(db.Value(QStringLiteral("SELECT CardNo || '/' || HolderNo || '/' || IOStatus FROM IOData WHERE IOTime = '10:00:00'"))
+                     .toString(),
+                 QStringLiteral("1/H1/0012"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT IOStatus FROM IOData WHERE IOTime = '23:59:59'")).toString(), QStringLiteral("0002"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM IOData WHERE CardNo IS NULL")).toInt(), 0);
+
+        // June, both days included, newest first.
+        QSqlQuery q(db.conn.Database());
+        QVERIFY(q.prepare(repo::IoExportSql(true)));
+        const QVariantList params = repo::IoExportDateParams(QDate(2018, 6, 1), QDate(2018, 6, 30));
+        for (const QVariant& p : params) q.addBindValue(p);
+        QVERIFY(q.exec());
+        QStringList dates;
+        while (q.next()) dates << q.value(6).toString() + q.value(7).toString();
+        QCOMPARE(dates, (QStringList{"2018/06/30 23:59:59", "2018/06/01 00:00:00"}));
+    }
+};
+
+QTEST_MAIN(TestLogExports)
+#include "test_log_exports.moc"
