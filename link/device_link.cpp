@@ -199,8 +199,10 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     QCoreApplication::processEvents();
 
     // A request must fit the frame buffer after its 7 header bytes.
-    if (length < 0 || length > FrameBufferSize - 7) return 0;
-    const QByteArray frame = BuildCommandFrame(command, data, length);
+    // A PIN option whose text does not convert abandons the command.
+    if (RequestPinBad) return 0;
+    if (length < 0 || length > FrameBufferSize - 7 - (RequestPin ? 2 : 0)) return 0;
+    const QByteArray frame = BuildCommandFrame(command, data, length, RequestPin);
     ReplyDataLength = 0;
     rx_.Reset();
     Show(view.showRequest, HexPairs(frame));

@@ -18,6 +18,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 
 
 namespace delk {
@@ -86,6 +87,13 @@ public:
     // Counted by the long-task guard (app/long_task.h).
     void BeginLongTask() { ++longTasks_; }
     void EndLongTask() { if (longTasks_ > 0) --longTasks_; }
+
+    // ---- frame options ----
+    // The PIN field every request carries while the PIN option is on (none:
+    // no PIN field). RequestPinBad: the option is on but its text is no
+    // 16-bit hexadecimal number, so commands are abandoned unsent.
+    std::optional<quint16> RequestPin;
+    bool RequestPinBad = false;
 
     // ---- polling loops ----
     // LoopRunning: a polling loop runs (the command pages stay enabled while

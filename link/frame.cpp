@@ -34,13 +34,20 @@ quint16 Crc16(const quint8* data, int count)
 
 QByteArray BuildCommandFrame(quint16 command, const quint8* data, int length)
 {
+    return BuildCommandFrame(command, data, length, std::nullopt);
+}
+
+QByteArray BuildCommandFrame(quint16 command, const quint8* data, int length, std::optional<quint16> pin)
+{
     if (length < 0) length = 0;
+    const int fields = pin ? 2 : 0;
     QByteArray f;
-    f.reserve(7 + length);
+    f.reserve(7 + fields + length);
     f.append(char(RequestStart));
-    PutBe16(f, quint16(length + 4));
-    PutBe16(f, FlagResponseWanted);
+    PutBe16(f, quint16(length + fields + 4));
+    PutBe16(f, quint16(FlagResponseWanted | (pin ? FlagPin : 0)));
     PutBe16(f, command);
+    if (pin) PutBe16(f, *pin);
     if (length > 0) f.append(reinterpret_cast<const char*>(data), length);
     return f;
 }

@@ -12,6 +12,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QtGlobal>
+#include <optional>
 
 namespace delk {
 
@@ -38,6 +39,8 @@ inline quint16 Crc16(const QByteArray& a) { return Crc16(reinterpret_cast<const 
 
 // 05, length, flags 0x8000, command, data.
 QByteArray BuildCommandFrame(quint16 command, const quint8* data, int length);
+// The same with the PIN field (flag 0x0200) after the command when pin is given.
+QByteArray BuildCommandFrame(quint16 command, const quint8* data, int length, std::optional<quint16> pin);
 inline QByteArray BuildCommandFrame(quint16 command, const QByteArray& data = {})
 {
     return BuildCommandFrame(command, reinterpret_cast<const quint8*>(data.constData()), int(data.size()));

@@ -6,6 +6,7 @@
 #include "devices/identify/identity.h"
 #include "support/reader_fixture.h"
 
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTabWidget>
 #include <memory>
@@ -212,6 +213,30 @@ private slots:
         view.Click("btnSetCommDelay");
         QVERIFY(view.Result().startsWith(ModuleText(16)));
         QCOMPARE(view.Value("edCommTimeout"), QString());
+    }
+
+    // Writing edPIN checks chkPIN; requests then carry the PIN field. A PIN
+    // text that is no number abandons the command unsent.
+    void pinFrameOption()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start());
+        QVERIFY(!r.w->chkPIN->isChecked());
+        r.w->edPIN->setText(QStringLiteral("1234"));
+        QVERIFY(r.w->chkPIN->isChecked());
+        r.Click("btnSetBaudrate");
+        QCOMPARE(r.emu.LastRequest().toHex().toUpper(), QByteArray("05000E82000004" "1234" "0E00080100000000"));
+        QVERIFY(r.Result().startsWith(Ok()));
+
+        const quint64 before = r.Requests();
+        r.w->edPIN->setText(QStringLiteral("12G4"));
+        r.Click("btnGetBaudrate");
+        QCOMPARE(r.Requests(), before);
+        QVERIFY(r.Result().startsWith(ModuleText(16)));
+
+        r.w->chkPIN->setChecked(false);
+        r.Click("btnGetBaudrate");
+        QCOMPARE(r.emu.LastRequest().toHex().toUpper(), QByteArray("05000480000004"));
     }
 
     void profileByModel_data()

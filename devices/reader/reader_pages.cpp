@@ -22,6 +22,7 @@ void AddReaderPages(TfrmModule* w)
     new KeypadPage(w);
     new WiegandPage(w);
     OnClick(w->btnStop, [w] { btnStopClick(w); });
+    ConnectFrameOptions(w);
 }
 
 } // namespace reader
