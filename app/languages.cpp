@@ -2,6 +2,7 @@
 // that gives the window's controls their texts in the current language.
 #include "app/form_helpers.h"
 #include "app/module.h"
+#include "db/db_module.h"
 #include "app/module_texts.h"
 
 #include <QAction>
@@ -248,7 +249,7 @@ void TfrmModule::SwitchLanguage(quint32 index, const QString& flag)
     LanguageIndex = index;
     LanguageFlag = flag;
     SaveLanguageFlag();
-    CloseWorkingDatabase();
+    dbModule->CloseWorkingDatabase();
     FormShow();
 }
 

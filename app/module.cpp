@@ -2,6 +2,12 @@
 
 #include "app/form_helpers.h"
 #include "app/module_texts.h"
+#include "db/db_module.h"
+#include "db/logs/io_monitor_panel.h"
+#include "db/logs/log_group.h"
+#include "db/logs/log_handlers.h"
+#include "db/panels/card_holder_panel.h"
+#include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
 #include "link/device_link.h"
 #include "platform/errors.h"
@@ -27,10 +33,16 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     BuildPortPages();
     ConnectLinkView();
     BuildIdentityGroup();
+    // The database's components before the panels that show them; the
+    // card-holder area before the controller group fills its pnlIR; the I/O
+    // monitor last, over the lower part of the window.
+    dbModule = new TDbModule(this);
+    BuildCardHolderArea(this);
     BuildControllerControls();
     reader::AddReaderPages(this);
-    BuildDatabaseArea();
-    BuildLogArea();
+    pnlIOMonitor = new TIOMonitorPanel(this);
+    // The log group's handlers find their controls by name once every panel stands.
+    gbLog->logHandlers = new LogHandlers(this);
     RunGuarded([this] { FormCreate(); });
 }
 
@@ -97,10 +109,8 @@ void TfrmModule::BuildShell()
     gbCommon->setTitle(QStringLiteral("COMMON"));
     grbCardHolder = Make<QGroupBox>(client, "grbCardHolder", 2, 265, 945, 287);
     grbCardHolder->setTitle(QStringLiteral("Card Holder Data"));
-    gbFingerprint = Make<QGroupBox>(client, "gbFingerprint", 2, 552, 945, 144);
-    gbFingerprint->setTitle(QStringLiteral("Fingerprint"));
-    gbLog = Make<QGroupBox>(client, "gbLog", 2, 696, 945, 122);
-    gbLog->setTitle(QStringLiteral("Log"));
+    gbFingerprint = new TFingerprintGroup(this, client);
+    gbLog = new TLogGroup(this, client);
 
     pnMessage = MakePanel(client, "pnMessage", QFrame::StyledPanel, 0, 818, 949, 32);
     edStatus = Make<QLineEdit>(pnMessage, "edStatus", 4, 4, 600, 24);

@@ -37,6 +37,14 @@ class DeviceLink;
 }
 class TDataSet;
 class TConnection;
+class TDbModule;
+class TAutoAddPanel;
+class TCardViewPanel;
+class THolderPanel;
+class TFingerDataPanel;
+class TIOMonitorPanel;
+class TFingerprintGroup;
+class TLogGroup;
 
 class TfrmModule : public QMainWindow {
 public:
@@ -47,8 +55,16 @@ public:
 #include "link/link_members.h"
 #include "devices/identify/identify_members.h"
 #include "devices/controller/controller_members.h"
-#include "db/db_members.h"
-#include "db/logs/logs_members.h"
+
+public:
+    // The working database's components, and the panels that own their
+    // controls and handlers; made once by the constructor, in this order.
+    TDbModule* dbModule = nullptr;
+    TAutoAddPanel* pnlAutoAddCard = nullptr;
+    TCardViewPanel* pnlCardView = nullptr;
+    THolderPanel* pnlAdd = nullptr;
+    TFingerDataPanel* pnlFingerData = nullptr;
+    TIOMonitorPanel* pnlIOMonitor = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -3,6 +3,7 @@
 #include "app/globals.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/db_module.h"
 #include "platform/dialogs.h"
 
 #include <QDateTime>
@@ -12,7 +13,7 @@ TDateTimeScratch DateTimeScratch;
 
 void TfrmModule::FormClose()
 {
-    DeptNoList.reset();
+    dbModule->DeptNoList.reset();
     ClosePort();
 }
 

@@ -22,8 +22,8 @@ public:
     QPushButton* btnExit = nullptr;
     QGroupBox* gbCommon = nullptr;
     QGroupBox* grbCardHolder = nullptr;
-    QGroupBox* gbFingerprint = nullptr;
-    QGroupBox* gbLog = nullptr;
+    TFingerprintGroup* gbFingerprint = nullptr;
+    TLogGroup* gbLog = nullptr;
     QFrame* pnMessage = nullptr;
     QLineEdit* edStatus = nullptr;
     QLineEdit* edMessage = nullptr;

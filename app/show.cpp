@@ -3,6 +3,11 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/db_module.h"
+#include "db/panels/auto_add_panel.h"
+#include "db/panels/card_view_panel.h"
+#include "db/panels/dept_panel.h"
+#include "db/panels/holder_panel.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -15,15 +20,15 @@ void TfrmModule::FormShow()
     ApplyCaptionTable();
     ClosePort();
     ResetDeviceUI(1);
-    ReadDatabaseSettings();
+    dbModule->ReadDatabaseSettings();
     // Opening the working database reports its own failures; when it cannot
     // bring the database up to date the remaining steps do not run.
-    if (!OpenWorkingDatabase()) return;
+    if (!dbModule->OpenWorkingDatabase()) return;
     btnTcpServerConnect->setEnabled(true);
     btnComOpen->setEnabled(true);
-    btnAutoAddClick();
+    pnlAutoAddCard->btnAutoAddClick();
     grbCardHolder->resize(945, grbCardHolder->height());
     setWindowTitle(ModuleText(0) + QLatin1Char(' ') + VersionText);
-    btnUpdateCardFlagClick();
-    RefillDepartmentLists();
+    pnlCardView->btnUpdateCardFlagClick();
+    pnlAdd->pnlDeptAdd->RefillDepartmentLists();
 }

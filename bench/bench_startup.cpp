@@ -9,6 +9,7 @@
 #include "db/query_support.h"
 #include "platform/registry.h"
 #include "support/db_fixture.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -33,8 +34,8 @@ double TimeStart(WindowFixture& fx)
     const double ms = double(t.nsecsElapsed()) / 1e6;
     if (!fx.dialogs.boxes.isEmpty() && !fx.dialogs.boxes.last().text.contains(QStringLiteral("DB Connection Test is OK.")))
         QTextStream(stderr) << "unexpected message: " << fx.dialogs.boxes.last().text << '\n';
-    if (w->labDB->text().isEmpty() || w->labDB->text() == QStringLiteral("DB Not Ready"))
-        QTextStream(stderr) << "database not ready: " << w->labDB->text() << '\n';
+    if (w->dbModule->labDB->text().isEmpty() || w->dbModule->labDB->text() == QStringLiteral("DB Not Ready"))
+        QTextStream(stderr) << "database not ready: " << w->dbModule->labDB->text() << '\n';
     return ms;
 }
 
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kRuns; ++i) {
             QElapsedTimer t;
             t.start();
-            fx.Window()->btnAutoAddClick();
+            fx.Window()->pnlAutoAddCard->btnAutoAddClick();
             ms.push_back(double(t.nsecsElapsed()) / 1e6);
         }
         Report("SQLite, listing the 10000 slots (btnAutoAddClick)", ms);

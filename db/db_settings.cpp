@@ -2,6 +2,7 @@
 // server connection test with its offer to create a missing database, and
 // the reconnection that falls back to the local file.
 #include "app/module.h"
+#include "db/db_module.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
@@ -50,7 +51,7 @@ bool PlainTextAllowed()
 
 } // namespace
 
-void TfrmModule::ReadDatabaseSettings()
+void TDbModule::ReadDatabaseSettings()
 {
     TRegistry reg;
     try {
@@ -73,7 +74,7 @@ void TfrmModule::ReadDatabaseSettings()
     }
 }
 
-void TfrmModule::chkWinSecClick()
+void TDbModule::chkWinSecClick()
 {
     const bool integrated = chkWinSec->isChecked();
     SQLLoginMode = integrated ? 0 : 1;
@@ -81,7 +82,7 @@ void TfrmModule::chkWinSecClick()
     edSQLID->setEnabled(!integrated);
 }
 
-void TfrmModule::btnTestMSSQLClick()
+void TDbModule::btnTestMSSQLClick()
 {
     SQLServerAddress = TrimBlanks(edSQLIP->text());
     SQLLoginPassword = TrimBlanks(edSQLPassword->text());
@@ -107,7 +108,7 @@ void TfrmModule::btnTestMSSQLClick()
     ReopenDatabase();
 }
 
-void TfrmModule::CreateServerDatabase()
+void TDbModule::CreateServerDatabase()
 {
     // Only a plain name is ever put into the statement.
     if (!IsPlainIdentifier(SQLDatabaseName)) return;
@@ -126,7 +127,7 @@ void TfrmModule::CreateServerDatabase()
     adoConn->Close();
 }
 
-void TfrmModule::ReopenDatabase()
+void TDbModule::ReopenDatabase()
 {
     const QString caption = Dialogs::MessageCaption();
     // A new connection: not ready until it has been brought up to date.
@@ -164,7 +165,7 @@ void TfrmModule::ReopenDatabase()
                         caption, Dialogs::MbOk | Dialogs::MbIconWarning);
 }
 
-void TfrmModule::btnSaveDBSettingClick()
+void TDbModule::btnSaveDBSettingClick()
 {
     try {
         TRegistry reg;
@@ -180,5 +181,5 @@ void TfrmModule::btnSaveDBSettingClick()
         // A failed write ends the writing; the notice and the close still follow.
     }
     Dialogs::MessageBox(ModuleText(392), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconInformation);
-    close();
+    w_->close();
 }

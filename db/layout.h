@@ -1,13 +1,15 @@
 #pragma once
-// Creating the card-holder area's controls. A control that another part of
-// the window has made already under the same name is used as it is (never
-// made twice); otherwise it is made at the place given, as the shared
-// helpers of app/form_helpers.h make it.
+// Shorthands for making the database panels' controls at a place, as the
+// shared helpers of app/form_helpers.h make them. Every control is made once,
+// by the panel that owns it.
 #include "app/form_helpers.h"
 
+#include <QCheckBox>
+#include <QComboBox>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
 
@@ -17,8 +19,22 @@ QPushButton* Button(QWidget* parent, const char* name, const QString& caption, i
                     int height = 28);
 QLabel* Label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width);
 QLineEdit* Edit(QWidget* parent, const char* name, const QString& text, int maxLength, int left, int top, int width);
-// A panel of the card-holder area, hidden until a switch shows it.
-QFrame* Panel(QWidget* parent, const char* name, int left, int top, int width, int height);
 QTableView* Grid(QWidget* parent, const char* name, int left, int top, int width, int height);
+QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, bool editable);
+QCheckBox* Check(QWidget* parent, const char* name, const char* caption, int left, int top, int width, bool checked);
+// A thin progress bar running from 0 to 100, at 0.
+QProgressBar* Progress(QWidget* parent, const char* name, int left, int top, int width);
+// Makes frame a hidden, framed panel named name at its place under parent.
+void SetUpPanel(QFrame* frame, QWidget* parent, const char* name, int left, int top, int width, int height);
+
+// The department and holder filters above a panel's grid.
+struct FilterControls {
+    QLabel* deptLabel;
+    QComboBox* dept;
+    QLabel* holderLabel;
+    QComboBox* holder;
+};
+FilterControls Filters(QWidget* parent, const char* deptLabel, const char* dept, const char* holderLabel,
+                       const char* holder, int deptWidth);
 
 } // namespace delk

@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "app/shape.h"
+#include "db/logs/log_group.h"
 #include "db/logs/log_state.h"
 #include "link/link_state.h"
 #include "link/mode_text.h"
@@ -205,10 +206,10 @@ void TfrmModule::btnCloseClick()
         }
     } catch (...) {
     }
-    if (btnShowIO && btnShowIO->isHidden()) btnHideIOClick();
+    if (gbLog->btnShowIO->isHidden()) gbLog->btnHideIOClick();
     ClosePort();
-    tmChkLogC->stop();
-    shpGreen->SetBrushColor(BgrColor(0x0000FF));
+    gbLog->tmChkLogC->stop();
+    gbLog->shpGreen->SetBrushColor(BgrColor(0x0000FF));
     btnTcpServerConnect->show();
 }
 
@@ -216,8 +217,8 @@ void TfrmModule::btnCloseCOMClick()
 {
     if (RefuseWhileBusy()) return;
     ClosePort();
-    tmChkLogC->stop();
-    shpGreen->SetBrushColor(BgrColor(0x0000FF));
+    gbLog->tmChkLogC->stop();
+    gbLog->shpGreen->SetBrushColor(BgrColor(0x0000FF));
     btnComOpen->show();
 }
 

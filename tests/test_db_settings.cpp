@@ -12,6 +12,7 @@
 #include "platform/registry.h"
 #include "platform/secret.h"
 #include "support/db_fixture.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QCheckBox>
@@ -116,15 +117,15 @@ private slots:
         WindowFixture fx;
         Store(stored);
         TfrmModule* w = fx.Create();
-        w->ReadDatabaseSettings();
-        QCOMPARE((QStringList{w->edSQLIP->text(), w->edSQLID->text(), w->edSQLPassword->text(), w->edSQLDatabase->text()}),
+        w->dbModule->ReadDatabaseSettings();
+        QCOMPARE((QStringList{w->dbModule->edSQLIP->text(), w->dbModule->edSQLID->text(), w->dbModule->edSQLPassword->text(), w->dbModule->edSQLDatabase->text()}),
                  edits);
-        QCOMPARE(w->chkDefaultDB->isChecked(), serverDefault);
-        QCOMPARE(w->chkWinSec->isChecked(), integrated);
-        QCOMPARE(w->edSQLID->isEnabled(), !integrated);
-        QCOMPARE(w->edSQLPassword->isEnabled(), !integrated);
-        QCOMPARE(w->SQLLoginMode, integrated ? 0 : 1);
-        QCOMPARE(w->edSQLPassword->echoMode(), QLineEdit::Password);
+        QCOMPARE(w->dbModule->chkDefaultDB->isChecked(), serverDefault);
+        QCOMPARE(w->dbModule->chkWinSec->isChecked(), integrated);
+        QCOMPARE(w->dbModule->edSQLID->isEnabled(), !integrated);
+        QCOMPARE(w->dbModule->edSQLPassword->isEnabled(), !integrated);
+        QCOMPARE(w->dbModule->SQLLoginMode, integrated ? 0 : 1);
+        QCOMPARE(w->dbModule->edSQLPassword->echoMode(), QLineEdit::Password);
     }
 
     void secretStore()
@@ -161,16 +162,16 @@ private slots:
         Store({{"SQLPassword", "legacy-plain"}});
         TfrmModule* w = fx.Create();
         w->show();
-        QCOMPARE(w->edSQLPassword->text(), QStringLiteral("legacy-plain"));
+        QCOMPARE(w->dbModule->edSQLPassword->text(), QStringLiteral("legacy-plain"));
         // Typed with blanks around: saved as typed.
-        w->edSQLIP->setText(QStringLiteral(" 10.0.0.5 "));
-        w->edSQLID->setText(QStringLiteral(" user "));
-        w->edSQLPassword->setText(QStringLiteral(" s3cret! "));
-        w->edSQLDatabase->setText(QStringLiteral(" DB1 "));
-        w->chkWinSec->setChecked(false);
-        w->chkDefaultDB->setChecked(true);
+        w->dbModule->edSQLIP->setText(QStringLiteral(" 10.0.0.5 "));
+        w->dbModule->edSQLID->setText(QStringLiteral(" user "));
+        w->dbModule->edSQLPassword->setText(QStringLiteral(" s3cret! "));
+        w->dbModule->edSQLDatabase->setText(QStringLiteral(" DB1 "));
+        w->dbModule->chkWinSec->setChecked(false);
+        w->dbModule->chkDefaultDB->setChecked(true);
         fx.dialogs.boxes.clear();
-        w->btnSaveDBSetting->click();
+        w->dbModule->btnSaveDBSetting->click();
         QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("Reopen program is Required.")});
         QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconInformation);
         QVERIFY(!w->isVisible());
@@ -185,10 +186,10 @@ private slots:
 
         // The next start reads it all back.
         TfrmModule* again = fx.Create();
-        again->ReadDatabaseSettings();
-        QCOMPARE(again->edSQLPassword->text(), QStringLiteral(" s3cret! "));
-        QVERIFY(!again->chkWinSec->isChecked());
-        QVERIFY(again->chkDefaultDB->isChecked());
+        again->dbModule->ReadDatabaseSettings();
+        QCOMPARE(again->dbModule->edSQLPassword->text(), QStringLiteral(" s3cret! "));
+        QVERIFY(!again->dbModule->chkWinSec->isChecked());
+        QVERIFY(again->dbModule->chkDefaultDB->isChecked());
     }
 
     void serverDownFallsBackToTheLocalFile_data()
@@ -218,10 +219,10 @@ private slots:
         QVERIFY(texts[0].contains(QStringLiteral("Local DB Ready")));
         QVERIFY(!fx.dialogs.Texts().join(QLatin1Char('|')).contains(QStringLiteral("DB Connection Test is OK.")));
         QVERIFY(!fx.dialogs.Texts().join(QLatin1Char('|')).contains(QStringLiteral("topsecret")));
-        QVERIFY(!w->DBConnectionString.contains(QStringLiteral("topsecret")));
-        QCOMPARE(w->labDB->text(), QStringLiteral("Local DB Ready"));
+        QVERIFY(!w->dbModule->DBConnectionString.contains(QStringLiteral("topsecret")));
+        QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("Local DB Ready"));
         // The existing local file kept its data, and the start went on.
-        QCOMPARE(w->cmbDept->itemText(0), QStringLiteral("3 : Sales"));
+        QCOMPARE(w->pnlAdd->cmbDept->itemText(0), QStringLiteral("3 : Sales"));
         QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
     }
 
@@ -255,30 +256,30 @@ private slots:
         TfrmModule* w = fx.Create();
         w->show();
         QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("DB Connection Test is OK.")});
-        QCOMPARE(w->labDB->text(), QStringLiteral("SQL DB Ready"));
-        QCOMPARE(w->adoConn->engine(), Engine::PostgreSQL);
-        QVERIFY(!w->DBConnectionString.contains(PgPassword()));
+        QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("SQL DB Ready"));
+        QCOMPARE(w->dbModule->adoConn->engine(), Engine::PostgreSQL);
+        QVERIFY(!w->dbModule->DBConnectionString.contains(PgPassword()));
         // The server database was brought up from the local file, with its rows.
         TConnection check("check");
         check.SetTarget(db.Target());
         QCOMPARE(check.TableNames().size(), WorkingSchema().size());
         QCOMPARE(check.Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData")).toInt(), CardSlotCount);
-        QCOMPARE(w->cmbDept->itemText(0), QStringLiteral("3 : Sales"));
-        QCOMPARE(w->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
+        QCOMPARE(w->pnlAdd->cmbDept->itemText(0), QStringLiteral("3 : Sales"));
+        QCOMPARE(w->pnlAutoAddCard->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
         check.Close();
         // Device registration and lookup on the server compare endpoints without case.
         w->cmbTcpServerIP->setEditText(QStringLiteral("Gate.Local"));
         w->edTcpServerPort->setText(QStringLiteral("5001"));
         w->pnDeviceID->setText(QStringLiteral("4"));
         w->edtDeviceName->setText(QStringLiteral("Door"));
-        w->btnUpdateDoorNameClick();
-        QCOMPARE(w->CurrentDeviceNo, 1);
+        w->gbLog->btnUpdateDoorNameClick();
+        QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
         // The same endpoint written in another case is the same device, not a second one.
         w->cmbTcpServerIP->setEditText(QStringLiteral("gate.LOCAL"));
-        w->CurrentDeviceNo = 0;
-        w->btnUpdateDoorNameClick();
-        QCOMPARE(w->CurrentDeviceNo, 1);
-        w->CloseWorkingDatabase();
+        w->gbLog->CurrentDeviceNo = 0;
+        w->gbLog->btnUpdateDoorNameClick();
+        QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
+        w->dbModule->CloseWorkingDatabase();
     }
 
     // The label names a database only once it has been brought up to date:
@@ -307,8 +308,8 @@ private slots:
         QCOMPARE(texts[0], QStringLiteral("DB Connection Test is OK."));
         QVERIFY2(texts[1].startsWith(QStringLiteral("Converter Database error!")) && texts[1].contains(QStringLiteral("\"CardData\"")),
                  qPrintable(texts[1]));
-        QCOMPARE(w->labDB->text(), QStringLiteral("DB Not Ready"));
-        w->CloseWorkingDatabase();
+        QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("DB Not Ready"));
+        w->dbModule->CloseWorkingDatabase();
     }
 
     // TLS is required for a server on another computer, not for the local
@@ -378,18 +379,18 @@ private slots:
         WindowFixture fx;
         fx.InstallLocalDatabase();
         TfrmModule* w = fx.Create();
-        w->edSQLIP->setText(PgAddress());
-        w->chkWinSec->setChecked(false);
-        w->edSQLID->setText(PgUser());
-        w->edSQLPassword->setText(PgPassword());
-        w->edSQLDatabase->setText(name);
-        w->btnTestMSSQL->click();
+        w->dbModule->edSQLIP->setText(PgAddress());
+        w->dbModule->chkWinSec->setChecked(false);
+        w->dbModule->edSQLID->setText(PgUser());
+        w->dbModule->edSQLPassword->setText(PgPassword());
+        w->dbModule->edSQLDatabase->setText(name);
+        w->dbModule->btnTestMSSQL->click();
         // A login with a password creates without asking.
         QCOMPARE(PgDatabaseExists(name), created);
         QCOMPARE(fx.dialogs.boxes.size(), 1);
         QCOMPARE(fx.dialogs.boxes[0].text.startsWith(QStringLiteral("DB Connection Test is OK.")), created);
-        QCOMPARE(w->labDB->text(), created ? QStringLiteral("SQL DB Ready") : QStringLiteral("Local DB Ready"));
-        w->CloseWorkingDatabase();
+        QCOMPARE(w->dbModule->labDB->text(), created ? QStringLiteral("SQL DB Ready") : QStringLiteral("Local DB Ready"));
+        w->dbModule->CloseWorkingDatabase();
         if (created) PgDropDatabase(name);
     }
 
@@ -409,23 +410,23 @@ private slots:
         WindowFixture fx;
         fx.InstallLocalDatabase();
         TfrmModule* w = fx.Create();
-        w->edSQLIP->setText(PgAddress());
-        w->edSQLDatabase->setText(name);
+        w->dbModule->edSQLIP->setText(PgAddress());
+        w->dbModule->edSQLDatabase->setText(name);
         fx.dialogs.answers.enqueue(answer);
-        w->btnTestMSSQL->click();
+        w->dbModule->btnTestMSSQL->click();
         const QStringList texts = fx.dialogs.Texts();
         QCOMPARE(texts.value(0), QStringLiteral("Create DB?"));
         QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbYesNo | Dialogs::MbIconQuestion);
         const bool created = answer == Dialogs::IdYes;
         QCOMPARE(texts.value(1).startsWith(QStringLiteral("DB Connection Test is OK.")), created);
-        QCOMPARE(w->adoConn->engine(), created ? Engine::PostgreSQL : Engine::SQLite);
+        QCOMPARE(w->dbModule->adoConn->engine(), created ? Engine::PostgreSQL : Engine::SQLite);
         if (created) {
-            QVERIFY(w->adoConn->Target().user.isEmpty() && w->adoConn->Target().host.isEmpty());
+            QVERIFY(w->dbModule->adoConn->Target().user.isEmpty() && w->dbModule->adoConn->Target().host.isEmpty());
             // Dropped by its owner, the logged-in user.
-            w->adoConn->SetTarget(ServerTarget(PgAddress(), QString(), QString(), QStringLiteral("postgres"), true));
-            w->adoConn->Execute(QStringLiteral("DROP DATABASE %1").arg(name));
+            w->dbModule->adoConn->SetTarget(ServerTarget(PgAddress(), QString(), QString(), QStringLiteral("postgres"), true));
+            w->dbModule->adoConn->Execute(QStringLiteral("DROP DATABASE %1").arg(name));
         }
-        w->CloseWorkingDatabase();
+        w->dbModule->CloseWorkingDatabase();
         qunsetenv("PGHOST");
     }
 };

@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QAction>
@@ -94,24 +95,24 @@ private slots:
         TfrmModule* w = fx.Create();
         w->show();
         QVERIFY2(fx.dialogs.boxes.isEmpty(), qPrintable(fx.dialogs.Texts().join(QLatin1Char('|'))));
-        QCOMPARE(w->labDB->text(), QStringLiteral("Local DB Ready"));
-        QVERIFY(w->labDB->isVisible());
+        QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("Local DB Ready"));
+        QVERIFY(w->dbModule->labDB->isVisible());
         QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
         // The settings tab with no stored settings.
-        QCOMPARE(w->edSQLIP->text(), QStringLiteral("127.0.0.1"));
-        QCOMPARE(w->edSQLID->text(), QStringLiteral("sa"));
-        QCOMPARE(w->edSQLPassword->text(), QString());
-        QCOMPARE(w->edSQLDatabase->text(), QStringLiteral("NVSOFT"));
-        QVERIFY(w->chkWinSec->isChecked());
-        QVERIFY(!w->edSQLID->isEnabled() && !w->edSQLPassword->isEnabled());
-        QVERIFY(!w->chkDefaultDB->isChecked());
+        QCOMPARE(w->dbModule->edSQLIP->text(), QStringLiteral("127.0.0.1"));
+        QCOMPARE(w->dbModule->edSQLID->text(), QStringLiteral("sa"));
+        QCOMPARE(w->dbModule->edSQLPassword->text(), QString());
+        QCOMPARE(w->dbModule->edSQLDatabase->text(), QStringLiteral("NVSOFT"));
+        QVERIFY(w->dbModule->chkWinSec->isChecked());
+        QVERIFY(!w->dbModule->edSQLID->isEnabled() && !w->dbModule->edSQLPassword->isEnabled());
+        QVERIFY(!w->dbModule->chkDefaultDB->isChecked());
         // Every slot exists, free, with no dates.
         QCOMPARE(CountOn(fx, QStringLiteral("CardData")), CardSlotCount);
         QCOMPARE(CountOn(fx, QStringLiteral("CardData WHERE CardID = '0000000000000000' AND CardFlag = '0' AND "
                                             "EffectiveDate IS NULL AND CardStopUse IS NULL")),
                  CardSlotCount);
-        QCOMPARE(w->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
-        QCOMPARE(w->dbgAutoAddCard->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("HolderName"));
+        QCOMPARE(w->pnlAutoAddCard->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
+        QCOMPARE(w->pnlAutoAddCard->dbgAutoAddCard->model()->headerData(3, Qt::Horizontal).toString(), QStringLiteral("HolderName"));
         // Only the "Auto Add Card" panel shows, and the polling is off.
         QCOMPARE(w->grbCardHolder->title(), QStringLiteral("Auto Add Card"));
         QCOMPARE(w->grbCardHolder->width(), 945);
@@ -120,16 +121,16 @@ private slots:
         for (QWidget* p : {static_cast<QWidget*>(w->pnlCardView), static_cast<QWidget*>(w->pnlAdd),
                            static_cast<QWidget*>(w->pnlFingerData), static_cast<QWidget*>(w->pnlIR)})
             QVERIFY2(!p->isVisible(), qPrintable(p->objectName()));
-        QVERIFY(!w->tmChkLogC->isActive());
-        QCOMPARE(w->shpGreen->BrushColor(), BgrColor(0x0000FF));
+        QVERIFY(!w->gbLog->tmChkLogC->isActive());
+        QCOMPARE(w->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
         QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
         // The first slot is shown in the card editors.
-        QCOMPARE(w->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
+        QCOMPARE(w->gbFingerprint->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
         QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2047/01/01 23:59"));
 
         // A language switch runs the steps again: nothing more is added.
         w->mnuSimplified->trigger();
-        QCOMPARE(w->labDB->text(), ModuleTextIn(371, 1));
+        QCOMPARE(w->dbModule->labDB->text(), ModuleTextIn(371, 1));
         QCOMPARE(CountOn(fx, QStringLiteral("CardData")), CardSlotCount);
         QVERIFY(fx.dialogs.boxes.isEmpty());
     }
@@ -145,7 +146,7 @@ private slots:
         QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconStop);
         // The remaining steps did not run.
         QCOMPARE(w->windowTitle(), kDesignedCaption);
-        QVERIFY(w->tmChkLogC->isActive());
+        QVERIFY(w->gbLog->tmChkLogC->isActive());
         QCOMPARE(CountOn(fx, QStringLiteral("CardData")), 0);
         QVERIFY(!QFile::exists(fx.WorkDir() + QStringLiteral("/NVSource.mdb")));
     }
@@ -155,7 +156,7 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         w->show();
-        QCOMPARE(w->labDB->text(), QStringLiteral("DB Not Ready"));
+        QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("DB Not Ready"));
         QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
         // The card-slot step's query error is shown, and the steps end there.
         QCOMPARE(fx.dialogs.boxes.size(), 1);
@@ -166,7 +167,7 @@ private slots:
         QVERIFY(!QFile::exists(LocalDb(fx)));
         // Registering a linked device does nothing without a database.
         w->pnDeviceID->setText(QStringLiteral("1"));
-        w->btnUpdateDoorNameClick();
+        w->gbLog->btnUpdateDoorNameClick();
         QVERIFY(!QFile::exists(LocalDb(fx)));
     }
 
@@ -240,12 +241,12 @@ private slots:
         const QStringList depts{QStringLiteral("10 : Ten"), QStringLiteral("2 : Two")};
         const QStringList withAll = QStringList{QStringLiteral("All : All Users")} + depts;
         for (int run = 0; run < 2; ++run) {
-            QCOMPARE(Items(w->cmbDept), depts);
-            QCOMPARE(Items(w->cmbDeptDel), depts);
-            QCOMPARE(Items(w->cmbCardDept), withAll);
-            QCOMPARE(Items(w->cmbFingerDept), withAll);
-            QCOMPARE(*w->DeptNoList, (QStringList{QStringLiteral("10"), QStringLiteral("2")}));
-            QCOMPARE(w->cmbDept->currentIndex(), 0);
+            QCOMPARE(Items(w->pnlAdd->cmbDept), depts);
+            QCOMPARE(Items(w->pnlAdd->pnlDeptAdd->cmbDeptDel), depts);
+            QCOMPARE(Items(w->pnlCardView->cmbCardDept), withAll);
+            QCOMPARE(Items(w->pnlFingerData->cmbFingerDept), withAll);
+            QCOMPARE(*w->dbModule->DeptNoList, (QStringList{QStringLiteral("10"), QStringLiteral("2")}));
+            QCOMPARE(w->pnlAdd->cmbDept->currentIndex(), 0);
             w->mnuEnglish->trigger();   // the steps again
         }
     }
@@ -281,10 +282,10 @@ private slots:
                          QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (2, '00000000000000A2', '0')")});
         TfrmModule* w = fx.Create();
         w->show();
-        w->dbgAutoAddCard->setCurrentIndex(w->dbgAutoAddCard->model()->index(slot - 1, 0));
-        w->dbgAutoAddCardCellClick();
-        QCOMPARE(w->edFingerUID->text(), QStringLiteral("00000000000000A%1").arg(slot));
-        QCOMPARE(w->labHolderName->text(), slot == 1 ? QStringLiteral("Ann") : QString());
+        w->pnlAutoAddCard->dbgAutoAddCard->setCurrentIndex(w->pnlAutoAddCard->dbgAutoAddCard->model()->index(slot - 1, 0));
+        w->pnlAutoAddCard->dbgAutoAddCardCellClick();
+        QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000A%1").arg(slot));
+        QCOMPARE(w->gbFingerprint->labHolderName->text(), slot == 1 ? QStringLiteral("Ann") : QString());
         QCOMPARE(w->dtpCardAddStart->date(), startDate);
         QCOMPARE(w->mdCardAddStartTime->text(), startTime);
         QCOMPARE(w->dtpCardAddStart->time(), QTime::fromString(startTime, QStringLiteral("hh:mm")));
@@ -308,7 +309,7 @@ private slots:
         // The start step showed the slot; the failing end left its editors as they were.
         QCOMPARE(fx.dialogs.boxes.size(), 1);
         QVERIFY2(fx.dialogs.boxes[0].text.contains(QStringLiteral("2049/05/05")), qPrintable(fx.dialogs.boxes[0].text));
-        QCOMPARE(w->edFingerUID->text(), QStringLiteral("00000000000000B1"));
+        QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000B1"));
         QCOMPARE(w->dtpCardAddStart->date(), QDate(2021, 1, 1));
         QCOMPARE(w->dtpCardAddEnd->date(), QDate(2048, 1, 1));
         QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2048/01/01 00:00"));
@@ -321,23 +322,23 @@ private slots:
         TfrmModule* w = fx.Create();
         w->show();
         ExecOnFile(LocalDb(fx), {QStringLiteral("UPDATE CardData SET CardID = '00000000000000C2' WHERE CardNo = 2")});
-        w->btnAutoAddClick();
-        QTableView* grid = w->dbgAutoAddCard;
+        w->pnlAutoAddCard->btnAutoAddClick();
+        QTableView* grid = w->pnlAutoAddCard->dbgAutoAddCard;
         const int scroll = grid->verticalScrollBar()->value();
         Wheel(grid, -360);   // three notches in one event: one row
-        QCOMPARE(w->adoAutoAdd->RecNo(), 1);
+        QCOMPARE(w->dbModule->adoAutoAdd->RecNo(), 1);
         QCOMPARE(grid->currentIndex().row(), 1);
-        QCOMPARE(w->edFingerUID->text(), QStringLiteral("00000000000000C2"));
+        QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000C2"));
         QCOMPARE(grid->verticalScrollBar()->value(), scroll);
         Wheel(grid, 120);
         Wheel(grid, 120);   // at the first row: stays
-        QCOMPARE(w->adoAutoAdd->RecNo(), 0);
-        QCOMPARE(w->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
+        QCOMPARE(w->dbModule->adoAutoAdd->RecNo(), 0);
+        QCOMPARE(w->gbFingerprint->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
         Wheel(grid, 0);
-        QCOMPARE(w->adoAutoAdd->RecNo(), 0);
+        QCOMPARE(w->dbModule->adoAutoAdd->RecNo(), 0);
         QVERIFY(fx.dialogs.boxes.isEmpty());
         // Over a grid whose query is not open: the error is shown, nothing moves.
-        Wheel(w->dbgHolder, -120);
+        Wheel(w->pnlAdd->dbgHolder, -120);
         QCOMPARE(fx.dialogs.boxes.size(), 1);
         QVERIFY(fx.dialogs.boxes[0].text.contains(QStringLiteral("closed dataset")));
     }
@@ -347,28 +348,28 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         // As made: polling on, both I/O buttons there with Show on top.
-        QCOMPARE(w->tmChkLogC->interval(), 1000);
-        QVERIFY(w->tmChkLogC->isActive());
-        QVERIFY(!w->btnShowIO->isHidden() && !w->btnHideIO->isHidden());
-        QCOMPARE(w->btnShowIO->geometry(), w->btnHideIO->geometry());
-        QWidget* parent = w->btnShowIO->parentWidget();
-        QVERIFY(parent->children().indexOf(w->btnShowIO) > parent->children().indexOf(w->btnHideIO));
-        QVERIFY(w->btnRealTimeOn->isHidden() && w->btnRealTimeOff->isHidden() && w->pnlIOMonitor->isHidden());
+        QCOMPARE(w->gbLog->tmChkLogC->interval(), 1000);
+        QVERIFY(w->gbLog->tmChkLogC->isActive());
+        QVERIFY(!w->gbLog->btnShowIO->isHidden() && !w->gbLog->btnHideIO->isHidden());
+        QCOMPARE(w->gbLog->btnShowIO->geometry(), w->gbLog->btnHideIO->geometry());
+        QWidget* parent = w->gbLog->btnShowIO->parentWidget();
+        QVERIFY(parent->children().indexOf(w->gbLog->btnShowIO) > parent->children().indexOf(w->gbLog->btnHideIO));
+        QVERIFY(w->gbLog->btnRealTimeOn->isHidden() && w->gbLog->btnRealTimeOff->isHidden() && w->pnlIOMonitor->isHidden());
 
-        w->btnRealTimeOffClick();
-        QVERIFY(!w->tmChkLogC->isActive());
-        w->RealtimeCountdown = 3;
-        w->btnRealTimeOnClick();
-        QCOMPARE(w->shpGreen->BrushColor(), BgrColor(0x00FF00));
-        QCOMPARE(w->RealtimeCountdown, 10);
-        QVERIFY(w->tmChkLogC->isActive());
+        w->gbLog->btnRealTimeOffClick();
+        QVERIFY(!w->gbLog->tmChkLogC->isActive());
+        w->gbLog->RealtimeCountdown = 3;
+        w->gbLog->btnRealTimeOnClick();
+        QCOMPARE(w->gbLog->shpGreen->BrushColor(), BgrColor(0x00FF00));
+        QCOMPARE(w->gbLog->RealtimeCountdown, 10);
+        QVERIFY(w->gbLog->tmChkLogC->isActive());
         w->pnlIOMonitor->show();
-        w->btnHideIOClick();
+        w->gbLog->btnHideIOClick();
         QVERIFY(w->pnlIOMonitor->isHidden());
-        QVERIFY(!w->tmChkLogC->isActive());
-        QCOMPARE(w->shpGreen->BrushColor(), BgrColor(0x0000FF));
-        QVERIFY(!w->btnShowIO->isHidden() && w->btnHideIO->isHidden());
-        QCOMPARE(w->PollReady, quint8(0));
+        QVERIFY(!w->gbLog->tmChkLogC->isActive());
+        QCOMPARE(w->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
+        QVERIFY(!w->gbLog->btnShowIO->isHidden() && w->gbLog->btnHideIO->isHidden());
+        QCOMPARE(w->gbLog->PollReady, quint8(0));
     }
 
     void registration()
@@ -383,10 +384,10 @@ private slots:
             w->pnDeviceID->setText(QString::fromLatin1(id));
             w->pnDeviceSN->setText(QString::fromLatin1(serial));
             w->edtDeviceName->setText(QString::fromLatin1(name));
-            w->btnUpdateDoorNameClick();
+            w->gbLog->btnUpdateDoorNameClick();
         };
         identify(" Gate.Local ", "5001 ", "7", "0000ABCD", "Door A");
-        QCOMPARE(w->CurrentDeviceNo, 1);
+        QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
         QCOMPARE(ValueOnFile(LocalDb(fx), QStringLiteral("SELECT DevicePortValue || '/' || DevicePortName || '/' || "
                                                          "DevicePortTypeNo FROM DevicePort WHERE DevicePortNo = 1"))
                      .toString(),
@@ -401,7 +402,7 @@ private slots:
 
         // The same endpoint in other letters, renamed: updated, nothing added.
         identify("GATE.LOCAL", "5001", "8", "FFFF0000", "Door B");
-        QCOMPARE(w->CurrentDeviceNo, 1);
+        QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
         QCOMPARE(CountOn(fx, QStringLiteral("DeviceUnit")), 1);
         QCOMPARE(CountOn(fx, QStringLiteral("DevicePort")), 1);
         QCOMPARE(CountOn(fx, QStringLiteral("DeviceUnit WHERE DeviceName = 'Door B' AND DeviceID = 8 AND "
@@ -411,7 +412,7 @@ private slots:
 
         // Another endpoint: the next numbers.
         identify("10.0.0.2", "5001", "1", "00000001", "Hall");
-        QCOMPARE(w->CurrentDeviceNo, 2);
+        QCOMPARE(w->gbLog->CurrentDeviceNo, 2);
         QCOMPARE(CountOn(fx, QStringLiteral("DoorUnit WHERE DoorNo = 2 AND DeviceNo = 2")), 1);
         FindDeviceNameByEndpoint(QStringLiteral("10.0.0.9:5001"), &found);
         QVERIFY(!found);
@@ -420,7 +421,7 @@ private slots:
         identify("10.0.0.3", "5001", " ", "", "X");
         QVERIFY_THROWS_EXCEPTION(DelkError, identify("10.0.0.3", "5001", "7a", "", "X"));
         QCOMPARE(CountOn(fx, QStringLiteral("DeviceUnit")), 2);
-        QCOMPARE(w->CurrentDeviceNo, 2);
+        QCOMPARE(w->gbLog->CurrentDeviceNo, 2);
     }
 };
 

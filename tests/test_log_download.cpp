@@ -10,6 +10,7 @@
 #include "platform/dialogs.h"
 #include "support/emulator.h"
 #include "support/log_records.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QComboBox>
@@ -45,7 +46,7 @@ class TestLogDownload : public QObject {
     // The stored events, in insertion order, as "DeviceNo|DoorNo|CardNo|HolderNo|IODate|IOTime|IOStatus".
     QStringList Rows()
     {
-        QSqlQuery q(w_->adoConn->Database());
+        QSqlQuery q(w_->dbModule->adoConn->Database());
         q.exec(QStringLiteral("SELECT DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus FROM IOData ORDER BY DataNo"));
         QStringList rows;
         while (q.next()) {
@@ -56,7 +57,7 @@ class TestLogDownload : public QObject {
         return rows;
     }
 
-    void Exec(const QString& sql) { w_->adoConn->Execute(sql); }
+    void Exec(const QString& sql) { w_->dbModule->adoConn->Execute(sql); }
 
     void Control(const QStringList& commands)
     {
@@ -77,7 +78,7 @@ private slots:
         w_ = fx_->Create();
         w_->show();
         QVERIFY(fx_->ConnectTcp(emu_.TcpPort()));
-        QCOMPARE(w_->CurrentDeviceNo, 1);
+        QCOMPARE(w_->gbLog->CurrentDeviceNo, 1);
         fx_->dialogs.boxes.clear();
     }
 
@@ -158,8 +159,8 @@ private slots:
         QCOMPARE(shown(2), QStringLiteral("Disable Card"));
 
         // A double click on the unknown card's event shows its UID; Exit hides the panel.
-        w_->adoIOShow->MoveTo(1);
-        w_->logHandlers->dbgIOMonitorDblClick();
+        w_->dbModule->adoIOShow->MoveTo(1);
+        w_->gbLog->logHandlers->dbgIOMonitorDblClick();
         QFrame* cardPanel = w_->findChild<QFrame*>(QStringLiteral("pnlInvalidCardID"));
         QVERIFY(cardPanel->isVisible());
         QCOMPARE(w_->findChild<QLineEdit*>(QStringLiteral("edtInvalidCardID"))->text(), QStringLiteral("00000000ABCD0001"));
@@ -216,23 +217,23 @@ private slots:
         QCOMPARE(Rows().size(), 4);
         QCOMPARE(fx_->dialogs.boxes.size(), 1);
         QVERIFY2(fx_->dialogs.boxes[0].text.contains(QStringLiteral("records 5 to 7")), qPrintable(fx_->dialogs.boxes[0].text));
-        QVERIFY(!w_->tmChkLogC->isActive());
+        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
         Control({"log answer all"});
         // The untried and silent indexes 5 to 10; index 10 was never stored, so no check.
         QCOMPARE(Download(), 1 + 6);
         QCOMPARE(Rows().size(), 10);
-        QVERIFY(w_->tmChkLogC->isActive());
+        QVERIFY(w_->gbLog->tmChkLogC->isActive());
     }
 
     void noTotal()
     {
-        w_->logHandlers->btnShowIOClick();
+        w_->gbLog->logHandlers->btnShowIOClick();
         Control({"log events 3", "log silent 1"});
         Download();
         QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(383)});
         QCOMPARE(fx_->dialogs.boxes[0].caption, Dialogs::MessageCaption());
         QVERIFY(!w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
-        QVERIFY(!w_->tmChkLogC->isActive());
+        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
         QVERIFY(Rows().isEmpty());
     }
 
@@ -243,7 +244,7 @@ private slots:
         Download();
         QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(393)});
         QCOMPARE(fx_->dialogs.boxes[0].caption, QStringLiteral("System Error"));
-        QVERIFY(!w_->tmChkLogC->isActive());
+        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
         QVERIFY(Rows().isEmpty());
     }
 
@@ -252,48 +253,48 @@ private slots:
     void realtimeCountdown()
     {
         Control({"log events 2"});
-        w_->logHandlers->btnShowIOClick();
+        w_->gbLog->logHandlers->btnShowIOClick();
         // The ticks are given by hand here.
-        w_->tmChkLogC->stop();
+        w_->gbLog->tmChkLogC->stop();
         QLabel* label = w_->findChild<QLabel*>(QStringLiteral("labDO"));
         QStringList seen;
         for (int tick = 1; tick <= 9; ++tick) {
-            w_->tmChkLogCTimer();
+            w_->gbLog->tmChkLogCTimer();
             seen << label->text();
         }
         QCOMPARE(seen, (QStringList{"10", "9", "8", "7", "6", "5", "4", "3", "2"}));
         QVERIFY(Rows().isEmpty());
-        w_->tmChkLogCTimer();
+        w_->gbLog->tmChkLogCTimer();
         QCOMPARE(label->text(), QStringLiteral("1"));
         QCOMPARE(Rows().size(), 2);
-        QCOMPARE(w_->RealtimeCountdown, 10);
-        QCOMPARE(w_->PollReady, quint8(1));
+        QCOMPARE(w_->gbLog->RealtimeCountdown, 10);
+        QCOMPARE(w_->gbLog->PollReady, quint8(1));
 
-        w_->PollReady = 0;
-        w_->RealtimeCountdown = 1;
+        w_->gbLog->PollReady = 0;
+        w_->gbLog->RealtimeCountdown = 1;
         const int before = Requests();
         QElapsedTimer clock;
         clock.start();
-        w_->tmChkLogCTimer();
-        w_->tmChkLogCTimer();
+        w_->gbLog->tmChkLogCTimer();
+        w_->gbLog->tmChkLogCTimer();
         QVERIFY2(clock.elapsed() < 80, "a tick must not sleep");
         QCOMPARE(label->text(), QStringLiteral("0"));
-        QCOMPARE(w_->RealtimeCountdown, 10);
+        QCOMPARE(w_->gbLog->RealtimeCountdown, 10);
         QCOMPARE(Requests(), before);
 
         // Hide stops polling at once; the label keeps its number.
-        w_->btnHideIOClick();
-        QVERIFY(!w_->tmChkLogC->isActive());
+        w_->gbLog->btnHideIOClick();
+        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
         QCOMPARE(label->text(), QStringLiteral("0"));
         // btnHide hides the panel only; the next download that reads shows it again.
-        w_->logHandlers->btnShowIOClick();
+        w_->gbLog->logHandlers->btnShowIOClick();
         w_->findChild<QPushButton*>(QStringLiteral("btnHide"))->click();
         QVERIFY(!w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
-        QVERIFY(w_->tmChkLogC->isActive());
+        QVERIFY(w_->gbLog->tmChkLogC->isActive());
         Control({"log events 1"});
         Download();
         QVERIFY(w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
-        QVERIFY(w_->btnShowIO->isHidden());
+        QVERIFY(w_->gbLog->btnShowIO->isHidden());
     }
 
     // Registration: devices identified before any download get their own numbers,
@@ -303,21 +304,21 @@ private slots:
         auto identify = [this](const char* host, const char* port) {
             w_->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
             w_->edTcpServerPort->setText(QString::fromLatin1(port));
-            w_->btnUpdateDoorNameClick();
-            return w_->CurrentDeviceNo;
+            w_->gbLog->btnUpdateDoorNameClick();
+            return w_->gbLog->CurrentDeviceNo;
         };
         // The linked endpoint is 127.0.0.1; the TCP page shows other texts while connected.
         QCOMPARE(identify("10.0.0.2", "5001"), 2);
         QCOMPARE(identify("10.0.0.3", "5001"), 3);
         QCOMPARE(identify(" 10.0.0.2 ", "5001 "), 2);
-        QCOMPARE(w_->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM DeviceUnit")).toInt(), 3);
-        QCOMPARE(w_->adoConn->Scalar(QStringLiteral("SELECT COUNT(DISTINCT DoorNo) FROM DoorUnit")).toInt(), 3);
+        QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM DeviceUnit")).toInt(), 3);
+        QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(DISTINCT DoorNo) FROM DoorUnit")).toInt(), 3);
 
         // Over the pseudo-terminal the device is keyed by the port, whatever the TCP page shows.
         w_->btnClose->click();
         QVERIFY(fx_->OpenSerial(emu_.PtyPath()));
-        QCOMPARE(w_->CurrentDeviceNo, 4);
-        QCOMPARE(w_->adoConn->Scalar(QStringLiteral("SELECT DevicePortValue || '/' || DevicePortTypeNo FROM DevicePort "
+        QCOMPARE(w_->gbLog->CurrentDeviceNo, 4);
+        QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT DevicePortValue || '/' || DevicePortTypeNo FROM DevicePort "
                                                     "WHERE DevicePortNo = (SELECT DevicePortNo FROM DeviceUnit WHERE DeviceNo = 4)"))
                      .toString(),
                  emu_.PtyPath() + QStringLiteral("/1"));

@@ -11,6 +11,7 @@
 #include "platform/dialogs.h"
 #include "support/emulator.h"
 #include "support/log_records.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 #include "support/working_db.h"
 
@@ -137,7 +138,7 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(QString, expected);
-        w_->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '12,A' WHERE CardNo = 12"));
+        w_->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '12,A' WHERE CardNo = 12"));
         FiveRecords();
         Click("btnDownloadLog");
         Range(qPrintable(start), qPrintable(end));

@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "platform/registry.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QAction>

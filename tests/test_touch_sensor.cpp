@@ -5,6 +5,7 @@
 #include "app/module.h"
 #include "devices/controller/touch_sensor.h"
 #include "support/emulator.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QComboBox>

@@ -5,6 +5,9 @@
 #include "app/module_texts.h"
 #include "app/shape.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/logs/io_monitor_panel.h"
+#include "db/logs/log_group.h"
 #include "db/logs/log_download.h"
 #include "db/logs/log_lines.h"
 #include "db/logs/registration.h"
@@ -215,28 +218,28 @@ void LogHandlers::btnDownloadLogClick()
 {
     if (downloading_ || w_->RefuseWhileBusy()) return;
     LongTaskScope task(w_->Link, downloading_);
-    QTimer* timer = w_->tmChkLogC;
+    QTimer* timer = w_->gbLog->tmChkLogC;
 
     btnGetLogTotalClick();
     WaitProcessing(1000);
     const int total = Find<QLabel>("pnLogTotal")->text().toInt();
     if (total == NoAnswerTotal) {
         Dialogs::MessageBox(ModuleText(383), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconInformation);
-        w_->btnHideIOClick();
+        w_->gbLog->btnHideIOClick();
         return;
     }
     timer->stop();
 
     // Nothing new: the same total as the last download of this device, every index stored.
     const DeviceEndpoint endpoint = LinkedEndpoint(w_);
-    TConnection& db = *w_->adoConn;
+    TConnection& db = *w_->dbModule->adoConn;
     const int knownDevice = endpoint.key.isEmpty() || !w_->Link->PortOpen ? -1 : repo::FindDeviceByEndpoint(db, endpoint.key).value_or(-1);
     if (knownDevice >= 0 && LogPositions().contains(knownDevice)
         && PlanDownload(&LogPositions()[knownDevice], quint32(total)).nothingNew) {
         LastLogTotal = total;
-        w_->RealtimeCountdown = 10;
+        w_->gbLog->RealtimeCountdown = 10;
         if (Find<QPushButton>("btnShowIO")->isHidden()) timer->start();
-        w_->PollReady = 1;
+        w_->gbLog->PollReady = 1;
         return;
     }
 
@@ -250,7 +253,7 @@ void LogHandlers::btnDownloadLogClick()
         return;
     }
     const repo::DownloadDevice device = repo::RegisterForDownload(db, LinkedIdentity(w_, endpoint));
-    w_->CurrentDeviceNo = device.deviceNo;
+    w_->gbLog->CurrentDeviceNo = device.deviceNo;
 
     DownloadReport report;
     {
@@ -267,11 +270,11 @@ void LogHandlers::btnDownloadLogClick()
         RefreshMonitor();
     }
     WaitProcessing(100);
-    w_->PollReady = 1;
+    w_->gbLog->PollReady = 1;
     ShowMonitor();
     LastDownloadEnd = total;
     LastLogTotal = total;
-    w_->RealtimeCountdown = 10;
+    w_->gbLog->RealtimeCountdown = 10;
     if (report.silentStop) {
         // Polling stays off until the user starts it again; the rest is read next time.
         Dialogs::MessageBox(QStringLiteral("The controller did not answer log records %1 to %2, so the download "
@@ -289,7 +292,7 @@ void LogHandlers::btnDownloadLogClick()
 
 void LogHandlers::RefreshMonitor()
 {
-    RunQuery(w_->adoIOShow, repo::IoMonitorSql(), {w_->CurrentDeviceNo});
+    RunQuery(w_->dbModule->adoIOShow, repo::IoMonitorSql(), {w_->gbLog->CurrentDeviceNo});
 }
 
 void LogHandlers::ShowMonitor()
@@ -305,21 +308,21 @@ void LogHandlers::btnShowIOClick()
     // The device's events not yet shown; fails (and nothing opens) without a database.
     RefreshMonitor();
     ShowMonitor();
-    w_->PollReady = 1;
-    w_->btnRealTimeOnClick();
+    w_->gbLog->PollReady = 1;
+    w_->gbLog->btnRealTimeOnClick();
     Find<QPushButton>("btnShowIO")->hide();
     Find<QPushButton>("btnHideIO")->show();
 }
 
 void LogHandlers::tmChkLogCTimer()
 {
-    Find<QLabel>("labDO")->setText(QString::number(w_->RealtimeCountdown));
-    --w_->RealtimeCountdown;
-    if (w_->RealtimeCountdown == 0 && w_->PollReady == 1) {
-        w_->PollReady = 0;
+    Find<QLabel>("labDO")->setText(QString::number(w_->gbLog->RealtimeCountdown));
+    --w_->gbLog->RealtimeCountdown;
+    if (w_->gbLog->RealtimeCountdown == 0 && w_->gbLog->PollReady == 1) {
+        w_->gbLog->PollReady = 0;
         btnDownloadLogClick();
     }
-    if (w_->RealtimeCountdown < 0) w_->RealtimeCountdown = 10;
+    if (w_->gbLog->RealtimeCountdown < 0) w_->gbLog->RealtimeCountdown = 10;
 }
 
 void LogHandlers::btnHideClick()
@@ -329,7 +332,7 @@ void LogHandlers::btnHideClick()
 
 void LogHandlers::btnFlashIODataClick()
 {
-    repo::MarkIoEventsShown(*w_->adoConn, w_->CurrentDeviceNo);
+    repo::MarkIoEventsShown(*w_->dbModule->adoConn, w_->gbLog->CurrentDeviceNo);
     RefreshMonitor();
 }
 
@@ -339,7 +342,7 @@ void LogHandlers::dbgIOMonitorDblClick()
     panel->setGeometry(216, 128, 417, 51);
     panel->show();
     panel->raise();
-    TDataSet* rows = w_->adoIOShow;
+    TDataSet* rows = w_->dbModule->adoIOShow;
     if (!rows->Active() || rows->IsEmpty()) return;
     const QString holder = TrimBlanks(rows->FieldByName(QStringLiteral("HolderNo")).AsString());
     const QString card = TrimBlanks(rows->FieldByName(QStringLiteral("CardNo")).AsString());
@@ -473,7 +476,7 @@ void LogHandlers::DatabaseExport(bool csv)
     // Every row of the result, in its order.
     QList<DatabaseLogRow> rows;
     {
-        QSqlQuery q(w_->adoConn->Database());
+        QSqlQuery q(w_->dbModule->adoConn->Database());
         q.setForwardOnly(true);
         ExecSql(q, repo::IoExportSql(byDate), params);
         auto text = [&q](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };

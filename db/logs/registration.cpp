@@ -5,6 +5,8 @@
 
 #include "app/globals.h"
 #include "app/module.h"
+#include "db/db_module.h"
+#include "db/logs/log_group.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
 #include "devices/identify/identity.h"
@@ -47,20 +49,21 @@ QString FindDeviceNameByEndpoint(const QString& key, bool* found)
 {
     if (found) *found = false;
     TfrmModule* w = frmModule;
-    if (!w || !w->adoConn) throw DelkError(QStringLiteral("No database is open."));
-    const std::optional<QString> name = repo::FindDeviceNameByEndpoint(*w->adoConn, key);
+    if (!w || !w->dbModule) throw DelkError(QStringLiteral("No database is open."));
+    const std::optional<QString> name = repo::FindDeviceNameByEndpoint(*w->dbModule->adoConn, key);
     if (!name) return QString();
     if (found) *found = true;
     return *name;
 }
 
-void TfrmModule::btnUpdateDoorNameClick()
+void TLogGroup::btnUpdateDoorNameClick()
 {
+    TConnection* adoConn = w_->dbModule->adoConn;
     // Without a working database there is nothing to register in.
-    if (!adoConn || !adoConn->IsSetUp()) return;
+    if (!adoConn->IsSetUp()) return;
     // Identification did not answer: nothing to register.
-    if (TrimBlanks(pnDeviceID->text()).isEmpty()) return;
-    const DeviceEndpoint endpoint = LinkedEndpoint(this);
+    if (TrimBlanks(w_->pnDeviceID->text()).isEmpty()) return;
+    const DeviceEndpoint endpoint = LinkedEndpoint(w_);
     if (endpoint.key.isEmpty()) return;
-    CurrentDeviceNo = repo::RegisterDevice(*adoConn, LinkedIdentity(this, endpoint));
+    CurrentDeviceNo = repo::RegisterDevice(*adoConn, LinkedIdentity(w_, endpoint));
 }

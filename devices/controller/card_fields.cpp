@@ -3,6 +3,7 @@
 #include "app/form_helpers.h"
 #include "app/globals.h"
 #include "app/module.h"
+#include "devices/reader/fingerprint_group.h"
 #include "devices/controller/card_record.h"
 
 #include <QCheckBox>

@@ -4,6 +4,7 @@
 
 #include "app/form_helpers.h"
 #include "app/module.h"
+#include "db/panels/card_holder_panel.h"
 #include "link/link_state.h"
 
 #include <QComboBox>
@@ -75,12 +76,7 @@ void SelectIfListed(QComboBox* list, int index)
 
 void TfrmModule::BuildTouchSensorGroup()
 {
-    // The card-holder area may have made the panel already; either side reuses it.
-    pnlIR = grbCardHolder->findChild<QFrame*>(QStringLiteral("pnlIR"));
-    if (!pnlIR) {
-        pnlIR = Make<QFrame>(grbCardHolder, "pnlIR", 5, 21, 933, 220);
-        pnlIR->hide();
-    }
+    // The card-holder area made the panel pnlIR; the group fills it.
     gb86SetTouchSensor = Make<QGroupBox>(pnlIR, "gb86SetTouchSensor", 10, 10, 480, 160);
     gb86SetTouchSensor->setTitle(QStringLiteral("Touch IR Sensor"));
     const TouchSensorSettings initial;
@@ -97,20 +93,13 @@ void TfrmModule::BuildTouchSensorGroup()
     OnDeviceCommand(btnSet86TouchSensor, [this] { btnSet86TouchSensorClick(); });
     OnDeviceCommand(btnGet86TouchSensor, [this] { btnGet86TouchSensorClick(); });
 
-    btnTouchSensor = grbCardHolder->findChild<QPushButton*>(QStringLiteral("btnTouchSensor"));
-    if (!btnTouchSensor)
-        btnTouchSensor = MakeButton(grbCardHolder, "btnTouchSensor", QStringLiteral("Touch Sensor Setting"), 768, 250,
-                                    170, 30);
+    btnTouchSensor = MakeButton(grbCardHolder, "btnTouchSensor", QStringLiteral("Touch Sensor Setting"), 768, 250, 170, 30);
     OnClick(btnTouchSensor, [this] { btnTouchSensorClick(); });
 }
 
 void TfrmModule::btnTouchSensorClick()
 {
-    grbCardHolder->setTitle(btnTouchSensor->text());
-    for (const char* name : {"pnlCardView", "pnlAdd", "pnlFingerData", "pnlAutoAddCard"})
-        if (QWidget* panel = grbCardHolder->findChild<QWidget*>(QLatin1String(name))) panel->hide();
-    pnlIR->setGeometry(5, 21, 933, 220);
-    pnlIR->show();
+    ShowCardHolderPanel(this, btnTouchSensor, pnlIR, 21);
 }
 
 void TfrmModule::ExchangeTouchSensorBlock(const QByteArray& request)

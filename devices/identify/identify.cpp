@@ -3,6 +3,7 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "db/logs/registration.h"
+#include "db/logs/log_group.h"
 #include "devices/identify/device_blocks.h"
 #include "devices/identify/identity.h"
 #include "devices/identify/model_table.h"
@@ -25,7 +26,7 @@ void TfrmModule::btnGetSNClick()
     // The memory figures are read whatever the identification's outcome.
     btnMemoryClick();
     LookUpDeviceName();
-    btnUpdateDoorNameClick();
+    gbLog->btnUpdateDoorNameClick();
 }
 
 void TfrmModule::IdentifyDevice()

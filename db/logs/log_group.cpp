@@ -1,12 +1,13 @@
 // The log group and the realtime log polling switch: the polling timer and
-// its lamp, the I/O monitor panel with its grid, the show and hide buttons,
-// and the log download and export controls.
+// its lamp, the I/O monitor's show and hide buttons, and the log download
+// and export controls.
+#include "db/logs/log_group.h"
+
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/shape.h"
-#include "db/dataset.h"
-#include "db/grid_wheel.h"
 #include "db/layout.h"
+#include "db/logs/io_monitor_panel.h"
 #include "db/logs/log_handlers.h"
 
 #include <QDateEdit>
@@ -19,9 +20,12 @@
 
 using namespace delk;
 
-void TfrmModule::BuildLogArea()
+TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
 {
-    QWidget* g = gbLog;
+    setObjectName(QStringLiteral("gbLog"));
+    setTitle(QStringLiteral("Log"));
+    setGeometry(2, 696, 945, 122);
+    QWidget* g = this;
     shpGreen = Make<TShape>(g, "shpGreen", 8, 20, 20, 20);
     labDO = Label(g, "labDO", "", 4, 44, 28);
     labDO->setAlignment(Qt::AlignCenter);
@@ -49,15 +53,8 @@ void TfrmModule::BuildLogArea()
     brnSaveLog = Button(g, "brnSaveLog", "Export Logs(.csv)", 340, 84, 150, 26);
     btnExportLog = Button(g, "btnExportLog", "Export Logs(.txt)", 495, 84, 150, 26);
 
-    // The I/O monitor: hidden over the lower part of the window.
-    pnlIOMonitor = Panel(centralWidget(), "pnlIOMonitor", 2, 264, 945, 430);
-    dbgIOMonitor = Grid(pnlIOMonitor, "dbgIOMonitor", 5, 5, 935, 385);
-    btnFlashIOData = Button(pnlIOMonitor, "btnFlashIOData", "Clear", 840, 395, 100, 28);
-    dasIO->Bind(dbgIOMonitor);
-    InstallWheelHook(dbgIOMonitor, adoIOShow);
-
     // Registration of the linked device, beside its name in the COMMON group.
-    btnUpdateDoorName = Button(gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
+    btnUpdateDoorName = Button(w->gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
     OnClick(btnUpdateDoorName, [this] { btnUpdateDoorNameClick(); });
 
     tmChkLogC = new QTimer(this);
@@ -69,32 +66,30 @@ void TfrmModule::BuildLogArea()
     OnClick(btnHideIO, [this] { btnHideIOClick(); });
     OnClick(btnRealTimeOn, [this] { btnRealTimeOnClick(); });
     OnClick(btnRealTimeOff, [this] { btnRealTimeOffClick(); });
-
-    logHandlers = new LogHandlers(this);
 }
 
-void TfrmModule::btnRealTimeOnClick()
+void TLogGroup::btnRealTimeOnClick()
 {
     shpGreen->SetBrushColor(BgrColor(0x00FF00));
     RealtimeCountdown = 10;
     tmChkLogC->start();
 }
 
-void TfrmModule::btnRealTimeOffClick()
+void TLogGroup::btnRealTimeOffClick()
 {
     shpGreen->SetBrushColor(BgrColor(0x0000FF));
     tmChkLogC->stop();
 }
 
-void TfrmModule::btnHideIOClick()
+void TLogGroup::btnHideIOClick()
 {
-    pnlIOMonitor->hide();
+    w_->pnlIOMonitor->hide();
     btnRealTimeOffClick();
     btnShowIO->show();
     btnHideIO->hide();
 }
 
-void TfrmModule::tmChkLogCTimer()
+void TLogGroup::tmChkLogCTimer()
 {
-    logHandlers->tmChkLogCTimer();
+    if (logHandlers) logHandlers->tmChkLogCTimer();
 }

@@ -1,6 +1,25 @@
-// Included inside the declaration of TfrmModule: fingerprint and log database,
-// the realtime polling switch and device registration. Defined in db/logs/.
+#pragma once
+// The log group (gbLog): the realtime polling timer with its lamp, the I/O
+// monitor's show and hide buttons, the log download and the log exports; and
+// the registration of the linked device in the database (its Save button
+// stands beside the device name in the COMMON group).
+#include <QGroupBox>
+
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+class TShape;
+class TfrmModule;
+class LogHandlers;
+
+class TLogGroup : public QGroupBox {
 public:
+    TLogGroup(TfrmModule* window, QWidget* parent);
+
     // Realtime polling: ticks until the next download, and whether the tick
     // may start it.
     int RealtimeCountdown = 0;
@@ -29,22 +48,20 @@ public:
     QPushButton* brnSaveLog = nullptr;
     QPushButton* btnExportLog = nullptr;
 
-    // The I/O monitor over the lower part of the window.
-    QFrame* pnlIOMonitor = nullptr;
-    QTableView* dbgIOMonitor = nullptr;
-    QPushButton* btnFlashIOData = nullptr;
-
-    // Registration of the linked device beside its name in the COMMON group.
-    QPushButton* btnUpdateDoorName = nullptr;
-
     // The log download, the I/O monitor and the log exports (db/logs/log_handlers.h).
-    class LogHandlers* logHandlers = nullptr;
+    LogHandlers* logHandlers = nullptr;
+
+    // Registration of the linked device, in the COMMON group.
+    QPushButton* btnUpdateDoorName = nullptr;
 
     void btnRealTimeOnClick();
     void btnRealTimeOffClick();
     void btnHideIOClick();
-    void btnUpdateDoorNameClick();
     void tmChkLogCTimer();
+    // Registers the linked device, its endpoint and its door; sets
+    // CurrentDeviceNo. Does nothing without a database or a device ID.
+    void btnUpdateDoorNameClick();
 
 private:
-    void BuildLogArea();
+    TfrmModule* w_;
+};

@@ -1,0 +1,95 @@
+// The working database's components and the SOFTDB tab's controls.
+#include "db/db_module.h"
+
+#include "app/module.h"
+#include "db/dataset.h"
+#include "db/layout.h"
+#include "db/panels/card_view_panel.h"
+#include "db/working_db.h"
+#include "platform/errors.h"
+
+#include <QGroupBox>
+
+using namespace delk;
+
+TDbModule::TDbModule(TfrmModule* window) : QObject(window), w_(window)
+{
+    setObjectName(QStringLiteral("dbModule"));
+    BuildQueries();
+    BuildSoftDbTab();
+}
+
+void TDbModule::BuildQueries()
+{
+    adoConn = new TConnection("adoConn", this);
+    adcMain = new TConnection("adcMain", this);
+    auto query = [this](const char* name) { return new TDataSet(adoConn, name, this); };
+    adoSource = query("adoSource");
+    adoDept = query("adoDept");
+    adoSearch = query("adoSearch");
+    adoCardHolder = query("adoCardHolder");
+    adoAutoAdd = query("adoAutoAdd");
+    adoHolder = query("adoHolder");
+    adoCard = query("adoCard");
+    adoFingerData = query("adoFingerData");
+    adoIOShow = query("adoIOShow");
+    adoGetCards = query("adoGetCards");
+    adoTemp = query("adoTemp");
+    adoDB = query("adoDB");
+
+    auto source = [this](TDataSet* ds, const QStringList& fields) { return new TDataSource(ds, fields, this); };
+    const QColor yellow = BgrColor(0x00FFFF);
+    // The holder-card view shows every column of its query.
+    dasCardHolder = source(adoCardHolder, {});
+    dasAutoAdd = source(adoAutoAdd, {QStringLiteral("CardNo"), QStringLiteral("CardID"), QStringLiteral("HolderNo"),
+                                     QStringLiteral("HolderName")});
+    dasAutoAdd->SetColumnColor(1, yellow);
+    dasAutoAdd->SetColumnColor(3, yellow);
+    dasAutoAdd->SetColumnWidths({70, 150, 110, 190});
+    dasCardHolder->SetColumnWidths({60, 150, 100, 120});
+    dasHolder = source(adoHolder, {QStringLiteral("HolderNo"), QStringLiteral("HolderName")});
+    dasHolder->SetColumnWidths({80, 150});
+    dasCard = source(adoCard, {QStringLiteral("CardNo"), QStringLiteral("CardID")});
+    dasCard->SetColumnWidths({70, 180});
+    dasGetCards = source(adoGetCards, {QStringLiteral("CardNo"), QStringLiteral("CardID")});
+    dasGetCards->SetColumnWidths({50, 115});
+    dasFingerData = source(adoFingerData, {QStringLiteral("HolderNo"), QStringLiteral("Selected"), QStringLiteral("Finished"),
+                                           QStringLiteral("HolderName"), QStringLiteral("FingerNo"), QStringLiteral("CardID")});
+    dasFingerData->SetColumnWidths({52, 58, 58, 92, 58, 135});
+    dasIO = source(adoIOShow, {QStringLiteral("DeviceNo"), QStringLiteral("DeviceName"), QStringLiteral("DoorNo"),
+                               QStringLiteral("CardNo"), QStringLiteral("HolderNo"), QStringLiteral("HolderName"),
+                               QStringLiteral("IODate"), QStringLiteral("IOTime"), QStringLiteral("IOStatus")});
+    dasIO->SetColumnWidths({64, 93, 76, 58, 122, 88, 151, 120, 110});
+}
+
+void TDbModule::BuildSoftDbTab()
+{
+    QWidget* tab = w_->tsSOFTDB;
+    lblSQLIP = Label(tab, "lblSQLIP", "SQL Server IP:", 6, 10, 96);
+    edSQLIP = Edit(tab, "edSQLIP", "", 80, 104, 8, 128);
+    lblSQLID = Label(tab, "lblSQLID", "Login ID:", 6, 38, 96);
+    edSQLID = Edit(tab, "edSQLID", "", 40, 104, 36, 128);
+    lblSQLPassword = Label(tab, "lblSQLPassword", "Password:", 6, 66, 96);
+    edSQLPassword = Edit(tab, "edSQLPassword", "", 40, 104, 64, 128);
+    edSQLPassword->setEchoMode(QLineEdit::Password);
+    lblSQLDatabase = Label(tab, "lblSQLDatabase", "SQL Database:", 6, 94, 96);
+    edSQLDatabase = Edit(tab, "edSQLDatabase", "", 40, 104, 92, 128);
+    chkDefaultDB = Check(tab, "chkDefaultDB", "Set as Default DB", 238, 8, 272, false);
+    chkWinSec = Check(tab, "chkWinSec", "Use Windows NT Integrated Security", 238, 34, 272, true);
+    btnTestMSSQL = Button(tab, "btnTestMSSQL", "Connection Test", 238, 64, 160);
+    btnSaveDBSetting = Button(tab, "btnSaveDBSetting", "Save DB Setting", 238, 98, 160);
+    // Integrated login is on in the form: the login edits wait for a SQL login.
+    edSQLID->setEnabled(false);
+    edSQLPassword->setEnabled(false);
+
+    // Which database is in use, under the clocks of the top panel.
+    labDB = Label(w_->grbSycDevice, "labDB", "", 10, 140, 280);
+
+    connect(chkWinSec, &QCheckBox::toggled, this, [this] { RunGuarded([this] { chkWinSecClick(); }); });
+    // A new connection is brought up to date as at start before it is used.
+    OnClick(btnTestMSSQL, [this] {
+        btnTestMSSQLClick();
+        if (adoConn->IsSetUp() && BringWorkingDatabaseUpToDate(*w_)) w_->pnlCardView->btnHolderCardClick();
+    });
+    OnClick(btnSaveDBSetting, [this] { btnSaveDBSettingClick(); });
+}

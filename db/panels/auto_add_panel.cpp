@@ -1,0 +1,49 @@
+#include "db/panels/auto_add_panel.h"
+
+#include "app/module.h"
+#include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/grid_wheel.h"
+#include "db/layout.h"
+#include "db/logs/log_group.h"
+#include "db/repo/cards.h"
+#include "devices/reader/fingerprint_group.h"
+
+#include <QGroupBox>
+
+using namespace delk;
+
+TAutoAddPanel::TAutoAddPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlAutoAddCard", 21)
+{
+    QWidget* p = this;
+    dbgAutoAddCard = Grid(p, "dbgAutoAddCard", 5, 5, 560, 210);
+    btnAllCardData = Button(p, "btnAllCardData", "Show All Card Data", 575, 5, 170);
+    btnUnusedCard = Button(p, "btnUnusedCard", "Show Unused Card", 575, 37, 170);
+    btnUsedCard = Button(p, "btnUsedCard", "Show Used Card", 575, 69, 170);
+    btnAutoGetCard = Button(p, "btnAutoGetCard", "Auto Add Card", 575, 110, 170);
+    labCardRange = Label(p, "labCardRange", "Card Range", 755, 5, 170);
+    edtCS = Edit(p, "edtCS", "1", 8, 755, 28, 80);
+    edtCE = Edit(p, "edtCE", "100", 8, 845, 28, 80);
+    btnImportCard = Button(p, "btnImportCard", "Import Card ID", 755, 58, 170);
+    prgAutoAdd = Progress(p, "prgAutoAdd", 755, 92, 170);
+    labDuplicated = Label(p, "labDuplicated", "", 755, 116, 170);
+    btnAutoAdd = Button(w->grbCardHolder, "btnAutoAdd", "Auto Add Card", 5, 250, 150, 30);
+
+    TDbModule* db = w->dbModule;
+    db->dasAutoAdd->Bind(dbgAutoAddCard);
+    InstallWheelHook(dbgAutoAddCard, db->adoAutoAdd, [this] { dbgAutoAddCardCellClick(); });
+    OnClick(btnAutoAdd, [this] { btnAutoAddClick(); });
+    OnClick(btnAllCardData, [this] { btnAutoAddClick(); });
+    OnCellClick(dbgAutoAddCard, [this] { dbgAutoAddCardCellClick(); });
+}
+
+void TAutoAddPanel::btnAutoAddClick()
+{
+    w_->gbLog->btnRealTimeOffClick();
+    ShowCardHolderPanel(w_, btnAutoAdd, this, 21);
+    repo::FillMissingCardSlots(*w_->dbModule->adoConn);
+    repo::OpenCardSlots(*w_->dbModule->adoAutoAdd);
+    dbgAutoAddCardCellClick();
+}
+
+void TAutoAddPanel::dbgAutoAddCardCellClick() { w_->gbFingerprint->ShowCardRow(w_->dbModule->adoAutoAdd, true, false); }

@@ -1,0 +1,37 @@
+#include "db/panels/card_holder_panel.h"
+
+#include "app/module.h"
+#include "db/layout.h"
+#include "db/logs/finger_data_panel.h"
+#include "db/panels/auto_add_panel.h"
+#include "db/panels/card_view_panel.h"
+#include "db/panels/holder_panel.h"
+
+#include <QGroupBox>
+
+using namespace delk;
+
+TCardHolderPanel::TCardHolderPanel(TfrmModule* window, const char* name, int top) : w_(window)
+{
+    SetUpPanel(this, window->grbCardHolder, name, 5, top, 933, 220);
+}
+
+void ShowCardHolderPanel(TfrmModule* w, QPushButton* button, QWidget* panel, int top)
+{
+    w->grbCardHolder->setTitle(button->text());
+    for (QWidget* other : std::initializer_list<QWidget*>{w->pnlAutoAddCard, w->pnlCardView, w->pnlAdd,
+                                                          w->pnlFingerData, w->pnlIR})
+        if (other != panel) other->hide();
+    panel->setGeometry(5, top, 933, 220);
+    panel->show();
+}
+
+void BuildCardHolderArea(TfrmModule* w)
+{
+    w->pnlAutoAddCard = new TAutoAddPanel(w);
+    w->pnlCardView = new TCardViewPanel(w);
+    w->pnlAdd = new THolderPanel(w);
+    w->pnlFingerData = new TFingerDataPanel(w);
+    // The touch-sensor group of the controller fills this one.
+    w->pnlIR = new TCardHolderPanel(w, "pnlIR", 21);
+}

@@ -1,0 +1,27 @@
+#pragma once
+// The card-holder area, the group box grbCardHolder: five panels in one place
+// (pnlAutoAddCard, pnlCardView, pnlAdd, pnlFingerData and the touch-sensor
+// panel pnlIR), each shown by its own switch button below them. The window
+// makes the panels once, in that order, before the controller group fills
+// pnlIR.
+#include <QFrame>
+
+class QPushButton;
+class TfrmModule;
+
+// A panel of the area: hidden and framed at (5, top, 933, 220) until its
+// switch shows it. Panels that own controls derive from it.
+class TCardHolderPanel : public QFrame {
+public:
+    TCardHolderPanel(TfrmModule* window, const char* name, int top);
+
+protected:
+    TfrmModule* w_;
+};
+
+// The switch: the group takes the button's caption, panel shows at
+// (5, top, 933, 220) and the area's other panels hide.
+void ShowCardHolderPanel(TfrmModule* window, QPushButton* button, QWidget* panel, int top);
+
+// Makes the five panels of the area with their controls.
+void BuildCardHolderArea(TfrmModule* window);

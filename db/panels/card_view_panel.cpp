@@ -1,0 +1,68 @@
+#include "db/panels/card_view_panel.h"
+
+#include "app/module.h"
+#include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/grid_wheel.h"
+#include "db/layout.h"
+#include "db/panels/export_card_panel.h"
+#include "db/repo/cards.h"
+#include "devices/reader/fingerprint_group.h"
+
+#include <QGroupBox>
+#include <QSignalBlocker>
+
+using namespace delk;
+
+TCardViewPanel::TCardViewPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlCardView", 21)
+{
+    QWidget* p = this;
+    const FilterControls filters = Filters(p, "labCardDept", "cmbCardDept", "labCardHolder", "cmbCardHolder", 180);
+    labCardDept = filters.deptLabel;
+    cmbCardDept = filters.dept;
+    labCardHolder = filters.holderLabel;
+    cmbCardHolder = filters.holder;
+    dbgShow = Grid(p, "dbgShow", 5, 35, 560, 180);
+    btnHolderCard = Button(p, "btnHolderCard", "Card Holder Data", 575, 5, 170);
+    btnSendCardData = Button(p, "btnSendCardData", "Send Card Data", 575, 37, 170);
+    chkClearFirst = Check(p, "chkClearFirst", "Clear Card Data First", 575, 69, 170, true);
+    labSendCardTimer = Label(p, "labSendCardTimer", "Timer:", 575, 96, 50);
+    edtSendCardTimer = Edit(p, "edtSendCardTimer", "1000", 8, 630, 94, 70);
+    labPercent = Label(p, "labPercent", "0/0", 575, 122, 170);
+    prbSendCard = Progress(p, "prbSendCard", 575, 146, 170);
+    btnClearAllCard = Button(p, "btnClearAllCard", "Clear All Card(Device)", 755, 5, 170);
+    btnReturnCard = Button(p, "btnReturnCard", "ReturnCard", 755, 37, 170);
+    btnActiveExport = Button(p, "btnActiveExport", "Export Card", 755, 69, 170);
+    btnUpdateCardFlag = Button(p, "btnUpdateCardFlag", "", 918, 208, 11, 7);
+    btnUpdateCardFlag->setFlat(true);
+    labCardNum = Label(p, "labCardNum", "", 755, 100, 170);
+    labCardNum->hide();
+    pnlExportCard = new TExportCardPanel(w, p);
+    btnCardView = Button(w->grbCardHolder, "btnCardView", "Card Data View Upload", 160, 250, 190, 30);
+
+    TDbModule* db = w->dbModule;
+    db->dasCardHolder->Bind(dbgShow);
+    InstallWheelHook(dbgShow, db->adoCardHolder, [this] { w_->gbFingerprint->ShowCardRow(w_->dbModule->adoCardHolder, true, false); });
+    OnClick(btnHolderCard, [this] { btnHolderCardClick(); });
+    OnClick(btnUpdateCardFlag, [this] { btnUpdateCardFlagClick(); });
+    OnCellClick(dbgShow, [this] { dbgShowCellClick(); });
+}
+
+void TCardViewPanel::btnHolderCardClick()
+{
+    {
+        // Chosen by the program: the list's own change handling does not run.
+        const QSignalBlocker quiet(cmbCardDept);
+        if (cmbCardDept->count() > 0) cmbCardDept->setCurrentIndex(0);
+    }
+    TDataSet* view = w_->dbModule->adoCardHolder;
+    repo::OpenHolderCards(*view);
+    if (view->IsEmpty()) return;
+    const QString count = QString::number(view->RecordCount());
+    pnlExportCard->edCardNoE->setText(count);
+    labCardNum->setText(count);
+}
+
+void TCardViewPanel::btnUpdateCardFlagClick() { repo::RepairCardFlags(*w_->dbModule->adoConn); }
+
+void TCardViewPanel::dbgShowCellClick() { w_->gbFingerprint->ShowCardRow(w_->dbModule->adoCardHolder, false, true); }

@@ -1,0 +1,55 @@
+#include "db/panels/dept_panel.h"
+
+#include "app/module.h"
+#include "db/db_module.h"
+#include "db/layout.h"
+#include "db/logs/finger_data_panel.h"
+#include "db/panels/card_view_panel.h"
+#include "db/panels/holder_panel.h"
+#include "db/query_support.h"
+#include "db/repo/departments.h"
+
+#include <QSignalBlocker>
+
+using namespace delk;
+
+TDeptPanel::TDeptPanel(TfrmModule* window, QWidget* parent) : w_(window)
+{
+    SetUpPanel(this, parent, "pnlDeptAdd", 235, 32, 374, 88);
+    labAddDept = Label(this, "labAddDept", "Dept. Name:", 8, 8, 90);
+    edtDeptName = Edit(this, "edtDeptName", "", 16, 100, 5, 170);
+    btnDeptAdd = Button(this, "btnDeptAdd", "Add", 275, 4, 90, 26);
+    labEraseDept = Label(this, "labEraseDept", "Erase Dept.:", 8, 40, 90);
+    cmbDeptDel = Combo(this, "cmbDeptDel", 100, 37, 170, true);
+    btnDeptDel = Button(this, "btnDeptDel", "Delete", 275, 36, 90, 26);
+    SpeedButton1 = Button(this, "SpeedButton1", "X", 340, 63, 25, 22);
+}
+
+void TDeptPanel::RefillDepartmentLists()
+{
+    QComboBox* cmbDept = w_->pnlAdd->cmbDept;
+    QComboBox* cmbCardDept = w_->pnlCardView->cmbCardDept;
+    QComboBox* cmbFingerDept = w_->pnlFingerData->cmbFingerDept;
+    const QString all = QStringLiteral("All : All Users");
+    // Filled by the program: the lists' own change handling does not run.
+    const QSignalBlocker quiet1(cmbDept), quiet2(cmbCardDept), quiet3(cmbDeptDel), quiet4(cmbFingerDept);
+    cmbDept->clear();
+    cmbCardDept->clear();
+    cmbDeptDel->clear();
+    cmbCardDept->addItem(all);
+    cmbFingerDept->clear();
+    cmbFingerDept->addItem(all);
+    std::unique_ptr<QStringList>& numbers = w_->dbModule->DeptNoList;
+    numbers = std::make_unique<QStringList>();
+    for (const repo::Department& d : repo::ListDepartments(*w_->dbModule->adoConn)) {
+        const QString no = TrimBlanks(d.no);
+        const QString entry = no + QStringLiteral(" : ") + TrimBlanks(d.name);
+        for (QComboBox* list : {cmbDept, cmbCardDept, cmbFingerDept, cmbDeptDel}) list->addItem(entry);
+        numbers->append(no);
+    }
+    // The other lists keep no selection.
+    cmbCardDept->setCurrentIndex(-1);
+    cmbFingerDept->setCurrentIndex(-1);
+    cmbDeptDel->setCurrentIndex(-1);
+    cmbDept->setCurrentIndex(cmbDept->count() > 0 ? 0 : -1);
+}
