@@ -9,6 +9,7 @@
 #include "db/logs/log_state.h"
 #include "link/device_link.h"
 #include "support/emulator.h"
+#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -87,7 +88,7 @@ int main(int argc, char** argv)
     emu.Control(QStringLiteral("log events 10"));
     Run("second download", w, emu, clock, 10);
 
-    QSqlQuery q(w->adoConn->Database());
+    QSqlQuery q(w->dbModule->adoConn->Database());
     q.exec(QStringLiteral("SELECT COUNT(*) FROM IOData"));
     q.next();
     std::printf("rows stored: %d (expected %d)\n", q.value(0).toInt(), events + 10);
