@@ -46,4 +46,9 @@ inline constexpr quint16 CmdCardDelete = 0x8053;    // number selector, UID sele
 inline constexpr quint16 CmdCardAutoAdd = 0x8057;   // 02 00 00 00 00 00 00 00
 inline constexpr quint16 CmdLogRead = 0x8061;       // 03, count, index (u32), 00 00
 
+// Fingerprint readers.
+inline constexpr quint16 CmdFinger = 0x0601;         // 00, sub-code, finger (u32), 00, y [, UID (8)]
+inline constexpr quint16 CmdFingerFacility = 0x0602; // none (read) or facility code (8) + 8 zeros
+inline constexpr quint16 CmdFingerTemplate = 0x0611; // finger (u32) + 4 zeros (read) or a template record
+
 } // namespace delk

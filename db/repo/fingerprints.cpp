@@ -1,5 +1,142 @@
 #include "db/repo/fingerprints.h"
 
+#include "db/dataset.h"
+#include "db/db_dates.h"
+#include "db/query_support.h"
+#include "db/repo/repo_common.h"
+#include "db/schema.h"
+
+#include <QStringList>
+
 namespace delk::repo {
+
+namespace {
+
+const QString ViewColumns = QStringLiteral(
+    " SELECT HolderData.HolderNo,HolderData.HolderName,FingerDataV2.FingerNo, FingerDataV2.CardID, "
+    "FingerDataV2.Selected, FingerDataV2.Finished");
+const QString SendColumns = QStringLiteral(", FingerDataV2.DuressFinger, FingerDataV2.FingerTemplate");
+const QString Join =
+    QStringLiteral("  FROM HolderData INNER JOIN FingerDataV2 ON HolderData.HolderNo = FingerDataV2.HolderNo ");
+
+Engine EngineOf(TDataSet& query) { return query.Connection()->engine(); }
+
+bool IsAll(const QString& key) { return key.isEmpty() || key.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
+void OpenFingerView(TDataSet& query, FingerViewFilter filter, const QString& key)
+{
+    if (filter == FingerViewFilter::None) {
+        RunQuery(&query, ViewColumns + Join + QStringLiteral("ORDER BY HolderData.HolderNo"));
+        return;
+    }
+    const QString column = filter == FingerViewFilter::Department ? QStringLiteral("HolderData.DepartmentNo")
+                                                                  : QStringLiteral("HolderData.HolderNo");
+    RunQuery(&query,
+             ViewColumns + QStringLiteral(", HolderData.DepartmentNo") + Join + QStringLiteral("WHERE ")
+                 + TextEqualsNoCase(EngineOf(query), column) + QStringLiteral(" ORDER BY HolderData.HolderNo"),
+             {key});
+}
+
+void ResetFingerFinished(TConnection& conn) { conn.Execute(QStringLiteral(" UPDATE FingerDataV2 SET Finished = 0 ")); }
+
+void MarkFingerFinished(TConnection& conn, int fingerNo)
+{
+    conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET Finished = 1 WHERE FingerNo = ?"), {fingerNo});
+}
+
+void SetFingerSelected(TConnection& conn, const QList<int>& fingerNos, int value)
+{
+    if (fingerNos.isEmpty()) return;
+    InTransaction(conn, [&] {
+        for (int n : fingerNos)
+            conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET Selected = ? WHERE FingerNo = ?"), {value, n});
+    });
+}
+
+std::optional<int> LastFingerNo(TConnection& conn)
+{
+    return FirstKey(conn, QStringLiteral("SELECT FingerNo FROM FingerDataV2 ORDER BY FingerNo DESC"));
+}
+
+void DeleteFingerTemplate(TConnection& conn, int fingerNo)
+{
+    conn.Execute(QStringLiteral("DELETE FROM FingerDataV2 WHERE FingerNo = ?"), {fingerNo});
+}
+
+void DeleteAllFingerTemplates(TConnection& conn) { conn.Execute(QStringLiteral("DELETE FROM FingerDataV2")); }
+
+void OpenTemplatesToSend(TDataSet& query, const QString& departmentKey)
+{
+    if (IsAll(departmentKey)) {
+        RunQuery(&query, ViewColumns + SendColumns + Join
+                             + QStringLiteral(" WHERE FingerDataV2.Selected = 1  ORDER BY FingerDataV2.FingerNo"));
+        return;
+    }
+    RunQuery(&query,
+             ViewColumns + SendColumns + QStringLiteral(", HolderData.DepartmentNo") + Join + QStringLiteral("WHERE ")
+                 + TextEqualsNoCase(EngineOf(query), QStringLiteral("HolderData.DepartmentNo"))
+                 + QStringLiteral(" ORDER BY HolderData.HolderNo, FingerDataV2.FingerNo"),
+             {departmentKey});
+}
+
+void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row)
+{
+    const QVariantList values = {row.holderNo, row.templateText, row.duress ? QStringLiteral("1") : QStringLiteral("0"),
+                                 row.cardId, row.fingerNo};
+    InTransaction(conn, [&] {
+        const bool exists =
+            FirstKey(conn, QStringLiteral("SELECT FingerNo FROM FingerDataV2 WHERE FingerNo = ?"), {row.fingerNo})
+                .has_value();
+        if (exists)
+            conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET HolderNo = ?, FingerTemplate = ?, DuressFinger = ?, "
+                                        "CardID = ?, Selected = 1 WHERE FingerNo = ?"),
+                         values);
+        else
+            conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (HolderNo, FingerTemplate, DuressFinger, CardID, "
+                                        "FingerNo, Selected) VALUES (?, ?, ?, ?, ?, 1)"),
+                         values);
+    });
+}
+
+std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId)
+{
+    const std::optional<QVariant> v = FirstValue(
+        conn,
+        QStringLiteral("SELECT HolderNo FROM CardData WHERE ") + TextEqualsNoCase(conn.engine(), QStringLiteral("CardID"))
+            + QStringLiteral(" ORDER BY CardNo"),
+        {cardId});
+    if (!v) return std::nullopt;
+    return v->isNull() ? QString() : TrimBlanks(v->toString());
+}
+
+std::optional<QString> AdoptCardForTemplate(TConnection& conn, const QString& cardId)
+{
+    std::optional<QString> holder;
+    InTransaction(conn, [&] {
+        const std::optional<int> slot =
+            FirstKey(conn, QStringLiteral("SELECT CardNo FROM CardData WHERE CardID = ? ORDER BY CardNo"),
+                     {QString::fromLatin1(EmptyCardID)});
+        if (!slot) return;
+        const QString holderTaken =
+            QStringLiteral("SELECT HolderNo FROM HolderData WHERE ") + TextEqualsNoCase(conn.engine(), QStringLiteral("HolderNo"));
+        int number = *slot;
+        while (FirstValue(conn, holderTaken, {QString::number(number)})) ++number;
+        const QString holderNo = QString::number(number);
+        conn.Execute(QStringLiteral("UPDATE CardData SET CardID = ?, HolderNo = ?, CardFlag = '1', EffectiveDate = ?, "
+                                    "ExpireDate = ?, CardStopUse = '0' WHERE CardNo = ?"),
+                     {cardId, holderNo, DbDateParam(QDate(2017, 1, 1)), DbDateParam(QDate(2047, 1, 1)), *slot});
+        conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
+                                    "VALUES (?, ?, ?, 1)"),
+                     {holderNo, QLatin1String(ImportHolderPrefix) + holderNo, QLatin1String(ImportDepartmentNo)});
+        if (!FirstValue(conn, QStringLiteral("SELECT DepartmentNo FROM DepartmentData WHERE DepartmentNo = ?"),
+                        {QLatin1String(ImportDepartmentNo)}))
+            conn.Execute(QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES (?, ?)"),
+                         {QLatin1String(ImportDepartmentNo), QLatin1String(ImportDepartmentName)});
+        holder = holderNo;
+    });
+    return holder;
+}
 
 } // namespace delk::repo

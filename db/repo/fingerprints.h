@@ -5,9 +5,70 @@
 // connection (or the query that shows the rows in a grid) and its values,
 // always bound as parameters; no function knows a widget. Errors raise
 // DelkError.
+#include <QList>
+#include <QString>
+#include <optional>
+
 class TConnection;
 class TDataSet;
 
 namespace delk::repo {
+
+// The holder a template is filed under when its card is new to the database.
+inline constexpr const char* ImportDepartmentNo = "1";
+inline constexpr const char* ImportDepartmentName = "DELK Dept.(Imported)";
+inline constexpr const char* ImportHolderPrefix = "Import-";
+
+// ---- the fingerprint view ----
+// Templates with their holders (HolderData joined on HolderNo, so a template
+// without a holder is not listed): HolderNo, HolderName, FingerNo, CardID,
+// Selected, Finished, plus DepartmentNo when filtered; by holder number.
+enum class FingerViewFilter { None, Department, Holder };
+void OpenFingerView(TDataSet& query, FingerViewFilter filter = FingerViewFilter::None, const QString& key = {});
+
+// Finished := 0 on every row.
+void ResetFingerFinished(TConnection& conn);
+// Finished := 1 on the row of a finger number.
+void MarkFingerFinished(TConnection& conn, int fingerNo);
+// Selected := value on the rows of these finger numbers.
+void SetFingerSelected(TConnection& conn, const QList<int>& fingerNos, int value);
+
+// The largest stored finger number, nothing for an empty table.
+std::optional<int> LastFingerNo(TConnection& conn);
+
+void DeleteFingerTemplate(TConnection& conn, int fingerNo);
+void DeleteAllFingerTemplates(TConnection& conn);
+
+// ---- templates to send to a reader ----
+// An empty key or "All": the selected rows by finger number; otherwise every
+// row of the holders of that department (letter case ignored), selected or
+// not, by holder number. Columns: HolderNo, HolderName, FingerNo, CardID,
+// Selected, Finished, DuressFinger, FingerTemplate (and DepartmentNo).
+void OpenTemplatesToSend(TDataSet& query, const QString& departmentKey);
+
+// ---- templates read from a reader ----
+struct FingerTemplateRow {
+    int fingerNo = 0;
+    QString holderNo;
+    QString cardId;
+    QString templateText;
+    bool duress = false;
+};
+
+// Updates the row of the finger number, or adds it; Selected := 1; Finished
+// is not written.
+void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row);
+
+// The HolderNo of the card slot holding this card ID (letter case ignored;
+// empty for a slot without holder); nothing when no slot holds it.
+std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId);
+
+// Gives a card ID that no slot holds the first free slot, with a new holder
+// "Import-<number>" in the import department (added when missing), all in one
+// transaction. The holder's number is the slot's number, or, when a holder
+// already has that number, the next number no holder has, so the template is
+// never filed under another person. Returns the holder's number; nothing
+// when no slot is free (then nothing is written).
+std::optional<QString> AdoptCardForTemplate(TConnection& conn, const QString& cardId);
 
 } // namespace delk::repo

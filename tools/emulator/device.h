@@ -26,6 +26,7 @@ struct DeviceReply {
     bool silent = false;   // the device does not answer this request at all
 };
 inline DeviceReply DataError() { return {QByteArray(), ErrData}; }
+inline DeviceReply Silence() { return {QByteArray(), ErrNone, true}; }
 
 struct ClockFields {
     int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, weekday = 0;

@@ -1,0 +1,342 @@
+// Fingerprint readers: the finger command and template record codecs, the
+// emulated reader over loopback TCP, and templates between readers and the
+// working database on both engines.
+#include "db/dataset.h"
+#include "db/logs/finger_transfer.h"
+#include "db/repo/cards.h"
+#include "db/repo/fingerprints.h"
+#include "devices/reader/fingerprint_protocol.h"
+#include "link/device_link.h"
+#include "support/emulator.h"
+#include "support/working_db.h"
+
+#include <QtTest>
+#include <memory>
+
+using namespace delk;
+
+namespace {
+
+QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
+
+// A 520-byte (or 400-byte) record with a recognisable template.
+QByteArray Record(quint32 finger, const char* uid, bool duress, int size = TemplateRecordSize, int seed = 0)
+{
+    TemplateEntry e;
+    e.finger = finger;
+    e.uid = QString::fromLatin1(uid);
+    e.duress = duress;
+    e.sfm = size == TemplateRecordSfmSize;
+    QByteArray t(size - TemplateHeadSize, '\0');
+    for (int i = 0; i < t.size(); ++i) t[i] = char((i * 13 + int(finger) * 5 + seed) & 0xFF);
+    e.templateText = QString::fromLatin1(t.toHex());
+    return *BuildTemplateRecord(e);
+}
+
+std::unique_ptr<DeviceLink> Connect(Emulator& emu)
+{
+    auto link = std::make_unique<DeviceLink>();
+    if (!link->OpenTcp(QStringLiteral("127.0.0.1"), emu.TcpPort(), 3000)) return nullptr;
+    return link;
+}
+
+QByteArray Reply(const DeviceLink& link)
+{
+    return QByteArray(reinterpret_cast<const char*>(link.ReplyData), link.ReplyDataLength);
+}
+
+void Put(Emulator& emu, quint32 finger, const QByteArray& record)
+{
+    QCOMPARE(emu.Control(QStringLiteral("finger put %1 %2").arg(finger).arg(QString::fromLatin1(record.toHex()))),
+             QStringLiteral("OK"));
+}
+
+QByteArray Get(Emulator& emu, quint32 finger)
+{
+    const QString answer = emu.Control(QStringLiteral("finger get %1").arg(finger));
+    return answer == QLatin1String("OK empty") ? QByteArray() : QByteArray::fromHex(answer.mid(3).toLatin1());
+}
+
+FingerTransferHooks NoPauses() { return {}; }
+
+} // namespace
+
+class TestFingerprint : public QObject {
+    Q_OBJECT
+
+    Emulator a_, b_;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(a_.Start());
+        QVERIFY(b_.Start());
+    }
+    void init()
+    {
+        for (Emulator* e : {&a_, &b_}) {
+            e->Control(QStringLiteral("fault clear"));
+            e->Control(QStringLiteral("finger fault none"));
+            e->Control(QStringLiteral("finger ready on"));
+            e->Control(QStringLiteral("finger clear"));
+        }
+    }
+
+    // ---- codecs ----
+
+    void uidBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QByteArray>("bytes");   // empty: refused
+        QTest::newRow("short text padded with zeros") << "12AB" << Hex("AB12000000000000");
+        QTest::newRow("sixteen digits, pairs from the right") << "8877665544332211" << Hex("1122334455667788");
+        QTest::newRow("lower case") << "00000000deadbeef" << Hex("EFBEADDE00000000");
+        QTest::newRow("empty is zero") << "" << Hex("0000000000000000");
+        QTest::newRow("letter in a pair") << "12G4" << QByteArray();
+        QTest::newRow("blank inside") << "12 4" << QByteArray();
+        QTest::newRow("seventeen digits") << "11111111111111111" << QByteArray();
+    }
+    void uidBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(QByteArray, bytes);
+        const std::optional<QByteArray> got = UidBytes(text);
+        QCOMPARE(got.has_value(), !bytes.isEmpty());
+        if (got) {
+            QCOMPARE(*got, bytes);
+            QCOMPARE(UidText(reinterpret_cast<const quint8*>(got->constData())), text.toUpper().rightJustified(16, '0'));
+        }
+    }
+
+    void templateBytes_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::newRow("empty text: zeros") << "" << 4 << Hex("00000000");
+        QTest::newRow("lone last digit read by itself") << "0102A" << 4 << Hex("01020A00");
+        QTest::newRow("bad pair gives zero, others kept") << "01ZZ03" << 3 << Hex("010003");
+        QTest::newRow("longer text cut") << "0102030405" << 2 << Hex("0102");
+        QTest::newRow("lower case") << "abCD" << 2 << Hex("ABCD");
+    }
+    void templateBytes()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, count);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(TemplateBytes(text, count), bytes);
+    }
+
+    void fingerRequests()
+    {
+        QCOMPARE(FingerRequest(FingerOp::Enrol, 300, FingerNormal), Hex("000100000" "12C0001"));
+        QCOMPARE(FingerReadyRequest(), Hex("0000000000010001"));
+        QCOMPARE(FingerDeleteAllRequest(), Hex("0005000000010000"));
+        QCOMPARE(FingerRequest(FingerOp::LinkUid, 2, FingerDuress, *UidBytes(QStringLiteral("12AB"))),
+                 Hex("0003000000020002AB12000000000000"));
+        QCOMPARE(TemplateReadRequest(0x01020304), Hex("0102030400000000"));
+    }
+
+    void templateRecord_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::newRow("520") << TemplateRecordSize;
+        QTest::newRow("400 (SFM)") << TemplateRecordSfmSize;
+    }
+    void templateRecord()
+    {
+        QFETCH(int, size);
+        QByteArray r(size, '\0');
+        r.replace(0, 16, Hex("0000000700020000" "1122334455667788"));
+        for (int i = 16; i < size; ++i) r[i] = char(i);
+        const auto e = DecodeTemplateRecord(reinterpret_cast<const quint8*>(r.constData()), size);
+        QVERIFY(e);
+        QCOMPARE(e->uid, QStringLiteral("8877665544332211"));
+        QVERIFY(e->duress);
+        QCOMPARE(e->sfm, size == TemplateRecordSfmSize);
+        QCOMPARE(e->templateText.size(), 2 * (size - 16));
+        TemplateEntry back = *e;
+        back.finger = 7;
+        QCOMPARE(*BuildTemplateRecord(back), r);
+        // Any other length is no record; a UID that is not hexadecimal builds none.
+        QVERIFY(!DecodeTemplateRecord(reinterpret_cast<const quint8*>(r.constData()), size - 1));
+        back.uid = QStringLiteral("12X4");
+        QVERIFY(!BuildTemplateRecord(back));
+    }
+
+    void emptyTemplateWritesZeros()
+    {
+        TemplateEntry e;
+        e.finger = 1;
+        const QByteArray r = *BuildTemplateRecord(e);
+        QCOMPARE(r.size(), TemplateRecordSize);
+        QCOMPARE(r.mid(4, 2), Hex("0001"));
+        QCOMPARE(r.mid(16), QByteArray(504, '\0'));
+    }
+
+    // ---- the emulated reader ----
+
+    void readerCommands()
+    {
+        auto link = Connect(a_);
+        QVERIFY(link);
+        QCOMPARE(CheckFingerReady(*link), FingerReady::Ready);
+        QCOMPARE(link->SendCommand(CmdFinger, FingerRequest(FingerOp::Enrol, 5, FingerDuress)), quint8(1));
+        QCOMPARE(link->ReplyDataLength, quint16(16));
+        const QByteArray uid = *UidBytes(QStringLiteral("00000000000012AB"));
+        QCOMPARE(link->SendCommand(CmdFinger, FingerRequest(FingerOp::LinkUid, 5, FingerNormal, uid)), quint8(1));
+        QCOMPARE(link->SendCommand(CmdFinger, FingerRequest(FingerOp::ReadUid, 5, 0)), quint8(1));
+        QCOMPARE(Reply(*link).mid(7), Hex("01") + uid);
+        QCOMPARE(link->SendCommand(CmdFingerTemplate, TemplateReadRequest(5), 1000), quint8(1));
+        QCOMPARE(link->ReplyDataLength, quint16(TemplateRecordSize));
+        // Facility code: written and read back.
+        QByteArray facility = *UidBytes(QStringLiteral("0102030405060708")) + QByteArray(8, '\0');
+        QCOMPARE(link->SendCommand(CmdFingerFacility, facility), quint8(1));
+        QCOMPARE(link->SendCommand(CmdFingerFacility, QByteArray()), quint8(1));
+        QCOMPARE(Reply(*link), facility);
+        QCOMPARE(link->SendCommand(CmdFinger, FingerRequest(FingerOp::DeleteOne, 5, 0)), quint8(1));
+        QCOMPARE(link->SendCommand(CmdFingerTemplate, TemplateReadRequest(5), 1000), quint8(0));
+    }
+
+    void readerFaults()
+    {
+        auto link = Connect(a_);
+        QVERIFY(link);
+        a_.Control(QStringLiteral("finger ready off"));
+        QCOMPARE(CheckFingerReady(*link), FingerReady::NotReady);
+        QCOMPARE(link->SendCommand(CmdFinger, FingerRequest(FingerOp::Enrol, 1, FingerNormal)), quint8(0));
+        a_.Control(QStringLiteral("finger ready on"));
+        a_.Control(QStringLiteral("finger fault refuse"));
+        QCOMPARE(CheckFingerReady(*link), FingerReady::NoAnswer);
+        QCOMPARE(link->ReplyFlags & 0xF000, 0x4000);
+        a_.Control(QStringLiteral("finger fault silent"));
+        QCOMPARE(link->SendCommand(CmdFinger, FingerReadyRequest(), 300), quint8(0));
+        QCOMPARE(link->ReplyDataLength, quint16(0));
+    }
+
+    // ---- templates between readers and the database ----
+
+    void roundTrip_data() { AddEngineRows(); }
+    void roundTrip()
+    {
+        WORKING_DATABASE(db);
+        repo::FillMissingCardSlots(db.conn);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = '00000000000000C1', HolderNo = '55' WHERE CardNo = 1"),
+                 QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('55', 'Ann', '2', 1)")});
+        const QByteArray known = Record(2, "00000000000000c1", false);
+        const QByteArray unknown = Record(4, "00000000000000D9", true);
+        Put(a_, 2, known);
+        Put(a_, 4, unknown);
+        Put(a_, 6, Record(6, "00000000000000E1", false, TemplateRecordSfmSize));
+
+        auto link = Connect(a_);
+        QVERIFY(link);
+        QList<TemplateEntry> seen;
+        FingerTransferHooks hooks;
+        hooks.recordRead = [&](const TemplateEntry& e) { seen << e; };
+        const FingerTransferResult in = CopyTemplatesToDatabase(*link, db.conn, 1, 7, 1000, hooks);
+        QCOMPARE(in.range, 7);
+        QCOMPARE(in.read, 3);
+        QCOMPARE(in.stored, 2);
+        QCOMPARE(in.failed, 1);   // the 400-byte record is shown, not stored
+        QCOMPARE(seen.size(), 3);
+        QVERIFY(seen[2].sfm);
+        QCOMPARE(TemplatesToDatabaseText(in), QStringLiteral("Templates read: 3 of 7, stored: 2, failed: 1."));
+
+        // The known card keeps its holder; the unknown one took slot 2 with a new holder.
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 2")).toString(), QStringLiteral("55"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 4")).toString(), QStringLiteral("2"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT DuressFinger FROM FingerDataV2 WHERE FingerNo = 4")).toString(), QStringLiteral("1"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT CardID FROM CardData WHERE CardNo = 2")).toString(), QStringLiteral("00000000000000D9"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = '2'")).toString(), QStringLiteral("Import-2"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT DepartmentName FROM DepartmentData WHERE DepartmentNo = '1'")).toString(),
+                 QStringLiteral("DELK Dept.(Imported)"));
+
+        // Department 1 (the import) sends finger 4 only; "All" the selected rows.
+        b_.Control(QStringLiteral("finger put 9 ") + QString::fromLatin1(Record(9, "1", false).toHex()));
+        TDataSet q(&db.conn, "adoTemp");
+        repo::OpenTemplatesToSend(q, QStringLiteral("1"));
+        QCOMPARE(TemplatesFromQuery(q).size(), 1);
+        db.Exec({QStringLiteral("UPDATE FingerDataV2 SET Selected = 1")});
+        repo::OpenTemplatesToSend(q, QStringLiteral("All"));
+        const QList<TemplateToSend> rows = TemplatesFromQuery(q);
+        QCOMPARE(rows.size(), 2);
+        auto linkB = Connect(b_);
+        QVERIFY(linkB);
+        const FingerTransferResult out = CopyTemplatesToDevice(*linkB, db.conn, rows, 1000, NoPauses());
+        QCOMPARE(out.stored, 2);
+        QCOMPARE(out.failed, 0);
+        // Byte for byte on the second reader; its old template 9 was cleared.
+        QCOMPARE(Get(b_, 2), known);
+        QCOMPARE(Get(b_, 4), unknown);
+        QCOMPARE(Get(b_, 9), QByteArray());
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 1")).toInt(), 2);
+    }
+
+    // A new holder never takes the number of an unrelated holder; no free
+    // slot skips the record and counts it.
+    void newCardMends_data() { AddEngineRows(); }
+    void newCardMends()
+    {
+        WORKING_DATABASE(db);
+        repo::FillMissingCardSlots(db.conn);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'F0000000000000' || CAST(CardNo AS VARCHAR(8)) "
+                                "WHERE CardNo < 17"),
+                 QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('17', 'Bob', '3', 1)"),
+                 QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('18', 'Cy', '3', 1)")});
+        QCOMPARE(repo::AdoptCardForTemplate(db.conn, QStringLiteral("00000000000000AA")), std::optional<QString>(QStringLiteral("19")));
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM CardData WHERE CardNo = 17")).toString(), QStringLiteral("19"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = '17'")).toString(), QStringLiteral("Bob"));
+
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'F00000000000AB00' WHERE CardID = '0000000000000000'")});
+        Put(a_, 1, Record(1, "00000000000000BB", false));
+        Put(a_, 3, Record(3, "00000000000000AA", false));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 3, 1000, NoPauses());
+        QCOMPARE(r.read, 2);
+        QCOMPARE(r.stored, 1);
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(r.noSlot, 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 3")).toString(), QStringLiteral("19"));
+    }
+
+    // Finger numbers already stored are updated in place and selected again;
+    // a row whose card ID is no UID is not sent; a refused write stays unfinished.
+    void updatesAndRefusals_data() { AddEngineRows(); }
+    void updatesAndRefusals()
+    {
+        WORKING_DATABASE(db);
+        db.Exec({QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('7', 'Dee', '3', 1)"),
+                 QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, Selected, Finished) "
+                                "VALUES (1, '7', '00000000000000A1', '', '0', 0, 0)"),
+                 QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, Selected, Finished) "
+                                "VALUES (2, '7', 'NOT-A-UID', 'ABCD', '1', 1, 0)")});
+        repo::StoreFingerTemplate(db.conn, {1, QStringLiteral("7"), QStringLiteral("00000000000000A1"), QStringLiteral("0102"), true});
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE FingerNo = 1 AND Selected = 1 AND DuressFinger = '1'")).toInt(), 1);
+
+        TDataSet q(&db.conn, "adoTemp");
+        repo::OpenTemplatesToSend(q, QStringLiteral("3"));
+        const QList<TemplateToSend> rows = TemplatesFromQuery(q);
+        QCOMPARE(rows.size(), 2);
+        QVERIFY(!rows[1].uidValid);
+        auto link = Connect(a_);
+        QVERIFY(link);
+        FingerTransferResult r = CopyTemplatesToDevice(*link, db.conn, rows, 1000, NoPauses());
+        QCOMPARE(r.stored, 1);
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(Get(a_, 1).mid(16, 2), Hex("0102"));
+        QCOMPARE(Get(a_, 1).at(5), char(2));
+        QCOMPARE(Get(a_, 2), QByteArray());
+
+        repo::ResetFingerFinished(db.conn);
+        a_.Control(QStringLiteral("finger fault refuse"));
+        r = CopyTemplatesToDevice(*link, db.conn, rows.mid(0, 1), 1000, NoPauses());
+        QCOMPARE(r.stored, 0);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 1")).toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestFingerprint)
+#include "test_fingerprint.moc"
