@@ -64,7 +64,7 @@ class TestCiphers : public QObject {
     Q_OBJECT
 
 private slots:
-    // Runs first: nothing has touched the key yet.
+    // The devices' factory key, as their documentation gives it.
     void aesKeyStartsAsTheDefault()
     {
         QCOMPARE(KeyBytes(DefaultAesKey()).toHex().toUpper(), QByteArray("B7C18E52A4D90F635E83D01B9C7A24F6"));
@@ -196,12 +196,11 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QByteArray, key);
         QTemporaryDir dir;
-        TRegistry::SetRoot(dir.path());
+        const ScopedRegistryRoot root(dir.path());
         if (stored != "-") StoreAesKey(stored);
         DeviceLink link;
         link.AesKey = KeyOf(FipsKey);   // whatever came before
         AesSetKey(link);
-        TRegistry::SetRoot(QString());
         QCOMPARE(KeyBytes(link.AesKey).toHex(), key);
     }
 

@@ -131,7 +131,7 @@ private slots:
     void secretStore()
     {
         QTemporaryDir root;
-        TRegistry::SetRoot(root.path());
+        ScopedRegistryRoot settings(root.path());
         const QString stored = Secret::Protect(QStringLiteral("pässword 1"));
         QVERIFY(Secret::IsProtected(stored));
         QVERIFY(!stored.contains(QStringLiteral("password")));
@@ -153,7 +153,6 @@ private slots:
         TRegistry::SetRoot(other.path());
         Secret::Protect(QStringLiteral("x"));
         QVERIFY_THROWS_EXCEPTION(DelkError, Secret::Unprotect(stored));
-        TRegistry::SetRoot(QString());
     }
 
     void saveProtectsThePassword()

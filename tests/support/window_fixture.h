@@ -1,7 +1,9 @@
 #pragma once
 // Puts a test's window in a world of its own: a temporary settings folder and
 // a temporary current directory (where the local database files are looked
-// for), and a scripted dialog provider.
+// for), and a scripted dialog provider. The program's shared state is put
+// back as it was when the fixture ends, whatever the test did or failed at.
+#include "globals_guard.h"
 #include "scripted_dialogs.h"
 
 #include <QDir>
@@ -35,6 +37,7 @@ public:
     ScriptedDialogs dialogs;
 
 private:
+    GlobalsGuard globals_;   // restored after the window is gone
     QTemporaryDir settings_;
     QTemporaryDir work_;
     QString oldCwd_;
