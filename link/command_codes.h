@@ -33,6 +33,16 @@ inline constexpr quint16 CmdKeypad = 0x0301;            // keypad settings
 inline constexpr quint16 CmdPinError = 0x0522;          // PIN-error lockout
 inline constexpr quint16 CmdDiDoNoNc = 0x1002;          // DI/DO modes, NO/NC masks and links
 
+// Reader security and pass-through.
+inline constexpr quint16 CmdEncryptType = 0x0011;       // 8 bytes: type 0 none, 1 VRS, 2 AES-128
+inline constexpr quint16 CmdEncryptKeys = 0x0012;       // 24 bytes: type, 7 zero, the key bytes
+inline constexpr quint16 CmdDevicePin = 0x003F;         // set: serial (4), PIN; get: none
+inline constexpr quint16 CmdIso14443Activate = 0x0431;  // 01 + 7 zero bytes
+inline constexpr quint16 CmdIso14443Pass = 0x0432;      // count, bytes: a frame to the card
+inline constexpr quint16 CmdIso14443Uid = 0x0433;       // the activated card (8 bytes)
+inline constexpr quint16 CmdDesfireSelect = 0x0436;     // select + RATS + PPS (8 bytes)
+inline constexpr quint16 CmdDesfirePass = 0x0437;       // count, bytes: a DESFire command
+
 // Reader tests.
 inline constexpr quint16 CmdCardPoll = 0x0101;          // the next card, entry or event
 inline constexpr quint16 CmdReaderMessage = 0x0201;     // one feedback signal / acknowledge

@@ -3,10 +3,13 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "devices/reader/loops/loop_frame.h"
+#include "devices/reader/pages/apdu_page.h"
 #include "devices/reader/pages/comm_page.h"
+#include "devices/reader/pages/command_page.h"
 #include "devices/reader/pages/dido_page.h"
 #include "devices/reader/pages/keypad_page.h"
 #include "devices/reader/pages/reader_page.h"
+#include "devices/reader/pages/security_page.h"
 #include "devices/reader/pages/wiegand_page.h"
 
 #include <QPushButton>
@@ -21,6 +24,9 @@ void AddReaderPages(TfrmModule* w)
     new DidoPage(w);
     new KeypadPage(w);
     new WiegandPage(w);
+    new ApduPage(w);
+    new SecurityPage(w);
+    new CommandPage(w);
     OnClick(w->btnStop, [w] { btnStopClick(w); });
     ConnectFrameOptions(w);
 }

@@ -143,3 +143,39 @@ std::vector<Field> Fields(std::initializer_list<std::vector<Field>> parts)
 }
 
 } // namespace reader
+
+#include "platform/errors.h"
+
+namespace reader {
+
+QByteArray ByteText(const QString& text, int maxPairs)
+{
+    int from = 0, to = int(text.size());
+    while (from < to && text[from].unicode() < 33) ++from;
+    while (to > from && text[to - 1].unicode() < 33) --to;
+    const int pairs = (to - from + 1) / 3;
+    if (pairs > maxPairs)
+        throw DelkError(QStringLiteral("Too many bytes: %1 pairs, at most %2 can be sent.").arg(pairs).arg(maxPairs));
+    QByteArray out;
+    for (int i = 0; i < pairs; ++i) {
+        const QString pair = text.mid(from + 3 * i, 2);
+        const auto v = HexValue(pair);
+        if (!v) throw DelkError(QStringLiteral("'0x%1' is not a valid integer value").arg(pair));
+        out.append(char(*v));
+    }
+    return out;
+}
+
+std::optional<QByteArray> ExactHex(const QString& text, int digits)
+{
+    if (text.size() != digits) return std::nullopt;
+    QByteArray out;
+    for (int i = 0; i < digits; i += 2) {
+        const auto v = HexValue(text.mid(i, 2));
+        if (!v) return std::nullopt;
+        out.append(char(*v));
+    }
+    return out;
+}
+
+} // namespace reader

@@ -41,3 +41,17 @@ QString HexDigits(const QByteArray& bytes);
 QString HexDigitsReversed(const QByteArray& bytes, int lo, int hi);
 
 } // namespace reader
+
+namespace reader {
+
+// The byte text rule of the pass-through senders and the raw command: pairs
+// of hexadecimal digits, one separator character between pairs. Characters
+// below code 33 are trimmed from both ends; of the L characters left,
+// (L + 1) / 3 pairs are taken at positions 3i, 3i + 1. Raises DelkError for a
+// pair that is not hexadecimal and for more than maxPairs pairs.
+QByteArray ByteText(const QString& text, int maxPairs = 255);
+
+// Hexadecimal text of exactly `digits` digits as bytes; nothing otherwise.
+std::optional<QByteArray> ExactHex(const QString& text, int digits);
+
+} // namespace reader

@@ -1,0 +1,23 @@
+#pragma once
+// COMMAND page: any command code with optional data typed as hexadecimal
+// pairs; the raw reply data shown as hexadecimal text.
+#include "devices/reader/engine/settings_page.h"
+
+class QCheckBox;
+class QLineEdit;
+class QPushButton;
+
+namespace reader {
+
+class CommandPage : public SettingsPage {
+public:
+    explicit CommandPage(TfrmModule* window);
+
+    QLineEdit *edCommand, *edData, *edRecvData;
+    QCheckBox* chkData;
+    QPushButton* btnCommand;
+
+    void btnCommandClick();
+};
+
+} // namespace reader
