@@ -2,6 +2,7 @@
 
 #include "app/form_helpers.h"
 #include "app/module_texts.h"
+#include "db/cards/card_transfer.h"
 #include "db/db_module.h"
 #include "db/logs/io_monitor_panel.h"
 #include "db/logs/log_group.h"
@@ -43,6 +44,7 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     pnlIOMonitor = new TIOMonitorPanel(this);
     // The log group's handlers find their controls by name once every panel stands.
     gbLog->logHandlers = new LogHandlers(this);
+    InstallCardTransfer(this);
     RunGuarded([this] { FormCreate(); });
 }
 

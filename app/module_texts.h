@@ -5,7 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 
-constexpr int ModuleTextRowCount = 448;
+constexpr int ModuleTextRowCount = 449;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -25,6 +25,7 @@ public:
         }
         if ((flags & 0x0F) == MbYesNo) {
             box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+            box.setDefaultButton((flags & MbDefButton2) ? QMessageBox::No : QMessageBox::Yes);
             return box.exec() == QMessageBox::Yes ? IdYes : IdNo;
         }
         box.setStandardButtons(QMessageBox::Ok);

@@ -15,6 +15,7 @@ enum : int {
     MbIconQuestion = 0x20,
     MbIconWarning = 0x30,
     MbIconInformation = 0x40,
+    MbDefButton2 = 0x100,   // the second button (No) is the default answer
 };
 enum : int { IdOk = 1, IdCancel = 2, IdYes = 6, IdNo = 7 };
 

@@ -11,24 +11,11 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRegularExpression>
 #include <QTabWidget>
 
 using namespace delk;
 
 namespace {
-
-// "HH:MM" as a time of day; false for anything else.
-bool ParseTimeOfDay(const QString& text, QTime* out)
-{
-    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{1,2}):(\d{1,2})\s*$)"));
-    const QRegularExpressionMatch m = re.match(text);
-    if (!m.hasMatch()) return false;
-    const QTime t(m.captured(1).toInt(), m.captured(2).toInt());
-    if (!t.isValid()) return false;
-    *out = t;
-    return true;
-}
 
 void CopyTimeToPicker(const QLineEdit* timeEdit, QDateEdit* picker)
 {

@@ -131,6 +131,17 @@ bool ParseCardDateTime(const QString& text, CardDateTime* out)
     return true;
 }
 
+bool ParseTimeOfDay(const QString& text, QTime* out)
+{
+    static const QRegularExpression re(QStringLiteral(R"(^\s*(\d{1,2}):(\d{1,2})\s*$)"));
+    const QRegularExpressionMatch m = re.match(text);
+    if (!m.hasMatch()) return false;
+    const QTime t(m.captured(1).toInt(), m.captured(2).toInt());
+    if (!t.isValid()) return false;
+    *out = t;
+    return true;
+}
+
 QString CardDateTimeText(const CardDateTime& dt)
 {
     return QStringLiteral("%1/%2/%3 %4")
@@ -271,6 +282,7 @@ bool DecodeCardRecord(const quint8* r, int length, CardRecordView* out)
     v.endTime = TwoDigitTime(v.end.hour, v.end.minute);
 
     const quint8 status = r[40];
+    v.status = status;
     v.disabled = status & CardStatusDisabled;
     v.blacklisted = status & CardStatusBlack;
     v.user = (status & CardRoleMask) == CardRoleUser;

@@ -92,6 +92,9 @@ struct BuiltBytes {
 bool ParseCardDateTime(const QString& text, CardDateTime* out);
 // "%04d/%02d/%02d %02d:%02d".
 QString CardDateTimeText(const CardDateTime& dt);
+// "HH:MM" (one or two digits each, blanks around allowed) as a time of day;
+// false for anything else.
+bool ParseTimeOfDay(const QString& text, QTime* out);
 // The fields as a date and time (UTC, so no daylight-saving gap can shift
 // it); invalid when they form none.
 QDateTime ToDateTime(const CardDateTime& dt);
@@ -122,6 +125,7 @@ struct CardRecordView {
     QString pin;          // the PIN's digits, padding dropped
     CardDateTime start, end;
     QString startTime, endTime;   // "%02d:%02d"
+    quint8 status = 0;    // the whole status byte
     bool disabled = false, blacklisted = false, user = false, admin = false;
     QString access;       // "%03X", with 000 shown as 001
     QString week;         // "%02X", with 00 shown as FF

@@ -20,7 +20,8 @@ public:
     ScriptedDialogs() { Dialogs::SetProvider(this); }
     ~ScriptedDialogs() override { Dialogs::SetProvider(nullptr); }
 
-    // Answers for the next message boxes (default: Yes for Yes/No, else OK).
+    // Answers for the next message boxes (default: the box's default button,
+    // Yes for Yes/No unless it names No, else OK).
     QQueue<int> answers;
     // Names returned by the next file dialogs (default: cancelled).
     QQueue<QString> fileNames;
@@ -40,7 +41,8 @@ public:
     {
         boxes.append({text, caption, flags});
         if (!answers.isEmpty()) return answers.dequeue();
-        return (flags & 0x0F) == Dialogs::MbYesNo ? Dialogs::IdYes : Dialogs::IdOk;
+        if ((flags & 0x0F) != Dialogs::MbYesNo) return Dialogs::IdOk;
+        return (flags & Dialogs::MbDefButton2) ? Dialogs::IdNo : Dialogs::IdYes;
     }
     QString SaveFileName(const QString& title, const QString&, const QString&) override
     {

@@ -1,5 +1,7 @@
 #include "control.h"
 
+#include "cards.h"
+
 #include "bytes.h"
 
 #include <QDate>
@@ -136,6 +138,7 @@ QString ControlChannel::Fault(const QStringList& a)
     const QString value = Arg(a, 2);
     if (what == QLatin1String("clear")) {
         f = Faults{};
+        context_.device.State<CardStore>().SetFault(CardStore::Fault::None, 0);
         responder_.nextRawReply.reset();
         responder_.nextReplyData.clear();
         return Ok();

@@ -1,0 +1,49 @@
+#include "db/cards/card_rules.h"
+
+namespace delk {
+
+namespace {
+
+bool ParseCardNumberText(const QString& text, quint32* out)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty()) return false;
+    for (QChar c : t)
+        if (c < u'0' || c > u'9') return false;
+    bool ok = false;
+    const qulonglong v = t.toULongLong(&ok, 10);
+    if (!ok || v > 0xFFFFFFFFULL) return false;
+    *out = quint32(v);
+    return true;
+}
+
+} // namespace
+
+CardRange ParseCardRange(const QString& firstText, const QString& lastText)
+{
+    CardRange r;
+    if (!ParseCardNumberText(firstText, &r.first)) {
+        r.error = QStringLiteral("Invalid card range: the first number \"%1\" is not a whole number of 0 or more.")
+                      .arg(firstText.trimmed());
+    } else if (!ParseCardNumberText(lastText, &r.last)) {
+        r.error = QStringLiteral("Invalid card range: the last number \"%1\" is not a whole number of 0 or more.")
+                      .arg(lastText.trimmed());
+    } else if (r.last < r.first) {
+        r.error = QStringLiteral("Invalid card range: the last number %1 is below the first number %2.")
+                      .arg(r.last)
+                      .arg(r.first);
+    }
+    return r;
+}
+
+bool IsCardIdText(const QString& text)
+{
+    if (text.isEmpty() || text.size() > 16) return false;
+    for (QChar c : text) {
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'F') || (c >= u'a' && c <= u'f');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+} // namespace delk

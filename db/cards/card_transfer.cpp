@@ -1,0 +1,563 @@
+#include "db/cards/card_transfer.h"
+
+#include "app/form_helpers.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "db/cards/card_rules.h"
+#include "db/dataset.h"
+#include "db/export/card_csv.h"
+#include "db/export/csv.h"
+#include "db/query_support.h"
+#include "db/repo/card_transfer.h"
+#include "db/schema.h"
+#include "devices/controller/card_record.h"
+#include "link/link_state.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QFrame>
+#include <QHash>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableView>
+
+using namespace delk;
+
+namespace {
+
+const QString& EmptyId()
+{
+    static const QString id = QString::fromLatin1(EmptyCardID);
+    return id;
+}
+
+// While a long card action runs: the window takes no input and shows the wait
+// cursor; both come back however the action ends.
+class BusyWindow {
+public:
+    explicit BusyWindow(QWidget* window) : window_(window)
+    {
+        window_->setCursor(Qt::WaitCursor);
+        ProcessMessages();
+        window_->setEnabled(false);
+    }
+    ~BusyWindow()
+    {
+        window_->setEnabled(true);
+        window_->unsetCursor();
+    }
+    BusyWindow(const BusyWindow&) = delete;
+    BusyWindow& operator=(const BusyWindow&) = delete;
+
+private:
+    QWidget* window_;
+};
+
+CardDateTime Fields(const QDateTime& dt)
+{
+    return {dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute()};
+}
+
+bool IsZero(const CardDateTime& dt) { return dt == CardDateTime{0, 0, 0, 0, 0}; }
+
+QString TwoDigitTime(int hour, int minute)
+{
+    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
+}
+
+} // namespace
+
+void InstallCardTransfer(TfrmModule* window)
+{
+    auto* cards = new CardTransfer(window);
+    const struct {
+        const char* button;
+        void (CardTransfer::*handler)();
+    } wiring[] = {
+        {"btnGetCard", &CardTransfer::btnGetCardClick},
+        {"btnAddCard", &CardTransfer::btnAddCardClick},
+        {"btnDelCard", &CardTransfer::btnDelCardClick},
+        {"btnReturnCard", &CardTransfer::btnReturnCardClick},
+        {"btnSendCardData", &CardTransfer::btnSendCardDataClick},
+        {"btnClearAllCard", &CardTransfer::btnClearAllCardClick},
+        {"btnImportCard", &CardTransfer::btnImportCardClick},
+        {"btnActiveExport", &CardTransfer::btnActiveExportClick},
+        {"btnExitPnl", &CardTransfer::btnExitPnlClick},
+        {"btnExportCard", &CardTransfer::btnExportCardClick},
+        {"btnExportCard1", &CardTransfer::btnExportCard1Click},
+    };
+    for (const auto& w : wiring) {
+        auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(w.button));
+        if (!button) throw DelkError(QStringLiteral("No control %1").arg(QLatin1String(w.button)));
+        OnClick(button, [cards, h = w.handler] { (cards->*h)(); });
+    }
+}
+
+CardTransfer::CardTransfer(TfrmModule* window) : QObject(window), w_(window)
+{
+    setObjectName(QStringLiteral("CardTransfer"));
+}
+
+template <class T>
+T* CardTransfer::Control(const char* name) const
+{
+    T* c = w_->findChild<T*>(QString::fromLatin1(name));
+    if (!c) throw DelkError(QStringLiteral("No control %1").arg(QLatin1String(name)));
+    return c;
+}
+
+QString CardTransfer::Text(const char* name) const { return Control<QLineEdit>(name)->text(); }
+
+void CardTransfer::SetText(const char* name, const QString& text) { Control<QLineEdit>(name)->setText(text); }
+
+void CardTransfer::Notice(const QString& text, int icon)
+{
+    Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | icon);
+}
+
+void CardTransfer::Requery(TDataSet* ds)
+{
+    if (ds && ds->Active()) ds->Open();
+}
+
+bool CardTransfer::Exchange(quint16 command, const QByteArray& request, int waitMs, int expectedLength)
+{
+    if (w_->SendCommand(command, request, waitMs) != 1) return false;
+    return expectedLength == 0 || ReplyDataLength == expectedLength;
+}
+
+CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* invalid)
+{
+    // The time edits beside the pickers give the pickers their time of day.
+    auto pickerValue = [&](const char* picker, const char* timeEdit, const char* what) {
+        auto* p = Control<QDateEdit>(picker);
+        QTime t;
+        if (ParseTimeOfDay(Text(timeEdit), &t)) p->setTime(t);
+        else if (invalid->isEmpty()) *invalid = QStringLiteral("Invalid %1 time: %2").arg(QLatin1String(what), Text(timeEdit));
+        return Fields(p->dateTime());
+    };
+    CardRecordInputs in;
+    in.number = 0;   // the controller chooses the slot
+    in.uid = cardId;
+    in.pin = Text("edCardAddPIN");
+    in.start = pickerValue("dtpCardAddStart", "mdCardAddStartTime", "start");
+    in.end = pickerValue("dtpCardAddEnd", "mdCardAddEndTime", "end");
+    in.access = Text("edCardAccess");
+    in.week = Text("edCardWeekH");
+    in.ts1 = Text("edCardTS1");
+    in.te1 = Text("edCardTE1");
+    in.ts2 = Text("edCardTS2");
+    in.te2 = Text("edCardTE2");
+    in.ts3 = Text("edCardTS3");
+    in.te3 = Text("edCardTE3");
+    in.name = Text("edCardAddText");
+    in.withFloor = false;
+    in.invalid = *invalid;
+    return in;
+}
+
+void CardTransfer::ShowCurrentFreeCard()
+{
+    TDataSet* free = w_->adoCard;
+    if (free && free->Active() && !free->IsEmpty())
+        SetText("edtAddCardID", free->FieldByName(QStringLiteral("CardID")).AsString());
+}
+
+// ---------------------------------------------------------------- assignment
+
+void CardTransfer::btnGetCardClick()
+{
+    const QString card = Text("edtAddCardID").trimmed();
+    const QString holderNo = Text("edtHolderNo").trimmed();
+    if (card == EmptyId() || holderNo.isEmpty() || Text("edtHolderName").trimmed().isEmpty()) return;
+
+    // Everything the record needs is checked before anything is written.
+    if (!IsCardIdText(card)) {
+        Notice(QStringLiteral("Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits.").arg(card), Dialogs::MbIconStop);
+        return;
+    }
+    QString invalid;
+    const BuiltBytes request = CardWriteRequest(InputsForCard(card, &invalid));
+    if (!request.ok()) {
+        Notice(QStringLiteral("Card %1 was not assigned: %2.").arg(card, request.error), Dialogs::MbIconStop);
+        return;
+    }
+    TConnection& conn = *w_->adoConn;
+    if (!cardrepo::HolderExists(conn, holderNo)) {
+        Notice(QStringLiteral("Holder %1 does not exist. Save the holder before assigning a card to it.").arg(holderNo),
+               Dialogs::MbIconStop);
+        return;
+    }
+    const auto slot = cardrepo::FindCard(conn, card);
+    if (!slot) return;
+    cardrepo::AssignCard(conn, slot->cardNo, holderNo, Control<QDateEdit>("dtpCardAddStart")->dateTime(),
+                         Control<QDateEdit>("dtpCardAddEnd")->dateTime());
+    Requery(w_->adoCard);
+
+    SetText("edCardMsg", QString());
+    WaitProcessing(300);
+    const bool answered = Exchange(CmdCardWrite, request.bytes, 0, CardVerdictReplySize);
+    const bool stored = answered && ClassifyCardVerdict(ReplyData, ReplyDataLength) == CardVerdict::Accepted;
+    if (answered) SetText("edCardMsg", stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+    // A refusal is an error, not "Command ok.".
+    w_->ShowResult(stored ? 1 : 0);
+    ShowCurrentFreeCard();
+}
+
+void CardTransfer::btnAddCardClick()
+{
+    const QString card = Text("edtAddCardID").trimmed();
+    if (card == EmptyId()) return;
+    if (!IsCardIdText(card)) {
+        Notice(QStringLiteral("Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits.").arg(card), Dialogs::MbIconStop);
+        return;
+    }
+    if (cardrepo::PlaceCard(*w_->adoConn, card).outcome == cardrepo::PlaceOutcome::Added) Requery(w_->adoCard);
+}
+
+void CardTransfer::btnDelCardClick()
+{
+    const QString card = Text("edtAddCardID").trimmed();
+    if (card == EmptyId()) return;
+    if (cardrepo::DeleteFreeCard(*w_->adoConn, card)) Requery(w_->adoCard);
+}
+
+void CardTransfer::btnReturnCardClick()
+{
+    TDataSet* view = w_->adoCardHolder;
+    if (!view->Active() || view->IsEmpty()) return;
+    const QString card = view->FieldByName(QStringLiteral("CardID")).AsString().trimmed();
+    if (card == EmptyId()) return;
+    if (!w_->PortOpen) {
+        Notice(ModuleText(393), Dialogs::MbIconStop);
+        return;
+    }
+    TConnection& conn = *w_->adoConn;
+    if (cardrepo::CardUsedByFingerprint(conn, card)) {
+        Notice(ModuleText(431), Dialogs::MbIconInformation);
+        return;
+    }
+    const auto slot = cardrepo::FindCard(conn, card);
+    if (!slot) return;
+    const BuiltBytes selector = CardUidSelector(card);
+    if (!selector.ok()) {
+        Notice(QStringLiteral("Card %1 was not returned: %2.").arg(card, selector.error), Dialogs::MbIconStop);
+        return;
+    }
+
+    // The controller forgets the card first; the database follows only when
+    // it confirmed, so the database never calls a card returned that still
+    // opens the door.
+    SetText("edCardMsg", QString());
+    const bool answered = Exchange(CmdCardDelete, selector.bytes, 0, CardVerdictReplySize);
+    const bool deleted = answered && ClassifyCardVerdict(ReplyData, ReplyDataLength) == CardVerdict::Accepted;
+    if (answered) SetText("edCardMsg", deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+    w_->ShowResult(deleted ? 1 : 0);
+    if (!deleted) {
+        Notice(QStringLiteral("Card %1 was not returned: the device did not confirm deleting it. The card is still "
+                              "valid on the device; nothing was changed.")
+                   .arg(card),
+               Dialogs::MbIconStop);
+        return;
+    }
+    cardrepo::ReturnCard(conn, slot->cardNo);
+    Requery(view);
+}
+
+// ----------------------------------------------------------- send and clear
+
+void CardTransfer::btnSendCardDataClick()
+{
+    if (!w_->PortOpen) {
+        Notice(ModuleText(393), Dialogs::MbIconStop);
+        return;
+    }
+    const QString waitText = Text("edtSendCardTimer").trimmed();
+    bool waitOk = false;
+    const int clearWait = waitText.toInt(&waitOk, 10);
+    if (!waitOk) {
+        Notice(QStringLiteral("Invalid wait for the clearing: %1. Nothing was sent.").arg(waitText), Dialogs::MbIconStop);
+        return;
+    }
+
+    // Every record is built before anything is sent: a bad field or card id
+    // stops the sending before the controller is touched.
+    TDataSet* view = w_->adoCardHolder;
+    const int rows = view->HeldRows();
+    const int idField = view->FieldIndex(QStringLiteral("CardID"));
+    QString invalid;
+    const CardRecordInputs shared = InputsForCard(QString(), &invalid);
+    std::vector<QByteArray> requests;
+    requests.reserve(size_t(rows));
+    for (int row = 0; row < rows; ++row) {
+        CardRecordInputs in = shared;
+        in.uid = view->Value(row, idField).toString().trimmed();
+        const BuiltBytes request = CardWriteRequest(in);
+        if (!request.ok()) {
+            Notice(QStringLiteral("Nothing was sent: card %1: %2.").arg(in.uid, request.error), Dialogs::MbIconStop);
+            return;
+        }
+        requests.push_back(request.bytes);
+    }
+
+    BusyWindow busy(w_);
+    auto* percent = Control<QLabel>("labPercent");
+    auto* bar = Control<QProgressBar>("prbSendCard");
+    if (Control<QCheckBox>("chkClearFirst")->isChecked()
+        && Exchange(CmdCardDelete, ClearAllCardsRequest(), clearWait, CardVerdictReplySize))
+        percent->setText(QStringLiteral("Clear Done"));
+
+    SetText("edCardMsg", QString());
+    bar->setValue(0);
+    if (rows == 0) return;
+    bar->setMaximum(rows);
+    WaitProcessing(500);
+    int refused = 0;
+    for (int i = 1; i <= rows; ++i) {
+        bar->setValue(i);
+        percent->setText(QStringLiteral("%1/%2").arg(i).arg(rows));
+        bool stored = false;
+        if (Exchange(CmdCardWrite, requests[size_t(i - 1)], 0, CardVerdictReplySize)) {
+            stored = ClassifyCardVerdict(ReplyData, ReplyDataLength) == CardVerdict::Accepted;
+            SetText("edCardMsg", stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+        }
+        if (!stored) ++refused;
+    }
+    view->Last();
+    if (refused)
+        Notice(QStringLiteral("%1 of %2 cards were not stored by the device.").arg(refused).arg(rows),
+               Dialogs::MbIconWarning);
+}
+
+void CardTransfer::btnClearAllCardClick()
+{
+    if (!w_->PortOpen) return;
+    const int yesNo = Dialogs::MbYesNo | Dialogs::MbIconQuestion;
+    bool cleared = false;
+    if (Dialogs::MessageBox(ModuleText(378), Dialogs::MessageCaption(), yesNo) == Dialogs::IdYes) {
+        SetText("edCardMsg", QString());
+        cleared = Exchange(CmdCardDelete, ClearAllCardsRequest(), 1000, CardVerdictReplySize);
+    }
+    if (!cleared) {
+        Notice(ModuleText(381), Dialogs::MbIconStop);
+        return;
+    }
+    WaitProcessing(2000);
+    if (Dialogs::MessageBox(ModuleText(379), Dialogs::MessageCaption(), yesNo) != Dialogs::IdYes) return;
+    TConnection& conn = *w_->adoConn;
+    cardrepo::ClearAllCards(conn);
+    w_->btnHolderCardClick();
+    // The fingerprint templates go only on a second, explicit Yes.
+    if (Dialogs::MessageBox(ModuleText(448), Dialogs::MessageCaption(), yesNo | Dialogs::MbDefButton2) != Dialogs::IdYes)
+        return;
+    cardrepo::DeleteAllFingerprints(conn);
+    RunQuery(w_->adoFingerData, QStringLiteral("SELECT * FROM FingerDataV2 ORDER BY FingerNo"));
+}
+
+// ------------------------------------------------------------------- import
+
+void CardTransfer::ShowRecord(const CardRecordView& v, bool pickers, bool defaultEmptyDates)
+{
+    SetText("edCardAddNo", v.number);
+    SetText("edCardAddUID", v.uid);
+    SetText("edCardAddPIN", v.pin);
+    auto validity = [&](const CardDateTime& dt, const char* text, const char* picker, const char* timeEdit,
+                        const char* emptyText) {
+        const bool useDefault = defaultEmptyDates && IsZero(dt);
+        const QString shown = useDefault ? QString::fromLatin1(emptyText) : CardDateTimeText(dt);
+        SetText(text, shown);
+        if (!pickers) return;
+        CardDateTime value = dt;
+        if (useDefault) ParseCardDateTime(shown, &value);
+        auto* p = Control<QDateEdit>(picker);
+        const QDateTime when = ToDateTime(value);
+        // A date the picker cannot hold leaves it as it was.
+        if (!when.isValid() || when < p->minimumDateTime() || when > p->maximumDateTime()) return;
+        p->setDateTime(when);
+        SetText(timeEdit, TwoDigitTime(dt.hour, dt.minute));
+    };
+    validity(v.start, "edCardAddStart", "dtpCardAddStart", "mdCardAddStartTime", "2017/1/1 00:00");
+    validity(v.end, "edCardAddEnd", "dtpCardAddEnd", "mdCardAddEndTime", "2047/1/1 23:59");
+    SetText("edCardAccess", v.access);
+    SetText("edCardWeekH", v.week);
+    SetText("edCardTS1", v.ts1);
+    SetText("edCardTE1", v.te1);
+    SetText("edCardTS2", v.ts2);
+    SetText("edCardTE2", v.te2);
+    SetText("edCardTS3", v.ts3);
+    SetText("edCardTE3", v.te3);
+    SetText("edCardAddText", v.name);
+    if (v.hasFloor) {
+        Control<QCheckBox>("chkFloor")->setChecked(true);
+        auto* floor = Control<QLineEdit>("edFloor");
+        floor->show();
+        floor->setText(v.floor);
+    }
+}
+
+void CardTransfer::btnImportCardClick()
+{
+    if (Dialogs::MessageBox(ModuleText(415), Dialogs::MessageCaption(), Dialogs::MbYesNo | Dialogs::MbIconQuestion)
+        != Dialogs::IdYes)
+        return;
+    const CardRange range = ParseCardRange(Text("edtCS"), Text("edtCE"));
+    if (!range.ok()) {
+        Notice(range.error + QStringLiteral(" Nothing was imported."), Dialogs::MbIconStop);
+        return;
+    }
+    auto* bar = Control<QProgressBar>("prgAutoAdd");
+    bar->setRange(0, int(qMin<quint32>(range.last, quint32(INT_MAX))));
+    bar->setValue(0);
+
+    int read = 0, added = 0, present = 0, failed = 0;
+    {
+        BusyWindow busy(w_);
+        TConnection& conn = *w_->adoConn;
+        for (quint64 n = range.first; n <= range.last; ++n) {
+            ProcessMessages();
+            bar->setValue(int(qMin<quint64>(n, quint64(INT_MAX))));
+            if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) {
+                ++failed;
+                continue;
+            }
+            const CardReplyKind kind = ClassifyCardReadReply(ReplyDataLength);
+            if (kind == CardReplyKind::EmptySlot) continue;
+            CardRecordView v;
+            if (kind != CardReplyKind::Record || !DecodeCardRecord(ReplyData, ReplyDataLength, &v)) {
+                ++failed;
+                continue;
+            }
+            ++read;
+            ShowRecord(v, true, true);
+            if (v.uid == EmptyId()) {
+                ++failed;   // a UID of zeros would read as a free slot
+                continue;
+            }
+            try {
+                switch (cardrepo::PlaceCard(conn, v.uid).outcome) {
+                case cardrepo::PlaceOutcome::Added: ++added; break;
+                case cardrepo::PlaceOutcome::AlreadyPresent: ++present; break;
+                case cardrepo::PlaceOutcome::NoFreeSlot: ++failed; break;
+                }
+            } catch (const DelkError&) {
+                ++failed;
+            }
+        }
+        SetText("edCardMsg", failed ? QStringLiteral("ERROR") : QStringLiteral("OK"));
+        w_->btnAutoAddClick();
+    }
+    Notice(QStringLiteral("Card import: %1 read, %2 added, %3 already present, %4 failed.")
+               .arg(read)
+               .arg(added)
+               .arg(present)
+               .arg(failed),
+           failed ? Dialogs::MbIconWarning : Dialogs::MbIconInformation);
+}
+
+// ------------------------------------------------------------------- export
+
+void CardTransfer::btnActiveExportClick()
+{
+    auto* panel = Control<QFrame>("pnlExportCard");
+    panel->resize(580, 204);
+    panel->show();
+    panel->raise();
+}
+
+void CardTransfer::btnExitPnlClick() { Control<QFrame>("pnlExportCard")->hide(); }
+
+QString CardTransfer::ChooseExportFile()
+{
+    return Dialogs::SaveFileName(ModuleText(210), QDir::current().filePath(QStringLiteral("CARD.CSV")),
+                                 QStringLiteral("CSV files (*.CSV)"));
+}
+
+void CardTransfer::btnExportCardClick()
+{
+    const CardRange range = ParseCardRange(Text("edCardNoS"), Text("edCardNoE"));
+    if (!range.ok()) {
+        Notice(range.error + QStringLiteral(" Nothing was exported."), Dialogs::MbIconStop);
+        return;
+    }
+    for (const char* name : {"edCardAddUID", "edCardAddPIN", "edCardAddText", "edCardMsg", "edFloor"}) SetText(name, QString());
+    const QString path = ChooseExportFile();
+    if (path.isEmpty()) return;
+    ExportRecords(path, range.first, range.last, false);
+}
+
+void CardTransfer::btnExportCard1Click()
+{
+    TDataSet* view = w_->adoCardHolder;
+    CardRange range;
+    if (view->Active() && view->HeldRows() > 0) {
+        range.first = 1;
+        range.last = quint32(view->HeldRows());
+    } else {
+        range = ParseCardRange(Text("edCardNoS"), Text("edCardNoE"));
+    }
+    for (const char* name : {"edCardAddUID", "edCardAddPIN", "edCardAddText", "edCardMsg", "edFloor"}) SetText(name, QString());
+    if (!w_->PortOpen) {
+        Notice(ModuleText(393), Dialogs::MbIconStop);
+        return;
+    }
+    if (!range.ok()) {
+        Notice(range.error + QStringLiteral(" Nothing was exported."), Dialogs::MbIconStop);
+        return;
+    }
+    const QString path = ChooseExportFile();
+    if (path.isEmpty()) return;
+    ExportRecords(path, range.first, range.last, true);
+}
+
+void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder)
+{
+    // The holder of each card of the holder-card view, by card id.
+    QHash<QString, std::pair<QString, QString>> holders;
+    TDataSet* view = w_->adoCardHolder;
+    if (withHolder && view->Active()) {
+        const int id = view->FieldIndex(QStringLiteral("CardID"));
+        const int no = view->FieldIndex(QStringLiteral("HolderNo"));
+        const int name = view->FieldIndex(QStringLiteral("HolderName"));
+        for (int row = view->HeldRows() - 1; row >= 0; --row)
+            holders.insert(view->Value(row, id).toString().trimmed().toUpper(),
+                           {view->Value(row, no).toString(), view->Value(row, name).toString()});
+    }
+
+    CsvFileWriter file(path);
+    bool written = false;
+    {
+        BusyWindow busy(w_);
+        if (!file.Open()) {
+            Notice(QStringLiteral("The file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), file.ErrorText()),
+                   Dialogs::MbIconStop);
+            return;
+        }
+        file.WriteLine(CardCsvHeader(withHolder));
+        for (quint64 n = first; n <= last; ++n) {
+            ProcessMessages();
+            if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) continue;
+            CardRecordView v;
+            if (!DecodeCardRecord(ReplyData, ReplyDataLength, &v)) continue;
+            ShowRecord(v, withHolder, false);
+            if (withHolder) {
+                const auto holder = holders.value(v.uid);
+                file.WriteLine(CardCsvHolderLine(holder.first, holder.second, v));
+            } else {
+                file.WriteLine(CardCsvLine(v));
+            }
+        }
+        if (withHolder) {
+            w_->btnHolderCardClick();
+            w_->dbgShowCellClick();
+        }
+        written = file.Commit();
+    }
+    if (!written)
+        Notice(QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.ErrorText()),
+               Dialogs::MbIconStop);
+}

@@ -1,0 +1,68 @@
+#pragma once
+// Cards between the card-holder database and the connected controller: the
+// assignment side of the holder panel (Get Card, Add Card, Delete Card), the
+// return of a card from the holder-card view, sending every card of that view
+// to the controller and clearing all cards, the import of a controller's cards
+// into the card slots, and the card CSV export. The handlers keep their
+// window names; the controls are the window's, found by object name.
+#include <QObject>
+#include <QString>
+#include <QtGlobal>
+
+class TfrmModule;
+class QWidget;
+struct CardRecordInputs;
+namespace delk {
+struct CardRecordView;
+struct CardRange;
+}
+
+class CardTransfer : public QObject {
+public:
+    explicit CardTransfer(TfrmModule* window);
+
+    // Assignment and return.
+    void btnGetCardClick();
+    void btnAddCardClick();
+    void btnDelCardClick();
+    void btnReturnCardClick();
+    // Sending and clearing.
+    void btnSendCardDataClick();
+    void btnClearAllCardClick();
+    // Import.
+    void btnImportCardClick();
+    // Export.
+    void btnActiveExportClick();
+    void btnExitPnlClick();
+    void btnExportCardClick();
+    void btnExportCard1Click();
+
+private:
+    template <class T>
+    T* Control(const char* name) const;
+    QString Text(const char* name) const;
+    void SetText(const char* name, const QString& text);
+    void Notice(const QString& text, int icon);
+
+    // The card record of a database card: its UID, with every other field
+    // from the card fields and the validity pickers (after the time edits
+    // were copied into them). invalid names a field that did not convert.
+    CardRecordInputs InputsForCard(const QString& cardId, QString* invalid);
+    // Shows a record read from the controller in the card fields; with
+    // pickers also in the validity pickers and their time edits.
+    void ShowRecord(const delk::CardRecordView& v, bool pickers, bool defaultEmptyDates);
+    // Sends one request; true when a reply of expectedLength came back
+    // (any length when expectedLength is 0).
+    bool Exchange(quint16 command, const QByteArray& request, int waitMs, int expectedLength);
+    // Reads records first..last into a CSV file at path.
+    void ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder);
+    QString ChooseExportFile();
+    // Runs the query of a data set again when it is open.
+    static void Requery(class TDataSet* ds);
+    void ShowCurrentFreeCard();
+
+    TfrmModule* w_;
+};
+
+// Creates the window's card actions and connects their buttons.
+void InstallCardTransfer(TfrmModule* window);

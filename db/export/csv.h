@@ -1,0 +1,40 @@
+#pragma once
+// Comma-separated text files as the exports write them: one header line, then
+// one line per record, every line ended by carriage return and line feed. A
+// field is quoted only when it must be (RFC 4180): when it holds a comma, a
+// double quote or a line break. Plain fields stay as they are, so files of
+// ordinary data read exactly as they always have.
+#include <QSaveFile>
+#include <QString>
+#include <QStringList>
+
+namespace delk {
+
+// The field as it stands in a line: unchanged, or in double quotes with each
+// double quote doubled.
+QString CsvField(const QString& text);
+// The fields joined by ",", each quoted where needed (no line end).
+QString CsvLine(const QStringList& fields);
+
+// Writes a CSV file under a temporary name beside the chosen one and renames
+// it only on Commit(), so a failed or abandoned export never leaves a half
+// file under the chosen name (an existing file there stays as it was).
+class CsvFileWriter {
+public:
+    explicit CsvFileWriter(const QString& path);
+    // False when the temporary file cannot be created.
+    bool Open();
+    // Writes one line and its line end; the text is stored as UTF-8.
+    void WriteLine(const QString& line);
+    void WriteFields(const QStringList& fields) { WriteLine(CsvLine(fields)); }
+    // Renames the written file to the chosen name; false (and the chosen name
+    // untouched) when anything failed on the way.
+    bool Commit();
+    // Why Open or Commit failed.
+    QString ErrorText() const { return file_.errorString(); }
+
+private:
+    QSaveFile file_;
+};
+
+} // namespace delk

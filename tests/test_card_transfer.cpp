@@ -1,0 +1,610 @@
+// Cards between the database and a controller played by the emulator over
+// loopback TCP (and once over a pseudo-terminal): assignment and return,
+// sending and clearing all cards, the import and the CSV export, with the
+// bytes the controller received and the rows the database holds afterwards.
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "db/dataset.h"
+#include "link/frame.h"
+#include "platform/dialogs.h"
+#include "support/card_records.h"
+#include "support/db_fixture.h"
+#include "support/emulator.h"
+#include "support/window_fixture.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFrame>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QtTest>
+
+using namespace delk;
+
+namespace {
+
+// The window on a fresh local database, linked to a fresh emulator.
+struct Bench {
+    WindowFixture fx;
+    Emulator emu;
+    TfrmModule* w = nullptr;
+
+    bool Start(bool link = true)
+    {
+        fx.InstallLocalDatabase();
+        w = fx.Create();
+        w->show();
+        if (!emu.Start()) return false;
+        return !link || fx.ConnectTcp(emu.TcpPort());
+    }
+    template <class T = QLineEdit>
+    T* C(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
+    void Click(const char* name) const { C<QPushButton>(name)->click(); }
+    void Set(const char* name, const QString& text) const { C(name)->setText(text); }
+    void Sql(const QString& sql, const QVariantList& params = {}) const { w->adoConn->Execute(sql, params); }
+    QVariant Value(const QString& sql, const QVariantList& params = {}) const { return w->adoConn->Scalar(sql, params); }
+    int Requests() { return emu.Control(QStringLiteral("requests")).mid(3).toInt(); }
+    int DeviceCards() { return emu.Control(QStringLiteral("card count")).mid(3).toInt(); }
+    // The slot number the device keeps a UID (16 digits, most significant first) in, 0 when none.
+    int DeviceSlotOf(const QString& uid) { return emu.Control(QStringLiteral("card find ") + uid).mid(3).toInt(); }
+    QString Ctl(const QString& line) { return emu.Control(line); }
+    // The data of the last request the device received, and its command.
+    QByteArray LastData(quint16* command = nullptr)
+    {
+        ParsedRequest r;
+        TakeRequest(emu.LastRequest(), &r);
+        if (command) *command = r.command;
+        return r.data;
+    }
+    void AddHolder(const QString& no, const QString& name) const
+    {
+        Sql(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES (?, ?, '1', 1)"),
+            {no, name});
+    }
+    void PutCard(int slot, const QString& id, const QString& holder = QString()) const
+    {
+        if (holder.isEmpty())
+            Sql(QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ?"), {id, slot});
+        else
+            Sql(QStringLiteral("UPDATE CardData SET CardID = ?, HolderNo = ?, CardFlag = '1', CardStopUse = '0', "
+                               "EffectiveDate = '2020-01-01 00:00:00', ExpireDate = '2030-01-01 00:00:00' WHERE CardNo = ?"),
+                {id, holder, slot});
+    }
+    QString Flag(int slot) const { return Value(QStringLiteral("SELECT CardFlag FROM CardData WHERE CardNo = ?"), {slot}).toString(); }
+    QString Holder(int slot) const { return Value(QStringLiteral("SELECT HolderNo FROM CardData WHERE CardNo = ?"), {slot}).toString(); }
+    QString Id(int slot) const { return Value(QStringLiteral("SELECT CardID FROM CardData WHERE CardNo = ?"), {slot}).toString(); }
+    int SlotOf(const QString& id) const
+    {
+        return Value(QStringLiteral("SELECT CardNo FROM CardData WHERE CardID = ?"), {id}).toInt();
+    }
+    int Count(const QString& where) const
+    {
+        return Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE ") + where).toInt();
+    }
+    // Validity and card fields with values the expected bytes below spell out.
+    void SetCardFields() const
+    {
+        C<QDateEdit>("dtpCardAddStart")->setDate(QDate(2024, 3, 1));
+        Set("mdCardAddStartTime", QStringLiteral("08:15"));
+        C<QDateEdit>("dtpCardAddEnd")->setDate(QDate(2025, 12, 31));
+        Set("mdCardAddEndTime", QStringLiteral("17:30"));
+        Set("edCardAddText", QStringLiteral("Ann Lee"));
+    }
+    QStringList Boxes() const { return fx.dialogs.Texts(); }
+};
+
+// The 0x8051 request of SetCardFields with default card fields, for a UID.
+QByteArray WriteRequest(const char* uidLsbFirst)
+{
+    return QByteArray::fromHex(QByteArray("0100000000000000" "00000000") + uidLsbFirst
+                               + "FFFFFFFFFFFFFFFF" "07E80301080F" "07E90C1F111E" "00" "0001" "0000000000" "11" "FF"
+                                 "0000173B0000000000000000" "0000"
+                                 "0041006E006E0020004C00650065" "000000000000000000000000000000000000");
+}
+
+QStringList Lines(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {QStringLiteral("<missing %1>").arg(path)};
+    return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
+}
+
+} // namespace
+
+class TestCardTransfer : public QObject {
+    Q_OBJECT
+private slots:
+    void init() { LanguageIndex = 0; }
+
+    // ------------------------------------------------------------ assignment
+
+    void getCardAssignsAndWritesTheRecord()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(5, QStringLiteral("1a2b3c4d"));
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        b.Set("edtAddCardID", QStringLiteral("1A2B3C4D"));   // found without regard to case
+        b.SetCardFields();
+        b.Click("btnGetCard");
+
+        quint16 command = 0;
+        QCOMPARE(b.LastData(&command).toHex().toUpper(), WriteRequest("4D3C2B1A00000000").toHex().toUpper());
+        QCOMPARE(command, quint16(0x8051));
+        QCOMPARE(b.DeviceSlotOf(QStringLiteral("000000001A2B3C4D")), 1);
+        QCOMPARE(b.Holder(5), QStringLiteral("0001"));
+        QCOMPARE(b.Flag(5), QStringLiteral("1"));
+        QCOMPARE(b.Value(QStringLiteral("SELECT CardStopUse FROM CardData WHERE CardNo = 5")).toString(), QStringLiteral("0"));
+        QCOMPARE(TField(b.Value(QStringLiteral("SELECT EffectiveDate FROM CardData WHERE CardNo = 5"))).AsDateTime(),
+                 QDateTime(QDate(2024, 3, 1), QTime(8, 15)));
+        QCOMPARE(TField(b.Value(QStringLiteral("SELECT ExpireDate FROM CardData WHERE CardNo = 5"))).AsDateTime(),
+                 QDateTime(QDate(2025, 12, 31), QTime(17, 30)));
+        QCOMPARE(b.C("edMessage")->text(), ModuleText(17));
+        QVERIFY(b.Boxes().isEmpty());
+    }
+
+    void getCardRefusesBadInputBeforeWriting_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown holder") << "edtHolderNo" << "0099" << "Holder 0099 does not exist";
+        QTest::newRow("bad card id") << "edtAddCardID" << "1A2G" << "Invalid card ID: 1A2G";
+        QTest::newRow("bad PIN digit") << "edCardAddPIN" << "12X4" << "Invalid PIN: 12X4";
+        QTest::newRow("access not hex") << "edCardAccess" << "0Z1" << "Invalid access mask: 0Z1";
+        QTest::newRow("week not hex") << "edCardWeekH" << "G1" << "Invalid week mask: G1";
+        QTest::newRow("time without leading zero") << "edCardTS1" << "7:30" << "Invalid time TS1: 7:30";
+        QTest::newRow("validity time") << "mdCardAddEndTime" << "25:00" << "Invalid end time: 25:00";
+    }
+    void getCardRefusesBadInputBeforeWriting()
+    {
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(5, QStringLiteral("1A2B"));
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        b.Set("edtAddCardID", QStringLiteral("1A2B"));
+        // The validity time edit takes only digits: its text is set past its mask.
+        if (field == QLatin1String("mdCardAddEndTime")) b.C(qPrintable(field))->setInputMask(QString());
+        b.Set(qPrintable(field), value);
+        if (field == QLatin1String("edtAddCardID")) b.PutCard(6, value);
+        const int requests = b.Requests();
+        b.Click("btnGetCard");
+        QCOMPARE(b.Boxes().size(), 1);
+        QVERIFY2(b.Boxes()[0].contains(message), qPrintable(b.Boxes()[0]));
+        QCOMPARE(b.Requests(), requests);
+        QCOMPARE(b.Count(QStringLiteral("CardFlag = '1'")), 0);
+        QCOMPARE(b.DeviceCards(), 0);
+    }
+
+    void getCardThatTheDeviceRefusesIsReportedAsAnError()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(5, QStringLiteral("1A2B"));
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        b.Set("edtAddCardID", QStringLiteral("1A2B"));
+        QCOMPARE(b.Ctl(QStringLiteral("card fault refuse")), QStringLiteral("OK"));
+        b.Click("btnGetCard");
+        QVERIFY(b.C("edMessage")->text() != ModuleText(17));
+        QCOMPARE(b.DeviceCards(), 0);
+    }
+
+    void addCardTakesTheLowestFreeSlot()
+    {
+        Bench b;
+        QVERIFY(b.Start(false));
+        b.PutCard(1, QStringLiteral("AA"));
+        b.PutCard(3, QStringLiteral("CC"));
+        b.Set("edtAddCardID", QStringLiteral(" 00bb "));
+        b.Click("btnAddCard");
+        QCOMPARE(b.Id(2), QStringLiteral("00bb"));
+        // The same id in another case is already there; a bad id is refused.
+        b.Set("edtAddCardID", QStringLiteral("00BB"));
+        b.Click("btnAddCard");
+        b.Set("edtAddCardID", QStringLiteral("XY"));
+        b.Click("btnAddCard");
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 3);
+        QCOMPARE(b.Boxes().size(), 1);
+        QVERIFY(b.Boxes()[0].startsWith(QStringLiteral("Invalid card ID: XY")));
+    }
+
+    void deleteCardFreesOnlyAnUnassignedCard()
+    {
+        Bench b;
+        QVERIFY(b.Start(false));
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("AA"));
+        b.PutCard(2, QStringLiteral("BB"), QStringLiteral("0001"));
+        b.Set("edtAddCardID", QStringLiteral("aa"));
+        b.Click("btnDelCard");
+        b.Set("edtAddCardID", QStringLiteral("BB"));
+        b.Click("btnDelCard");
+        QCOMPARE(b.Id(1), QString::fromLatin1("0000000000000000"));
+        QCOMPARE(b.Id(2), QStringLiteral("BB"));
+    }
+
+    // ---------------------------------------------------------------- return
+
+    void returnCard_data()
+    {
+        QTest::addColumn<QString>("fault");      // emulator card fault, or "unlinked" / "fingerprint"
+        QTest::addColumn<bool>("returned");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("confirmed") << "off" << true << "";
+        QTest::newRow("refused") << "refuse" << false << "Card 00000000AABBCCDD was not returned";
+        QTest::newRow("no answer") << "silent" << false << "Card 00000000AABBCCDD was not returned";
+        QTest::newRow("no link") << "unlinked" << false << ModuleText(393);
+        QTest::newRow("fingerprint") << "fingerprint" << false << ModuleText(431);
+    }
+    void returnCard()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, returned);
+        QFETCH(QString, message);
+        Bench b;
+        QVERIFY(b.Start(fault != QLatin1String("unlinked")));
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(7, QStringLiteral("00000000AABBCCDD"), QStringLiteral("0001"));
+        TestCard onDevice;
+        onDevice.number = 3;
+        onDevice.uid = QByteArray::fromHex("DDCCBBAA00000000");
+        QCOMPARE(b.Ctl(QStringLiteral("card put 3 ") + onDevice.Hex()), QStringLiteral("OK"));
+        if (fault == QLatin1String("fingerprint"))
+            b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, '0001', '00000000aabbccdd')"));
+        else if (fault != QLatin1String("unlinked"))
+            QCOMPARE(b.Ctl(QStringLiteral("card fault ") + fault), QStringLiteral("OK"));
+        b.w->btnHolderCardClick();
+        const int requests = b.Requests();
+        b.Click("btnReturnCard");
+
+        QCOMPARE(b.Flag(7), returned ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(b.Holder(7), returned ? QString() : QStringLiteral("0001"));
+        QCOMPARE(b.Id(7), QStringLiteral("00000000AABBCCDD"));
+        QCOMPARE(b.Value(QStringLiteral("SELECT EffectiveDate FROM CardData WHERE CardNo = 7")).isNull(), returned);
+        QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000AABBCCDD")), returned ? 0 : 3);
+        if (returned) {
+            QCOMPARE(b.LastData(), QByteArray::fromHex("0100000000000000DDCCBBAA00000000"));
+            QVERIFY(b.Boxes().isEmpty());
+            QCOMPARE(b.w->adoCardHolder->HeldRows(), 0);
+        } else {
+            QCOMPARE(b.Boxes().size(), 1);
+            QVERIFY2(b.Boxes()[0].startsWith(message), qPrintable(b.Boxes()[0]));
+            if (message.startsWith(QLatin1String("Card")))
+                QVERIFY(b.Boxes()[0].contains(QStringLiteral("still valid on the device")));
+            else
+                QCOMPARE(b.Requests(), requests);
+        }
+    }
+
+    // ------------------------------------------------------- send and clear
+
+    void sendAllWritesEveryCardOfTheView()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bo"));
+        b.PutCard(4, QStringLiteral("12AB"), QStringLiteral("0002"));
+        b.PutCard(9, QStringLiteral("00000000000000C1"), QStringLiteral("0001"));
+        b.PutCard(2, QStringLiteral("C2"), QStringLiteral("0001"));
+        b.PutCard(3, QStringLiteral("FF"));   // free: not sent
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());   // gone after the clearing
+        b.SetCardFields();
+        b.w->btnHolderCardClick();
+        b.Click("btnSendCardData");
+
+        QCOMPARE(b.DeviceCards(), 3);
+        QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000000000C2")), 1);   // holder 0001, card 2 first
+        QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000000000C1")), 2);
+        QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000000012AB")), 3);
+        QCOMPARE(b.LastData(), WriteRequest("AB12000000000000"));
+        QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("3/3"));
+        QCOMPARE(b.C<QProgressBar>("prbSendCard")->value(), 3);
+        QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("OK"));
+        QVERIFY(b.Boxes().isEmpty());
+        QVERIFY(b.w->isEnabled());
+    }
+
+    void sendAllWithoutClearingAndAFailingDevice()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        for (int i = 1; i <= 3; ++i) b.PutCard(i, QStringLiteral("A%1").arg(i), QStringLiteral("0001"));
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        b.C<QCheckBox>("chkClearFirst")->setChecked(false);
+        b.w->btnHolderCardClick();
+        QCOMPARE(b.Ctl(QStringLiteral("card fault refuse after 2")), QStringLiteral("OK"));
+        const int requests = b.Requests();
+        b.Click("btnSendCardData");
+        QCOMPARE(b.Requests(), requests + 3);   // no clearing request
+        QCOMPARE(b.DeviceCards(), 3);           // two sent, the card that was there
+        QCOMPARE(b.Boxes(), QStringList{QStringLiteral("1 of 3 cards were not stored by the device.")});
+        QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("3/3"));
+    }
+
+    void sendAllRefusals_data()
+    {
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("no link") << false << "" << "" << ModuleText(393);
+        QTest::newRow("bad wait") << true << "edtSendCardTimer" << "1s" << "Invalid wait for the clearing: 1s";
+        QTest::newRow("bad card id in the view") << true << "" << "" << "Nothing was sent: card 12G4";
+        QTest::newRow("bad week") << true << "edCardWeekH" << "X" << "Nothing was sent: card 12AB: Invalid week mask: X";
+    }
+    void sendAllRefusals()
+    {
+        QFETCH(bool, linked);
+        QFETCH(QString, field);
+        QFETCH(QString, value);
+        QFETCH(QString, message);
+        Bench b;
+        QVERIFY(b.Start(linked));
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("12AB"), QStringLiteral("0001"));
+        if (message.contains(QLatin1String("12G4"))) b.PutCard(2, QStringLiteral("12G4"), QStringLiteral("0001"));
+        if (!field.isEmpty()) b.Set(qPrintable(field), value);
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        b.w->btnHolderCardClick();
+        const int requests = b.Requests();
+        b.Click("btnSendCardData");
+        QCOMPARE(b.Boxes().size(), 1);
+        QVERIFY2(b.Boxes()[0].startsWith(message), qPrintable(b.Boxes()[0]));
+        QCOMPARE(b.Requests(), requests);   // nothing sent, not even the clearing
+        QCOMPARE(b.DeviceCards(), 1);
+    }
+
+    void clearAll_data()
+    {
+        QTest::addColumn<QList<int>>("answers");
+        QTest::addColumn<bool>("deviceCleared");
+        QTest::addColumn<bool>("cardsCleared");
+        QTest::addColumn<bool>("fingersDeleted");
+        QTest::addColumn<QStringList>("questions");
+        const int Y = Dialogs::IdYes, N = Dialogs::IdNo;
+        const QString q1 = ModuleText(378), q2 = ModuleText(379), q3 = ModuleText(448), failed = ModuleText(381);
+        QTest::newRow("no") << QList<int>{N} << false << false << false << QStringList{q1, failed};
+        QTest::newRow("device only") << QList<int>{Y, N} << true << false << false << QStringList{q1, q2};
+        // The fingerprint question's default is No.
+        QTest::newRow("cards, fingerprints kept") << QList<int>{Y, Y} << true << true << false << QStringList{q1, q2, q3};
+        QTest::newRow("everything") << QList<int>{Y, Y, Y} << true << true << true << QStringList{q1, q2, q3};
+    }
+    void clearAll()
+    {
+        QFETCH(QList<int>, answers);
+        QFETCH(bool, deviceCleared);
+        QFETCH(bool, cardsCleared);
+        QFETCH(bool, fingersDeleted);
+        QFETCH(QStringList, questions);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("A1"), QStringLiteral("0001"));
+        b.PutCard(2, QStringLiteral("A2"));
+        b.Sql(QStringLiteral("UPDATE CardData SET CardStopUse = '1' WHERE CardNo = 2"));   // neither used nor flagged: kept
+        b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, '0001', 'A1')"));
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        for (int a : answers) b.fx.dialogs.answers.enqueue(a);
+        b.Click("btnClearAllCard");
+
+        QCOMPARE(b.Boxes(), questions);
+        if (questions.size() == 3) QVERIFY(b.fx.dialogs.boxes[2].flags & Dialogs::MbDefButton2);
+        QCOMPARE(b.DeviceCards(), deviceCleared ? 0 : 1);
+        if (deviceCleared) QCOMPARE(b.LastData(), QByteArray::fromHex("0000000000" "55AA" "00"));
+        QCOMPARE(b.Id(1), cardsCleared ? QString::fromLatin1("0000000000000000") : QStringLiteral("A1"));
+        QCOMPARE(b.Holder(1), cardsCleared ? QString() : QStringLiteral("0001"));
+        QCOMPARE(b.Id(2), QStringLiteral("A2"));
+        QCOMPARE(b.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), fingersDeleted ? 0 : 1);
+    }
+
+    // ---------------------------------------------------------------- import
+
+    void importAddsUnknownCardsAndKeepsKnownOnes()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("0001"));
+        b.PutCard(3, QStringLiteral("0000000000abcdef"), QStringLiteral("0001"));   // the floor card, assigned
+        QCOMPARE(b.Ctl(QStringLiteral("card put 1 ") + GuestCard().Hex()), QStringLiteral("OK"));
+        QCOMPARE(b.Ctl(QStringLiteral("card put 3 ") + FloorCard().Hex()), QStringLiteral("OK"));
+        QCOMPARE(b.Ctl(QStringLiteral("card put 4 ") + PlainCard(4).Hex()), QStringLiteral("OK"));
+        b.Set("edtCS", QStringLiteral("1"));
+        b.Set("edtCE", QStringLiteral("6"));
+        b.Click("btnImportCard");
+
+        QCOMPARE(b.Boxes(), (QStringList{ModuleText(415),
+                                         QStringLiteral("Card import: 3 read, 2 added, 1 already present, 0 failed.")}));
+        QCOMPARE(b.SlotOf(QStringLiteral("01E407115B3AC1F2")), 2);   // lowest free slots
+        QCOMPARE(b.SlotOf(QStringLiteral("1122334455667788")), 4);
+        QCOMPARE(b.Id(3), QStringLiteral("0000000000abcdef"));       // known card: untouched
+        QCOMPARE(b.Holder(3), QStringLiteral("0001"));
+        QCOMPARE(b.Id(1), QStringLiteral("0001"));
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 4);
+        // The last record read is shown; the floor record before it left its floor.
+        QCOMPARE(b.C("edCardAddUID")->text(), QStringLiteral("1122334455667788"));
+        QCOMPARE(b.C("edCardTS2")->text(), QStringLiteral("12:00"));
+        QVERIFY(b.C<QCheckBox>("chkFloor")->isChecked());
+        QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("OK"));
+        QCOMPARE(b.C<QProgressBar>("prgAutoAdd")->value(), 6);
+        QVERIFY(b.w->isEnabled());
+
+        // A second import finds every card present.
+        b.fx.dialogs.boxes.clear();
+        b.Click("btnImportCard");
+        QCOMPARE(b.Boxes().last(), QStringLiteral("Card import: 3 read, 0 added, 3 already present, 0 failed."));
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 4);
+    }
+
+    void importCountsFailuresAndAlwaysEnablesTheWindow()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        for (int n = 1; n <= 3; ++n) {
+            TestCard c = PlainCard(quint32(n));
+            c.uid[0] = char(n);
+            QCOMPARE(b.Ctl(QStringLiteral("card put %1 ").arg(n) + c.Hex()), QStringLiteral("OK"));
+        }
+        QCOMPARE(b.Ctl(QStringLiteral("card fault refuse after 1")), QStringLiteral("OK"));
+        b.Set("edtCE", QStringLiteral("3"));
+        b.Click("btnImportCard");
+        QCOMPARE(b.Boxes().last(), QStringLiteral("Card import: 1 read, 1 added, 0 already present, 2 failed."));
+        QCOMPARE(b.fx.dialogs.boxes.last().flags, Dialogs::MbOk | Dialogs::MbIconWarning);
+        QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));
+        QVERIFY(b.w->isEnabled());
+        QCOMPARE(b.w->cursor().shape(), Qt::ArrowCursor);
+    }
+
+    void importRefusesBadRanges_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::newRow("end before start") << "5" << "3";
+        QTest::newRow("negative") << "-2" << "3";
+        QTest::newRow("not a number") << "one" << "3";
+    }
+    void importRefusesBadRanges()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        Bench b;
+        QVERIFY(b.Start());
+        b.Set("edtCS", first);
+        b.Set("edtCE", last);
+        const int requests = b.Requests();
+        b.Click("btnImportCard");
+        QCOMPARE(b.Boxes().size(), 2);
+        QVERIFY2(b.Boxes()[1].startsWith(QStringLiteral("Invalid card range")), qPrintable(b.Boxes()[1]));
+        QVERIFY(b.Boxes()[1].endsWith(QStringLiteral("Nothing was imported.")));
+        QCOMPARE(b.Requests(), requests);
+    }
+
+    void importAnsweredNoDoesNothing()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.Ctl(QStringLiteral("card put 1 ") + GuestCard().Hex());
+        b.fx.dialogs.answers.enqueue(Dialogs::IdNo);
+        const int requests = b.Requests();
+        b.Click("btnImportCard");
+        QCOMPARE(b.Requests(), requests);
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 0);
+    }
+
+    // ---------------------------------------------------------------- export
+
+    void exportRangeWritesTheExpectedFile()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.Ctl(QStringLiteral("card put 1 ") + GuestCard().Hex());
+        b.Ctl(QStringLiteral("card put 2 ") + FloorCard().Hex());
+        b.Ctl(QStringLiteral("card put 4 ") + PlainCard(4).Hex());
+        b.Click("btnActiveExport");
+        QVERIFY(!b.C<QFrame>("pnlExportCard")->isHidden());
+        QCOMPARE(b.C<QFrame>("pnlExportCard")->size(), QSize(580, 204));
+        b.Set("edCardNoS", QStringLiteral("1"));
+        b.Set("edCardNoE", QStringLiteral("5"));
+        const QString path = b.fx.WorkDir() + QStringLiteral("/CARD.CSV");
+        b.fx.dialogs.fileNames.enqueue(path);
+        b.Click("btnExportCard");
+
+        QCOMPARE(Lines(path), Lines(QFINDTESTDATA("data/cards/export_range.csv")));
+        QVERIFY(b.Boxes().isEmpty());
+        QCOMPARE(b.C("edCardAddNo")->text(), QStringLiteral("4"));
+        QVERIFY(b.w->isEnabled());
+        b.Click("btnExitPnl");
+        QVERIFY(b.C<QFrame>("pnlExportCard")->isHidden());
+    }
+
+    void exportWithHoldersWritesTheExpectedFile()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.AddHolder(QStringLiteral("0002"), QStringLiteral("Lee, B"));
+        b.PutCard(1, QStringLiteral("01E407115B3AC1F2"), QStringLiteral("0001"));
+        b.PutCard(2, QStringLiteral("0000000000abcdef"), QStringLiteral("0002"));
+        b.PutCard(3, QStringLiteral("99"), QStringLiteral("0002"));
+        b.Ctl(QStringLiteral("card put 1 ") + GuestCard().Hex());
+        b.Ctl(QStringLiteral("card put 2 ") + FloorCard().Hex());
+        b.Ctl(QStringLiteral("card put 3 ") + PlainCard(3).Hex());
+        b.w->btnHolderCardClick();
+        const QString path = b.fx.WorkDir() + QStringLiteral("/HOLDERS.CSV");
+        b.fx.dialogs.fileNames.enqueue(path);
+        b.Click("btnExportCard1");
+        QCOMPARE(Lines(path), Lines(QFINDTESTDATA("data/cards/export_holders.csv")));
+        // The view is loaded again and its first row shown.
+        QCOMPARE(b.C<QLabel>("labHolderName")->text(), QStringLiteral("Ann"));
+        QCOMPARE(b.w->adoCardHolder->RecNo(), 0);
+    }
+
+    void exportRefusalsLeaveNoFile_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("end before start") << "btnExportCard" << true << "0" << "Invalid card range";
+        QTest::newRow("negative") << "btnExportCard" << true << "-1" << "Invalid card range";
+        QTest::newRow("cancelled") << "btnExportCard" << true << "2" << "";
+        QTest::newRow("holders, no link") << "btnExportCard1" << false << "2" << ModuleText(393);
+    }
+    void exportRefusalsLeaveNoFile()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, linked);
+        QFETCH(QString, last);
+        QFETCH(QString, message);
+        Bench b;
+        QVERIFY(b.Start(linked));
+        b.Ctl(QStringLiteral("card put 1 ") + GuestCard().Hex());
+        b.Set("edCardNoE", last);
+        b.Click(qPrintable(button));
+        if (message.isEmpty()) {
+            QVERIFY(b.Boxes().isEmpty());
+            QCOMPARE(b.fx.dialogs.fileDialogTitles.size(), 1);
+        } else {
+            QCOMPARE(b.Boxes().size(), 1);
+            QVERIFY2(b.Boxes()[0].startsWith(message), qPrintable(b.Boxes()[0]));
+            QVERIFY(b.fx.dialogs.fileDialogTitles.isEmpty());
+        }
+        QCOMPARE(QDir(b.fx.WorkDir()).entryList({QStringLiteral("*.CSV")}, QDir::Files), QStringList());
+        QVERIFY(b.w->isEnabled());
+    }
+
+    // ----------------------------------------------------- pseudo-terminal
+
+    void sendAllOverThePseudoTerminal()
+    {
+        Bench b;
+        QVERIFY(b.Start(false));
+        QVERIFY(b.fx.OpenSerial(b.emu.PtyPath()));
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("C1"), QStringLiteral("0001"));
+        b.PutCard(2, QStringLiteral("C2"), QStringLiteral("0001"));
+        b.SetCardFields();
+        b.w->btnHolderCardClick();
+        b.Click("btnSendCardData");
+        QCOMPARE(b.DeviceCards(), 2);
+        QCOMPARE(b.LastData(), WriteRequest("C200000000000000"));
+        QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("2/2"));
+    }
+};
+
+QTEST_MAIN(TestCardTransfer)
+#include "test_card_transfer.moc"
