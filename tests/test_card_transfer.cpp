@@ -466,7 +466,7 @@ private slots:
         QCOMPARE(b.fx.dialogs.boxes.last().flags, Dialogs::MbOk | Dialogs::MbIconWarning);
         QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));
         QVERIFY(b.w->isEnabled());
-        QCOMPARE(b.w->cursor().shape(), Qt::ArrowCursor);
+        QVERIFY(!QApplication::overrideCursor());
     }
 
     void importRefusesBadRanges_data()

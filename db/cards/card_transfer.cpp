@@ -11,7 +11,8 @@
 #include "db/repo/card_transfer.h"
 #include "db/schema.h"
 #include "devices/controller/card_record.h"
-#include "link/link_state.h"
+#include "app/long_task.h"
+#include "link/device_link.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 
@@ -35,28 +36,6 @@ const QString& EmptyId()
     static const QString id = QString::fromLatin1(EmptyCardID);
     return id;
 }
-
-// While a long card action runs: the window takes no input and shows the wait
-// cursor; both come back however the action ends.
-class BusyWindow {
-public:
-    explicit BusyWindow(QWidget* window) : window_(window)
-    {
-        window_->setCursor(Qt::WaitCursor);
-        ProcessMessages();
-        window_->setEnabled(false);
-    }
-    ~BusyWindow()
-    {
-        window_->setEnabled(true);
-        window_->unsetCursor();
-    }
-    BusyWindow(const BusyWindow&) = delete;
-    BusyWindow& operator=(const BusyWindow&) = delete;
-
-private:
-    QWidget* window_;
-};
 
 CardDateTime Fields(const QDateTime& dt)
 {
@@ -94,7 +73,7 @@ void InstallCardTransfer(TfrmModule* window)
     for (const auto& w : wiring) {
         auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(w.button));
         if (!button) throw DelkError(QStringLiteral("No control %1").arg(QLatin1String(w.button)));
-        OnClick(button, [cards, h = w.handler] { (cards->*h)(); });
+        window->OnDeviceCommand(button, [cards, h = w.handler] { (cards->*h)(); });
     }
 }
 
@@ -128,7 +107,7 @@ void CardTransfer::Requery(TDataSet* ds)
 bool CardTransfer::Exchange(quint16 command, const QByteArray& request, int waitMs, int expectedLength)
 {
     if (w_->SendCommand(command, request, waitMs) != 1) return false;
-    return expectedLength == 0 || ReplyDataLength == expectedLength;
+    return expectedLength == 0 || w_->Link->ReplyDataLength == expectedLength;
 }
 
 CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* invalid)
@@ -202,7 +181,7 @@ void CardTransfer::btnGetCardClick()
     SetText("edCardMsg", QString());
     WaitProcessing(300);
     const bool answered = Exchange(CmdCardWrite, request.bytes, 0, CardVerdictReplySize);
-    const bool stored = answered && ClassifyCardVerdict(ReplyData, ReplyDataLength) == CardVerdict::Accepted;
+    const bool stored = answered && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
     if (answered) SetText("edCardMsg", stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
     // A refusal is an error, not "Command ok.".
     w_->ShowResult(stored ? 1 : 0);
@@ -233,7 +212,7 @@ void CardTransfer::btnReturnCardClick()
     if (!view->Active() || view->IsEmpty()) return;
     const QString card = view->FieldByName(QStringLiteral("CardID")).AsString().trimmed();
     if (card == EmptyId()) return;
-    if (!w_->PortOpen) {
+    if (!w_->Link->PortOpen) {
         Notice(ModuleText(393), Dialogs::MbIconStop);
         return;
     }
@@ -255,7 +234,7 @@ void CardTransfer::btnReturnCardClick()
     // opens the door.
     SetText("edCardMsg", QString());
     const bool answered = Exchange(CmdCardDelete, selector.bytes, 0, CardVerdictReplySize);
-    const bool deleted = answered && ClassifyCardVerdict(ReplyData, ReplyDataLength) == CardVerdict::Accepted;
+    const bool deleted = answered && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
     if (answered) SetText("edCardMsg", deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
     w_->ShowResult(deleted ? 1 : 0);
     if (!deleted) {
@@ -273,7 +252,7 @@ void CardTransfer::btnReturnCardClick()
 
 void CardTransfer::btnSendCardDataClick()
 {
-    if (!w_->PortOpen) {
+    if (!w_->Link->PortOpen) {
         Notice(ModuleText(393), Dialogs::MbIconStop);
         return;
     }
@@ -305,7 +284,7 @@ void CardTransfer::btnSendCardDataClick()
         requests.push_back(request.bytes);
     }
 
-    BusyWindow busy(w_);
+    LongTask busy(*w_->Link, {w_});
     auto* percent = Control<QLabel>("labPercent");
     auto* bar = Control<QProgressBar>("prbSendCard");
     if (Control<QCheckBox>("chkClearFirst")->isChecked()
@@ -323,7 +302,7 @@ void CardTransfer::btnSendCardDataClick()
         percent->setText(QStringLiteral("%1/%2").arg(i).arg(rows));
         bool stored = false;
         if (Exchange(CmdCardWrite, requests[size_t(i - 1)], 0, CardVerdictReplySize)) {
-            stored = ClassifyCardVerdict(ReplyData, ReplyDataLength) == CardVerdict::Accepted;
+            stored = ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
             SetText("edCardMsg", stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
         }
         if (!stored) ++refused;
@@ -336,7 +315,7 @@ void CardTransfer::btnSendCardDataClick()
 
 void CardTransfer::btnClearAllCardClick()
 {
-    if (!w_->PortOpen) return;
+    if (!w_->Link->PortOpen) return;
     const int yesNo = Dialogs::MbYesNo | Dialogs::MbIconQuestion;
     bool cleared = false;
     if (Dialogs::MessageBox(ModuleText(378), Dialogs::MessageCaption(), yesNo) == Dialogs::IdYes) {
@@ -416,7 +395,7 @@ void CardTransfer::btnImportCardClick()
 
     int read = 0, added = 0, present = 0, failed = 0;
     {
-        BusyWindow busy(w_);
+        LongTask busy(*w_->Link, {w_});
         TConnection& conn = *w_->adoConn;
         for (quint64 n = range.first; n <= range.last; ++n) {
             ProcessMessages();
@@ -425,10 +404,10 @@ void CardTransfer::btnImportCardClick()
                 ++failed;
                 continue;
             }
-            const CardReplyKind kind = ClassifyCardReadReply(ReplyDataLength);
+            const CardReplyKind kind = ClassifyCardReadReply(w_->Link->ReplyDataLength);
             if (kind == CardReplyKind::EmptySlot) continue;
             CardRecordView v;
-            if (kind != CardReplyKind::Record || !DecodeCardRecord(ReplyData, ReplyDataLength, &v)) {
+            if (kind != CardReplyKind::Record || !DecodeCardRecord(w_->Link->ReplyData, w_->Link->ReplyDataLength, &v)) {
                 ++failed;
                 continue;
             }
@@ -501,7 +480,7 @@ void CardTransfer::btnExportCard1Click()
         range = ParseCardRange(Text("edCardNoS"), Text("edCardNoE"));
     }
     for (const char* name : {"edCardAddUID", "edCardAddPIN", "edCardAddText", "edCardMsg", "edFloor"}) SetText(name, QString());
-    if (!w_->PortOpen) {
+    if (!w_->Link->PortOpen) {
         Notice(ModuleText(393), Dialogs::MbIconStop);
         return;
     }
@@ -531,7 +510,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
     CsvFileWriter file(path);
     bool written = false;
     {
-        BusyWindow busy(w_);
+        LongTask busy(*w_->Link, {w_});
         if (!file.Open()) {
             Notice(QStringLiteral("The file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), file.ErrorText()),
                    Dialogs::MbIconStop);
@@ -542,7 +521,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
             ProcessMessages();
             if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) continue;
             CardRecordView v;
-            if (!DecodeCardRecord(ReplyData, ReplyDataLength, &v)) continue;
+            if (!DecodeCardRecord(w_->Link->ReplyData, w_->Link->ReplyDataLength, &v)) continue;
             ShowRecord(v, withHolder, false);
             if (withHolder) {
                 const auto holder = holders.value(v.uid);
