@@ -1,6 +1,7 @@
 // The card actions' SQL on both engines: a SQLite file made from the
 // template and a database on the run's PostgreSQL server.
 #include "db/dataset.h"
+#include "db/db_dates.h"
 #include "db/repo/card_transfer.h"
 #include "db/schema.h"
 #include "support/db_fixture.h"
@@ -84,7 +85,7 @@ private slots:
         QVERIFY(card.has_value());
         QCOMPARE(card->cardNo, 1);
 
-        const QDateTime start(QDate(2024, 3, 1), QTime(8, 15)), end(QDate(2047, 1, 1), QTime(23, 59));
+        const QDateTime start = WallClock(QDate(2024, 3, 1), QTime(8, 15)), end = WallClock(QDate(2047, 1, 1), QTime(23, 59));
         AssignCard(db.conn, 1, QStringLiteral("A12"), start, end);
         QCOMPARE(db.Value(QStringLiteral("CardFlag"), 1).toString(), QStringLiteral("1"));
         QCOMPARE(db.Value(QStringLiteral("CardStopUse"), 1).toString(), QStringLiteral("0"));

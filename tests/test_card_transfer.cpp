@@ -5,6 +5,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
+#include "db/db_dates.h"
 #include "link/frame.h"
 #include "platform/dialogs.h"
 #include "support/card_records.h"
@@ -141,9 +142,9 @@ private slots:
         QCOMPARE(b.Flag(5), QStringLiteral("1"));
         QCOMPARE(b.Value(QStringLiteral("SELECT CardStopUse FROM CardData WHERE CardNo = 5")).toString(), QStringLiteral("0"));
         QCOMPARE(TField(b.Value(QStringLiteral("SELECT EffectiveDate FROM CardData WHERE CardNo = 5"))).AsDateTime(),
-                 QDateTime(QDate(2024, 3, 1), QTime(8, 15)));
+                 WallClock(QDate(2024, 3, 1), QTime(8, 15)));
         QCOMPARE(TField(b.Value(QStringLiteral("SELECT ExpireDate FROM CardData WHERE CardNo = 5"))).AsDateTime(),
-                 QDateTime(QDate(2025, 12, 31), QTime(17, 30)));
+                 WallClock(QDate(2025, 12, 31), QTime(17, 30)));
         QCOMPARE(b.C("edMessage")->text(), ModuleText(17));
         QVERIFY(b.Boxes().isEmpty());
     }

@@ -23,6 +23,6 @@ report_skips
 # editors' date pickers) again with the zone east and west of UTC.
 for zone in Asia/Shanghai America/Los_Angeles; do
   echo "== database tests with TZ=$zone"
-  TZ=$zone ctest --test-dir build --output-on-failure -j"$(nproc)" -R '^test_(db_|card_record)'
+  TZ=$zone ctest --test-dir build --output-on-failure -j"$(nproc)" -R '^test_(db_|card_)'
   report_skips
 done

@@ -1,6 +1,7 @@
 #include "db/repo/card_transfer.h"
 
 #include "db/dataset.h"
+#include "db/db_dates.h"
 #include "db/dialect.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
@@ -15,12 +16,6 @@ namespace {
 QString Empty() { return QString::fromLatin1(EmptyCardID); }
 
 } // namespace
-
-QVariant DateValue(const QDateTime& dt)
-{
-    // Wall-clock time, without a zone, so both engines store what was chosen.
-    return dt.isValid() ? QVariant(dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))) : QVariant();
-}
 
 std::optional<CardSlotRow> FindCard(TConnection& conn, const QString& cardId)
 {
@@ -57,7 +52,7 @@ void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QD
 {
     conn.Execute(QStringLiteral("UPDATE CardData SET HolderNo = ?, CardFlag = '1', CardStopUse = '0', "
                                 "EffectiveDate = ?, ExpireDate = ? WHERE CardNo = ?"),
-                 {holderNo, DateValue(start), DateValue(end), cardNo});
+                 {holderNo, DbDateParam(start), DbDateParam(end), cardNo});
 }
 
 void ReturnCard(TConnection& conn, int cardNo)

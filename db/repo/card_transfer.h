@@ -26,7 +26,8 @@ bool HolderExists(TConnection& conn, const QString& holderNo);
 // True when a fingerprint template is linked to this card id.
 bool CardUsedByFingerprint(TConnection& conn, const QString& cardId);
 
-// Assigns the card in slot cardNo: holder, flag "1", stop-use "0", validity.
+// Assigns the card in slot cardNo: holder, flag "1", stop-use "0", validity
+// (wall-clock values, db/db_dates.h).
 void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QDateTime& start, const QDateTime& end);
 // Ends the assignment of slot cardNo: no holder, flag "0", stop-use "0", no
 // validity. The card id stays: the slot holds a free card.
@@ -50,8 +51,5 @@ bool DeleteFreeCard(TConnection& conn, const QString& cardId);
 // flag "0", EmptyCardID, no holder. Number, stop-use and dates stay.
 void ClearAllCards(TConnection& conn);
 void DeleteAllFingerprints(TConnection& conn);
-
-// A validity value as the date columns store it.
-QVariant DateValue(const QDateTime& dt);
 
 } // namespace delk::cardrepo
