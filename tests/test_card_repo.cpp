@@ -2,7 +2,9 @@
 // template and a database on the run's PostgreSQL server.
 #include "db/dataset.h"
 #include "db/db_dates.h"
-#include "db/repo/card_transfer.h"
+#include "db/repo/cards.h"
+#include "db/repo/fingerprints.h"
+#include "db/repo/holders.h"
 #include "db/schema.h"
 #include "support/db_fixture.h"
 
@@ -12,7 +14,7 @@
 #include <memory>
 
 using namespace delk;
-using namespace delk::cardrepo;
+using namespace delk::repo;
 
 namespace {
 

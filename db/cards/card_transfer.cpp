@@ -8,7 +8,9 @@
 #include "db/export/card_csv.h"
 #include "db/export/csv.h"
 #include "db/query_support.h"
-#include "db/repo/card_transfer.h"
+#include "db/repo/cards.h"
+#include "db/repo/fingerprints.h"
+#include "db/repo/holders.h"
 #include "db/schema.h"
 #include "devices/controller/card_record.h"
 #include "app/long_task.h"
@@ -167,14 +169,14 @@ void CardTransfer::btnGetCardClick()
         return;
     }
     TConnection& conn = *w_->adoConn;
-    if (!cardrepo::HolderExists(conn, holderNo)) {
+    if (!repo::HolderExists(conn, holderNo)) {
         Notice(QStringLiteral("Holder %1 does not exist. Save the holder before assigning a card to it.").arg(holderNo),
                Dialogs::MbIconStop);
         return;
     }
-    const auto slot = cardrepo::FindCard(conn, card);
+    const auto slot = repo::FindCard(conn, card);
     if (!slot) return;
-    cardrepo::AssignCard(conn, slot->cardNo, holderNo, Control<QDateEdit>("dtpCardAddStart")->dateTime(),
+    repo::AssignCard(conn, slot->cardNo, holderNo, Control<QDateEdit>("dtpCardAddStart")->dateTime(),
                          Control<QDateEdit>("dtpCardAddEnd")->dateTime());
     Requery(w_->adoCard);
 
@@ -196,14 +198,14 @@ void CardTransfer::btnAddCardClick()
         Notice(QStringLiteral("Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits.").arg(card), Dialogs::MbIconStop);
         return;
     }
-    if (cardrepo::PlaceCard(*w_->adoConn, card).outcome == cardrepo::PlaceOutcome::Added) Requery(w_->adoCard);
+    if (repo::PlaceCard(*w_->adoConn, card).outcome == repo::PlaceOutcome::Added) Requery(w_->adoCard);
 }
 
 void CardTransfer::btnDelCardClick()
 {
     const QString card = Text("edtAddCardID").trimmed();
     if (card == EmptyId()) return;
-    if (cardrepo::DeleteFreeCard(*w_->adoConn, card)) Requery(w_->adoCard);
+    if (repo::DeleteFreeCard(*w_->adoConn, card)) Requery(w_->adoCard);
 }
 
 void CardTransfer::btnReturnCardClick()
@@ -217,11 +219,11 @@ void CardTransfer::btnReturnCardClick()
         return;
     }
     TConnection& conn = *w_->adoConn;
-    if (cardrepo::CardUsedByFingerprint(conn, card)) {
+    if (repo::CardUsedByFingerprint(conn, card)) {
         Notice(ModuleText(431), Dialogs::MbIconInformation);
         return;
     }
-    const auto slot = cardrepo::FindCard(conn, card);
+    const auto slot = repo::FindCard(conn, card);
     if (!slot) return;
     const BuiltBytes selector = CardUidSelector(card);
     if (!selector.ok()) {
@@ -244,7 +246,7 @@ void CardTransfer::btnReturnCardClick()
                Dialogs::MbIconStop);
         return;
     }
-    cardrepo::ReturnCard(conn, slot->cardNo);
+    repo::ReturnCard(conn, slot->cardNo);
     Requery(view);
 }
 
@@ -329,12 +331,12 @@ void CardTransfer::btnClearAllCardClick()
     WaitProcessing(2000);
     if (Dialogs::MessageBox(ModuleText(379), Dialogs::MessageCaption(), yesNo) != Dialogs::IdYes) return;
     TConnection& conn = *w_->adoConn;
-    cardrepo::ClearAllCards(conn);
+    repo::ClearAllCards(conn);
     w_->btnHolderCardClick();
     // The fingerprint templates go only on a second, explicit Yes.
     if (Dialogs::MessageBox(ModuleText(448), Dialogs::MessageCaption(), yesNo | Dialogs::MbDefButton2) != Dialogs::IdYes)
         return;
-    cardrepo::DeleteAllFingerprints(conn);
+    repo::DeleteAllFingerprints(conn);
     RunQuery(w_->adoFingerData, QStringLiteral("SELECT * FROM FingerDataV2 ORDER BY FingerNo"));
 }
 
@@ -418,10 +420,10 @@ void CardTransfer::btnImportCardClick()
                 continue;
             }
             try {
-                switch (cardrepo::PlaceCard(conn, v.uid).outcome) {
-                case cardrepo::PlaceOutcome::Added: ++added; break;
-                case cardrepo::PlaceOutcome::AlreadyPresent: ++present; break;
-                case cardrepo::PlaceOutcome::NoFreeSlot: ++failed; break;
+                switch (repo::PlaceCard(conn, v.uid).outcome) {
+                case repo::PlaceOutcome::Added: ++added; break;
+                case repo::PlaceOutcome::AlreadyPresent: ++present; break;
+                case repo::PlaceOutcome::NoFreeSlot: ++failed; break;
                 }
             } catch (const DelkError&) {
                 ++failed;

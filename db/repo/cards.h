@@ -3,7 +3,9 @@
 // EmptyCardID. One function per statement, each taking the connection (or
 // the query that shows the rows in a grid) and its values, always bound as
 // parameters; no function knows a widget. Errors raise DelkError.
+#include <QDateTime>
 #include <QString>
+#include <optional>
 
 class TConnection;
 class TDataSet;
@@ -33,5 +35,44 @@ void OpenHolderCards(TDataSet& query);
 
 // Opens query on one holder's slots by number: CardNo, CardID, HolderNo.
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo);
+
+// ---- moving cards (assignment, return, import, clearing) ----
+// Card ids and holder numbers compare without regard to letter case on both
+// engines.
+
+struct CardSlotRow {
+    int cardNo = 0;
+    QString cardId;
+    QString holderNo;
+    QString cardFlag;
+};
+
+// The slot holding this card id (the lowest when several do).
+std::optional<CardSlotRow> FindCard(TConnection& conn, const QString& cardId);
+
+// Assigns the card in slot cardNo: holder, flag "1", stop-use "0", validity
+// (wall-clock values, db/db_dates.h).
+void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QDateTime& start, const QDateTime& end);
+// Ends the assignment of slot cardNo: no holder, flag "0", stop-use "0", no
+// validity. The card id stays: the slot holds a free card.
+void ReturnCard(TConnection& conn, int cardNo);
+
+enum class PlaceOutcome { Added, AlreadyPresent, NoFreeSlot };
+struct PlaceResult {
+    PlaceOutcome outcome = PlaceOutcome::NoFreeSlot;
+    int cardNo = 0;   // the slot that now holds the card, or already held it
+};
+// Puts a card id into the free slot with the lowest number, unless a slot
+// already holds it (then nothing changes). Only CardID is written.
+PlaceResult PlaceCard(TConnection& conn, const QString& cardId);
+
+// Frees the slot of a card id that no holder has (CardID back to
+// EmptyCardID); false, and nothing changed, when the card is unknown,
+// assigned or has a holder.
+bool DeleteFreeCard(TConnection& conn, const QString& cardId);
+
+// Every slot whose CardStopUse is '0' or whose CardFlag is '1' becomes free:
+// flag "0", EmptyCardID, no holder. Number, stop-use and dates stay.
+void ClearAllCards(TConnection& conn);
 
 } // namespace delk::repo

@@ -139,4 +139,13 @@ std::optional<QString> AdoptCardForTemplate(TConnection& conn, const QString& ca
     return holder;
 }
 
+bool CardUsedByFingerprint(TConnection& conn, const QString& cardId)
+{
+    return !conn
+                .Scalar(QStringLiteral("SELECT CardID FROM FingerDataV2 WHERE %1")
+                            .arg(TextEqualsNoCase(conn.engine(), QStringLiteral("CardID"))),
+                        {cardId})
+                .isNull();
+}
+
 } // namespace delk::repo

@@ -12,6 +12,8 @@
 class TConnection;
 class TDataSet;
 
+#include <QString>
+
 namespace delk::repo {
 
 // The holder a template is filed under when its card is new to the database.
@@ -70,5 +72,8 @@ std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId);
 // never filed under another person. Returns the holder's number; nothing
 // when no slot is free (then nothing is written).
 std::optional<QString> AdoptCardForTemplate(TConnection& conn, const QString& cardId);
+
+// True when a template is linked to this card id (letter case ignored).
+bool CardUsedByFingerprint(TConnection& conn, const QString& cardId);
 
 } // namespace delk::repo

@@ -6,6 +6,11 @@
 class TConnection;
 class TDataSet;
 
+#include <QString>
+
 namespace delk::repo {
+
+// True when a holder has this number (letter case ignored).
+bool HolderExists(TConnection& conn, const QString& holderNo);
 
 } // namespace delk::repo

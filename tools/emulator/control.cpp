@@ -1,8 +1,7 @@
 #include "control.h"
 
-#include "cards.h"
-
 #include "bytes.h"
+#include "cards.h"
 
 #include <QDate>
 #include <QRegularExpression>
