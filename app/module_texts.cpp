@@ -450,7 +450,7 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 445 */ {"IODate", "进出日期", "進出日期"},
     /* 446 */ {"IOTime", "进出时间", "進出時間"},
     /* 447 */ {"IOStatus", "进出状态", "進出狀態"},
-    /* 448 */ {"Delete All Fingerprint Templates From Database, Too?", "同时删除数据库中的全部指纹模板?", "同時刪除資料庫中的全部指紋範本?"},
+    /* 448 */ {"Delete All Fingerprint Templates From Database, Too?", "是否同时删除数据库中的全部指纹模板？", "是否同時刪除資料庫中的全部指紋範本？"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");
