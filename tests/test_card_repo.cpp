@@ -21,10 +21,9 @@ namespace {
 // A working database with free slots 1..slotCount on the engine a test row names.
 class Db {
 public:
-    bool Open(const QString& engine, int slotCount)
+    void Open(const QString& engine, int slotCount)
     {
         if (engine == QLatin1String("postgresql")) {
-            if (!PgAvailable()) return false;
             pg_ = std::make_unique<PgDatabase>();
             conn.SetTarget(pg_->Target());
             for (const TableDefinition& t : WorkingSchema())
@@ -38,7 +37,6 @@ public:
         for (int n = 1; n <= slotCount; ++n)
             conn.Execute(QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (?, ?, '0')"),
                          {n, QString::fromLatin1(EmptyCardID)});
-        return true;
     }
     ~Db() { conn.Close(); }
     QVariant Value(const QString& column, int slot)
@@ -60,10 +58,11 @@ void EngineRows()
     QTest::newRow("postgresql") << QStringLiteral("postgresql");
 }
 
-#define OPEN_DB(db, slotCount)                                                                      \
-    QFETCH(QString, engine);                                                                    \
-    Db db;                                                                                      \
-    if (!db.Open(engine, slotCount)) QSKIP("DELK_PG_HOST is not set: no PostgreSQL server in this run")
+#define OPEN_DB(db, slotCount)                                  \
+    QFETCH(QString, engine);                                    \
+    if (engine == QLatin1String("postgresql")) REQUIRE_PG();    \
+    Db db;                                                      \
+    db.Open(engine, slotCount)
 
 } // namespace
 

@@ -52,13 +52,16 @@ struct Bench {
     // The slot number the device keeps a UID (16 digits, most significant first) in, 0 when none.
     int DeviceSlotOf(const QString& uid) { return emu.Control(QStringLiteral("card find ") + uid).mid(3).toInt(); }
     QString Ctl(const QString& line) { return emu.Control(line); }
-    // The data of the last request the device received, and its command.
+    // The data of the last request the device received, and its command;
+    // the frame must be exactly the plain request frame of that data.
     QByteArray LastData(quint16* command = nullptr)
     {
-        ParsedRequest r;
-        TakeRequest(emu.LastRequest(), &r);
-        if (command) *command = r.command;
-        return r.data;
+        const QByteArray frame = emu.LastRequest();
+        if (frame.size() < 7) return {};
+        const quint16 code = quint16(quint8(frame[5]) << 8 | quint8(frame[6]));
+        const QByteArray data = frame.mid(7);
+        if (command) *command = code;
+        return BuildCommandFrame(code, data) == frame ? data : QByteArray("<framed otherwise>");
     }
     void AddHolder(const QString& no, const QString& name) const
     {
