@@ -57,24 +57,6 @@ QString StatusWord(const QString& statusText)
     }
 }
 
-QString CsvField(const QString& field)
-{
-    const bool quote = field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"'))
-                       || field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
-    if (!quote) return field;
-    QString f = field;
-    f.replace(QLatin1String("\""), QLatin1String("\"\""));
-    return QLatin1Char('"') + f + QLatin1Char('"');
-}
-
-QString CsvLine(const QStringList& fields)
-{
-    QStringList quoted;
-    quoted.reserve(fields.size());
-    for (const QString& f : fields) quoted << CsvField(f);
-    return quoted.join(QLatin1Char(','));
-}
-
 QString DeviceLogLines::Line(quint32 index, const QStringList& body)
 {
     QStringList fields = body;

@@ -2,6 +2,7 @@
 // Plain text work of the access log: the texts an event is stored with, the
 // monitor's status words, the lines of the log export files, and the index
 // and month ranges the exports take. No widgets, no database.
+#include "db/export/csv.h"   // CsvField, CsvLine
 #include "devices/controller/log_record.h"
 
 #include <QDate>
@@ -29,11 +30,6 @@ QString IoTimeText(int hour, int minute, int second);
 // number ("0011" is 11, "Disable Card"); empty when the status has no word.
 QString StatusWord(const QString& statusText);
 
-// One field of a CSV line: quoted (with its quotes doubled) only when it holds
-// a comma, a double quote or a line break.
-QString CsvField(const QString& field);
-// The fields joined by ",", each as CsvField writes it.
-QString CsvLine(const QStringList& fields);
 
 inline const char* const DeviceLogHeader = "INDEX,DATE/TIME,UID,ID,CH,STATUS";
 inline const char* const DatabaseLogHeader = "INDEX,DATE/TIME,CardNo,UID,HolderNo,DoorNo,STATUS";
