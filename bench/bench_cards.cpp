@@ -6,6 +6,8 @@
 // purpose (500 ms before sending).
 #include "app/module.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/panels/card_view_panel.h"
 #include "link/device_link.h"
 #include "support/card_records.h"
 #include "support/emulator.h"
@@ -65,7 +67,7 @@ void SendAll(WindowFixture& fx, Emulator& emu, const char* link, int cards)
 {
     TfrmModule* w = fx.Window();
     w->findChild<QCheckBox*>(QStringLiteral("chkClearFirst"))->setChecked(false);
-    w->btnHolderCardClick();
+    w->pnlCardView->btnHolderCardClick();
     emu.Control(QStringLiteral("card clear"));
     QElapsedTimer t;
     t.start();
@@ -103,9 +105,9 @@ int main(int argc, char** argv)
     w->show();
 
     // 1,000 assigned cards in the holder-card view.
-    w->adoConn->Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
+    w->dbModule->adoConn->Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
                                        "VALUES ('0001', 'Bench', '1', 1)"));
-    w->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = printf('%016X', CardNo), HolderNo = '0001', "
+    w->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = printf('%016X', CardNo), HolderNo = '0001', "
                                        "CardFlag = '1', CardStopUse = '0' WHERE CardNo <= ?"),
                         {sendCount});
 
@@ -122,7 +124,7 @@ int main(int argc, char** argv)
     if (!fx.ConnectTcp(emu.TcpPort())) return 1;
 
     // Import 1,000 cards into free slots.
-    w->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+    w->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
     FillDevice(emu, importCount);
     Set(w, "edtCS", QStringLiteral("1"));
     Set(w, "edtCE", QString::number(importCount));
@@ -132,7 +134,7 @@ int main(int argc, char** argv)
     const double import = Ms(t);
     const double importBare = BareMs(w, 0x8052, importCount, [](int i) { return Selector(quint32(i)); });
     Report("import (TCP)", importCount, import, importBare, 0);
-    const int stored = w->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
+    const int stored = w->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
     if (stored != importCount) std::printf("  (only %d cards stored)\n", stored);
 
     // Export 10,000 records to CSV.

@@ -128,7 +128,7 @@ private slots:
         QCOMPARE(db.Value(QStringLiteral("CardID"), 3).toString(), QStringLiteral("D3"));
 
         db.conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, CardID) VALUES (1, 'D3')"));
-        DeleteAllFingerprints(db.conn);
+        DeleteAllFingerTemplates(db.conn);
         QCOMPARE(db.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 0);
     }
 };

@@ -5,6 +5,8 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/panels/card_view_panel.h"
 #include "db/db_dates.h"
 #include "link/frame.h"
 #include "platform/dialogs.h"
@@ -45,8 +47,8 @@ struct Bench {
     T* C(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
     void Click(const char* name) const { C<QPushButton>(name)->click(); }
     void Set(const char* name, const QString& text) const { C(name)->setText(text); }
-    void Sql(const QString& sql, const QVariantList& params = {}) const { w->adoConn->Execute(sql, params); }
-    QVariant Value(const QString& sql, const QVariantList& params = {}) const { return w->adoConn->Scalar(sql, params); }
+    void Sql(const QString& sql, const QVariantList& params = {}) const { w->dbModule->adoConn->Execute(sql, params); }
+    QVariant Value(const QString& sql, const QVariantList& params = {}) const { return w->dbModule->adoConn->Scalar(sql, params); }
     int Requests() { return emu.Control(QStringLiteral("requests")).mid(3).toInt(); }
     int DeviceCards() { return emu.Control(QStringLiteral("card count")).mid(3).toInt(); }
     // The slot number the device keeps a UID (16 digits, most significant first) in, 0 when none.
@@ -269,7 +271,7 @@ private slots:
             b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, '0001', '00000000aabbccdd')"));
         else if (fault != QLatin1String("unlinked"))
             QCOMPARE(b.Ctl(QStringLiteral("card fault ") + fault), QStringLiteral("OK"));
-        b.w->btnHolderCardClick();
+        b.w->pnlCardView->btnHolderCardClick();
         const int requests = b.Requests();
         b.Click("btnReturnCard");
 
@@ -281,7 +283,7 @@ private slots:
         if (returned) {
             QCOMPARE(b.LastData(), QByteArray::fromHex("0100000000000000DDCCBBAA00000000"));
             QVERIFY(b.Boxes().isEmpty());
-            QCOMPARE(b.w->adoCardHolder->HeldRows(), 0);
+            QCOMPARE(b.w->dbModule->adoCardHolder->HeldRows(), 0);
         } else {
             QCOMPARE(b.Boxes().size(), 1);
             QVERIFY2(b.Boxes()[0].startsWith(message), qPrintable(b.Boxes()[0]));
@@ -306,7 +308,7 @@ private slots:
         b.PutCard(3, QStringLiteral("FF"));   // free: not sent
         b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());   // gone after the clearing
         b.SetCardFields();
-        b.w->btnHolderCardClick();
+        b.w->pnlCardView->btnHolderCardClick();
         b.Click("btnSendCardData");
 
         QCOMPARE(b.DeviceCards(), 3);
@@ -329,7 +331,7 @@ private slots:
         for (int i = 1; i <= 3; ++i) b.PutCard(i, QStringLiteral("A%1").arg(i), QStringLiteral("0001"));
         b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
         b.C<QCheckBox>("chkClearFirst")->setChecked(false);
-        b.w->btnHolderCardClick();
+        b.w->pnlCardView->btnHolderCardClick();
         QCOMPARE(b.Ctl(QStringLiteral("card fault refuse after 2")), QStringLiteral("OK"));
         const int requests = b.Requests();
         b.Click("btnSendCardData");
@@ -363,7 +365,7 @@ private slots:
         if (message.contains(QLatin1String("12G4"))) b.PutCard(2, QStringLiteral("12G4"), QStringLiteral("0001"));
         if (!field.isEmpty()) b.Set(qPrintable(field), value);
         b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
-        b.w->btnHolderCardClick();
+        b.w->pnlCardView->btnHolderCardClick();
         const int requests = b.Requests();
         b.Click("btnSendCardData");
         QCOMPARE(b.Boxes().size(), 1);
@@ -547,14 +549,14 @@ private slots:
         b.Ctl(QStringLiteral("card put 1 ") + GuestCard().Hex());
         b.Ctl(QStringLiteral("card put 2 ") + FloorCard().Hex());
         b.Ctl(QStringLiteral("card put 3 ") + PlainCard(3).Hex());
-        b.w->btnHolderCardClick();
+        b.w->pnlCardView->btnHolderCardClick();
         const QString path = b.fx.WorkDir() + QStringLiteral("/HOLDERS.CSV");
         b.fx.dialogs.fileNames.enqueue(path);
         b.Click("btnExportCard1");
         QCOMPARE(Lines(path), Lines(QFINDTESTDATA("data/cards/export_holders.csv")));
         // The view is loaded again and its first row shown.
         QCOMPARE(b.C<QLabel>("labHolderName")->text(), QStringLiteral("Ann"));
-        QCOMPARE(b.w->adoCardHolder->RecNo(), 0);
+        QCOMPARE(b.w->dbModule->adoCardHolder->RecNo(), 0);
     }
 
     void exportRefusalsLeaveNoFile_data()
@@ -602,7 +604,7 @@ private slots:
         b.PutCard(1, QStringLiteral("C1"), QStringLiteral("0001"));
         b.PutCard(2, QStringLiteral("C2"), QStringLiteral("0001"));
         b.SetCardFields();
-        b.w->btnHolderCardClick();
+        b.w->pnlCardView->btnHolderCardClick();
         b.Click("btnSendCardData");
         QCOMPARE(b.DeviceCards(), 2);
         QCOMPARE(b.LastData(), WriteRequest("C200000000000000"));

@@ -5,6 +5,9 @@
 #include "app/module_texts.h"
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/panels/auto_add_panel.h"
+#include "db/panels/card_view_panel.h"
 #include "db/export/card_csv.h"
 #include "db/export/csv.h"
 #include "db/query_support.h"
@@ -68,7 +71,6 @@ void InstallCardTransfer(TfrmModule* window)
         {"btnClearAllCard", &CardTransfer::btnClearAllCardClick},
         {"btnImportCard", &CardTransfer::btnImportCardClick},
         {"btnActiveExport", &CardTransfer::btnActiveExportClick},
-        {"btnExitPnl", &CardTransfer::btnExitPnlClick},
         {"btnExportCard", &CardTransfer::btnExportCardClick},
         {"btnExportCard1", &CardTransfer::btnExportCard1Click},
     };
@@ -144,7 +146,7 @@ CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* inv
 
 void CardTransfer::ShowCurrentFreeCard()
 {
-    TDataSet* free = w_->adoCard;
+    TDataSet* free = w_->dbModule->adoCard;
     if (free && free->Active() && !free->IsEmpty())
         SetText("edtAddCardID", free->FieldByName(QStringLiteral("CardID")).AsString());
 }
@@ -168,7 +170,7 @@ void CardTransfer::btnGetCardClick()
         Notice(QStringLiteral("Card %1 was not assigned: %2.").arg(card, request.error), Dialogs::MbIconStop);
         return;
     }
-    TConnection& conn = *w_->adoConn;
+    TConnection& conn = *w_->dbModule->adoConn;
     if (!repo::HolderExists(conn, holderNo)) {
         Notice(QStringLiteral("Holder %1 does not exist. Save the holder before assigning a card to it.").arg(holderNo),
                Dialogs::MbIconStop);
@@ -178,7 +180,7 @@ void CardTransfer::btnGetCardClick()
     if (!slot) return;
     repo::AssignCard(conn, slot->cardNo, holderNo, Control<QDateEdit>("dtpCardAddStart")->dateTime(),
                          Control<QDateEdit>("dtpCardAddEnd")->dateTime());
-    Requery(w_->adoCard);
+    Requery(w_->dbModule->adoCard);
 
     SetText("edCardMsg", QString());
     WaitProcessing(300);
@@ -198,19 +200,19 @@ void CardTransfer::btnAddCardClick()
         Notice(QStringLiteral("Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits.").arg(card), Dialogs::MbIconStop);
         return;
     }
-    if (repo::PlaceCard(*w_->adoConn, card).outcome == repo::PlaceOutcome::Added) Requery(w_->adoCard);
+    if (repo::PlaceCard(*w_->dbModule->adoConn, card).outcome == repo::PlaceOutcome::Added) Requery(w_->dbModule->adoCard);
 }
 
 void CardTransfer::btnDelCardClick()
 {
     const QString card = Text("edtAddCardID").trimmed();
     if (card == EmptyId()) return;
-    if (repo::DeleteFreeCard(*w_->adoConn, card)) Requery(w_->adoCard);
+    if (repo::DeleteFreeCard(*w_->dbModule->adoConn, card)) Requery(w_->dbModule->adoCard);
 }
 
 void CardTransfer::btnReturnCardClick()
 {
-    TDataSet* view = w_->adoCardHolder;
+    TDataSet* view = w_->dbModule->adoCardHolder;
     if (!view->Active() || view->IsEmpty()) return;
     const QString card = view->FieldByName(QStringLiteral("CardID")).AsString().trimmed();
     if (card == EmptyId()) return;
@@ -218,7 +220,7 @@ void CardTransfer::btnReturnCardClick()
         Notice(ModuleText(393), Dialogs::MbIconStop);
         return;
     }
-    TConnection& conn = *w_->adoConn;
+    TConnection& conn = *w_->dbModule->adoConn;
     if (repo::CardUsedByFingerprint(conn, card)) {
         Notice(ModuleText(431), Dialogs::MbIconInformation);
         return;
@@ -268,7 +270,7 @@ void CardTransfer::btnSendCardDataClick()
 
     // Every record is built before anything is sent: a bad field or card id
     // stops the sending before the controller is touched.
-    TDataSet* view = w_->adoCardHolder;
+    TDataSet* view = w_->dbModule->adoCardHolder;
     const int rows = view->HeldRows();
     const int idField = view->FieldIndex(QStringLiteral("CardID"));
     QString invalid;
@@ -330,14 +332,14 @@ void CardTransfer::btnClearAllCardClick()
     }
     WaitProcessing(2000);
     if (Dialogs::MessageBox(ModuleText(379), Dialogs::MessageCaption(), yesNo) != Dialogs::IdYes) return;
-    TConnection& conn = *w_->adoConn;
+    TConnection& conn = *w_->dbModule->adoConn;
     repo::ClearAllCards(conn);
-    w_->btnHolderCardClick();
+    w_->pnlCardView->btnHolderCardClick();
     // The fingerprint templates go only on a second, explicit Yes.
     if (Dialogs::MessageBox(ModuleText(448), Dialogs::MessageCaption(), yesNo | Dialogs::MbDefButton2) != Dialogs::IdYes)
         return;
-    repo::DeleteAllFingerprints(conn);
-    RunQuery(w_->adoFingerData, QStringLiteral("SELECT * FROM FingerDataV2 ORDER BY FingerNo"));
+    repo::DeleteAllFingerTemplates(conn);
+    RunQuery(w_->dbModule->adoFingerData, QStringLiteral("SELECT * FROM FingerDataV2 ORDER BY FingerNo"));
 }
 
 // ------------------------------------------------------------------- import
@@ -398,7 +400,7 @@ void CardTransfer::btnImportCardClick()
     int read = 0, added = 0, present = 0, failed = 0;
     {
         LongTask busy(*w_->Link, {w_});
-        TConnection& conn = *w_->adoConn;
+        TConnection& conn = *w_->dbModule->adoConn;
         for (quint64 n = range.first; n <= range.last; ++n) {
             ProcessMessages();
             bar->setValue(int(qMin<quint64>(n, quint64(INT_MAX))));
@@ -430,7 +432,7 @@ void CardTransfer::btnImportCardClick()
             }
         }
         SetText("edCardMsg", failed ? QStringLiteral("ERROR") : QStringLiteral("OK"));
-        w_->btnAutoAddClick();
+        w_->pnlAutoAddCard->btnAutoAddClick();
     }
     Notice(QStringLiteral("Card import: %1 read, %2 added, %3 already present, %4 failed.")
                .arg(read)
@@ -449,8 +451,6 @@ void CardTransfer::btnActiveExportClick()
     panel->show();
     panel->raise();
 }
-
-void CardTransfer::btnExitPnlClick() { Control<QFrame>("pnlExportCard")->hide(); }
 
 QString CardTransfer::ChooseExportFile()
 {
@@ -473,7 +473,7 @@ void CardTransfer::btnExportCardClick()
 
 void CardTransfer::btnExportCard1Click()
 {
-    TDataSet* view = w_->adoCardHolder;
+    TDataSet* view = w_->dbModule->adoCardHolder;
     CardRange range;
     if (view->Active() && view->HeldRows() > 0) {
         range.first = 1;
@@ -499,7 +499,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
 {
     // The holder of each card of the holder-card view, by card id.
     QHash<QString, std::pair<QString, QString>> holders;
-    TDataSet* view = w_->adoCardHolder;
+    TDataSet* view = w_->dbModule->adoCardHolder;
     if (withHolder && view->Active()) {
         const int id = view->FieldIndex(QStringLiteral("CardID"));
         const int no = view->FieldIndex(QStringLiteral("HolderNo"));
@@ -533,8 +533,8 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
             }
         }
         if (withHolder) {
-            w_->btnHolderCardClick();
-            w_->dbgShowCellClick();
+            w_->pnlCardView->btnHolderCardClick();
+            w_->pnlCardView->dbgShowCellClick();
         }
         written = file.Commit();
     }

@@ -32,8 +32,7 @@ public:
     // Import.
     void btnImportCardClick();
     // Export.
-    void btnActiveExportClick();
-    void btnExitPnlClick();
+    void btnActiveExportClick();   // the panel's own Exit hides it again
     void btnExportCardClick();
     void btnExportCard1Click();
 
