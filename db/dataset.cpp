@@ -377,6 +377,7 @@ void TDataSet::Close()
     cells_.clear();
     row_ = -1;
     eof_ = bof_ = true;
+    sort_.clear();
     emit Changed();
 }
 
@@ -532,6 +533,44 @@ bool TDataSet::Locate(const QString& fieldNames, const QVariantList& values, boo
     return false;
 }
 
+void TDataSet::SetSort(const QString& sortText)
+{
+    RequireActive();
+    const QStringList parts = sortText.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (parts.isEmpty()) return;
+    const int field = FieldIndex(parts.first());
+    if (field < 0) throw DelkError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), parts.first()));
+    const bool descending = parts.size() > 1 && parts.at(1).compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0;
+    const int rows = HeldRows();
+    const size_t width = size_t(FieldCount());
+    std::vector<int> order(static_cast<size_t>(rows));
+    for (int r = 0; r < rows; ++r) order[size_t(r)] = r;
+    // Nulls first; numbers and dates by value, texts without regard to case.
+    auto less = [&](int a, int b) {
+        const QVariant& x = cells_[size_t(a) * width + size_t(field)];
+        const QVariant& y = cells_[size_t(b) * width + size_t(field)];
+        if (x.isNull() || y.isNull()) return x.isNull() && !y.isNull();
+        if (x.userType() == QMetaType::QString && y.userType() == QMetaType::QString)
+            return x.toString().compare(y.toString(), Qt::CaseInsensitive) < 0;
+        return QVariant::compare(x, y) == QPartialOrdering::Less;
+    };
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return descending ? less(b, a) : less(a, b); });
+    emit AboutToChange();
+    std::vector<QVariant> sorted;
+    sorted.reserve(cells_.size());
+    int current = -1;
+    for (int i = 0; i < rows; ++i) {
+        const size_t from = size_t(order[size_t(i)]) * width;
+        for (size_t f = 0; f < width; ++f) sorted.push_back(std::move(cells_[from + f]));
+        if (order[size_t(i)] == row_) current = i;
+    }
+    cells_ = std::move(sorted);
+    sort_ = sortText;
+    row_ = current;
+    emit Changed();
+    emit CurrentRowChanged(row_);
+}
+
 // ---------------------------------------------------------------- TDataSource
 
 TDataSource::TDataSource(TDataSet* dataSet, const QStringList& fields, QObject* parent)
@@ -618,6 +657,12 @@ bool TDataSource::setHeaderData(int section, Qt::Orientation orientation, const 
     titles_.insert(section, value.toString());
     emit headerDataChanged(orientation, section, section);
     return true;
+}
+
+QString TDataSource::ColumnField(int column) const
+{
+    if (column < 0 || column >= int(map_.size())) return QString();
+    return ds_->FieldName(map_[size_t(column)]);
 }
 
 void TDataSource::FollowDataSet(int row)

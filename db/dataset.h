@@ -197,6 +197,12 @@ public:
     // values; true when found, else the current row stays.
     bool Locate(const QString& fieldNames, const QVariantList& values, bool caseInsensitive);
 
+    // Orders the held rows by one field, "Field" ascending or "Field DESC"
+    // descending, without running the SQL again; the current row stays the
+    // same row. Cleared when the data set closes.
+    void SetSort(const QString& sortText);
+    const QString& Sort() const { return sort_; }
+
 signals:
     void AboutToChange();
     void Changed();
@@ -217,6 +223,7 @@ private:
     int row_ = -1;
     bool eof_ = true;
     bool bof_ = true;
+    QString sort_;
 };
 
 // Shows a query in a grid: one column per field name given (all fields when
@@ -239,6 +246,8 @@ public:
     QVariant data(const QModelIndex& index, int role) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
+    // The name of the data set field a grid column shows (empty when none).
+    QString ColumnField(int column) const;
 
 private:
     void Reload();

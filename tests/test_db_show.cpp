@@ -158,12 +158,9 @@ private slots:
         w->show();
         QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("DB Not Ready"));
         QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
-        // The card-slot step's query error is shown, and the steps end there.
-        QCOMPARE(fx.dialogs.boxes.size(), 1);
-        QCOMPARE(fx.dialogs.boxes[0].caption, Dialogs::ApplicationTitle());
-        QVERIFY2(fx.dialogs.boxes[0].text.startsWith(QStringLiteral("No database is open: \"DELKDB.mdb\" was not found")),
-                 qPrintable(fx.dialogs.boxes[0].text));
-        QCOMPARE(w->windowTitle(), kDesignedCaption);
+        // The card-holder steps do nothing without a database, and the steps go on.
+        QVERIFY2(fx.dialogs.boxes.isEmpty(), qPrintable(fx.dialogs.Texts().join(QLatin1Char('|'))));
+        QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
         QVERIFY(!QFile::exists(LocalDb(fx)));
         // Registering a linked device does nothing without a database.
         w->pnDeviceID->setText(QStringLiteral("1"));
@@ -306,13 +303,13 @@ private slots:
                                         "'2021-01-01 10:00:00', '2049-05-05 12:00:00')")});
         TfrmModule* w = fx.Create();
         w->show();
-        // The start step showed the slot; the failing end left its editors as they were.
+        // The end picker shows its last date, the end text follows it, and the user is told once.
         QCOMPARE(fx.dialogs.boxes.size(), 1);
         QVERIFY2(fx.dialogs.boxes[0].text.contains(QStringLiteral("2049/05/05")), qPrintable(fx.dialogs.boxes[0].text));
         QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000B1"));
         QCOMPARE(w->dtpCardAddStart->date(), QDate(2021, 1, 1));
         QCOMPARE(w->dtpCardAddEnd->date(), QDate(2048, 1, 1));
-        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2048/01/01 00:00"));
+        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2048/01/01 12:00"));
     }
 
     void wheelMovesOneRow()

@@ -8,6 +8,8 @@
 #include "db/logs/log_group.h"
 #include "db/repo/cards.h"
 #include "devices/reader/fingerprint_group.h"
+#include "link/command_codes.h"
+#include "link/device_link.h"
 
 #include <QGroupBox>
 
@@ -34,16 +36,45 @@ TAutoAddPanel::TAutoAddPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlAutoAddCar
     InstallWheelHook(dbgAutoAddCard, db->adoAutoAdd, [this] { dbgAutoAddCardCellClick(); });
     OnClick(btnAutoAdd, [this] { btnAutoAddClick(); });
     OnClick(btnAllCardData, [this] { btnAutoAddClick(); });
+    OnClick(btnUnusedCard, [this] { btnUnusedCardClick(); });
+    OnClick(btnUsedCard, [this] { btnUsedCardClick(); });
+    w->OnDeviceCommand(btnAutoGetCard, [this] { btnAutoGetCardClick(); });
     OnCellClick(dbgAutoAddCard, [this] { dbgAutoAddCardCellClick(); });
+    OnTitleClick(dbgAutoAddCard, [this](int column) { dbgAutoAddCardTitleClick(column); });
 }
 
 void TAutoAddPanel::btnAutoAddClick()
 {
     w_->gbLog->btnRealTimeOffClick();
     ShowCardHolderPanel(w_, btnAutoAdd, this, 21);
+    if (!WorkingDatabaseOpen(w_)) return;
     repo::FillMissingCardSlots(*w_->dbModule->adoConn);
-    repo::OpenCardSlots(*w_->dbModule->adoAutoAdd);
+    ShowSlotList(repo::SlotList::All);
+}
+
+void TAutoAddPanel::btnUnusedCardClick() { ShowSlotList(repo::SlotList::Unused); }
+
+void TAutoAddPanel::btnUsedCardClick() { ShowSlotList(repo::SlotList::Used); }
+
+void TAutoAddPanel::ShowSlotList(repo::SlotList which)
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    repo::OpenCardSlots(*w_->dbModule->adoAutoAdd, which);
     dbgAutoAddCardCellClick();
 }
 
-void TAutoAddPanel::dbgAutoAddCardCellClick() { w_->gbFingerprint->ShowCardRow(w_->dbModule->adoAutoAdd, true, false); }
+void TAutoAddPanel::btnAutoGetCardClick()
+{
+    w_->edCardMsg->clear();
+    static const QByteArray request("\x02\x00\x00\x00\x00\x00\x00\x00", 8);
+    const bool ok = w_->SendCommand(CmdCardAutoAdd, request, 0) == 1 && w_->Link->ReplyDataLength == 24;
+    w_->ShowResult(ok ? 1 : 0);
+}
+
+void TAutoAddPanel::dbgAutoAddCardCellClick()
+{
+    TDataSet* slotList = w_->dbModule->adoAutoAdd;
+    if (slotList->Active()) w_->gbFingerprint->ShowCardRow(slotList, true, false);
+}
+
+void TAutoAddPanel::dbgAutoAddCardTitleClick(int column) { SortByColumn(dbgAutoAddCard, column); }

@@ -7,6 +7,9 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QTableView;
+namespace delk::repo {
+enum class SlotList;
+}
 
 class TAutoAddPanel : public TCardHolderPanel {
 public:
@@ -30,5 +33,14 @@ public:
     // Shows the panel (realtime polling off), makes sure every card slot
     // exists and lists them, and shows the first in the card editors.
     void btnAutoAddClick();
+    // The free or the assigned slots only; the panel stays as it is.
+    void btnUnusedCardClick();
+    void btnUsedCardClick();
+    // Puts the connected controller into its auto-add-card mode.
+    void btnAutoGetCardClick();
     void dbgAutoAddCardCellClick();
+    void dbgAutoAddCardTitleClick(int column);
+
+private:
+    void ShowSlotList(delk::repo::SlotList which);
 };

@@ -1,13 +1,21 @@
 #include "db/panels/card_holder_panel.h"
 
 #include "app/module.h"
+#include "db/card_holder_rules.h"
+#include "db/dataset.h"
+#include "db/db_module.h"
 #include "db/layout.h"
 #include "db/logs/finger_data_panel.h"
 #include "db/panels/auto_add_panel.h"
 #include "db/panels/card_view_panel.h"
 #include "db/panels/holder_panel.h"
 
+#include "platform/errors.h"
+
+#include <QApplication>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 
 using namespace delk;
 
@@ -34,4 +42,26 @@ void BuildCardHolderArea(TfrmModule* w)
     w->pnlFingerData = new TFingerDataPanel(w);
     // The touch-sensor group of the controller fills this one.
     w->pnlIR = new TCardHolderPanel(w, "pnlIR", 21);
+}
+
+bool WorkingDatabaseOpen(const TfrmModule* w) { return w->dbModule->adoConn->IsSetUp(); }
+
+QColor SkyBlue() { return BgrColor(0xF0CAA6); }
+
+QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
+
+void OnTitleClick(QTableView* grid, std::function<void(int)> handler)
+{
+    QHeaderView* header = grid->horizontalHeader();
+    header->setSectionsClickable(true);
+    QObject::connect(header, &QHeaderView::sectionClicked, grid,
+                     [handler = std::move(handler)](int column) { RunGuarded([&] { handler(column); }); });
+}
+
+void SortByColumn(QTableView* grid, int column)
+{
+    auto* source = static_cast<TDataSource*>(grid->model());
+    TDataSet* ds = source->DataSet();
+    const QString field = source->ColumnField(column);
+    if (ds->Active() && !field.isEmpty()) ds->SetSort(NextSortText(ds->Sort(), field));
 }

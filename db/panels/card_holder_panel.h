@@ -4,9 +4,12 @@
 // panel pnlIR), each shown by its own switch button below them. The window
 // makes the panels once, in that order, before the controller group fills
 // pnlIR.
+#include <QColor>
 #include <QFrame>
+#include <functional>
 
 class QPushButton;
+class QTableView;
 class TfrmModule;
 
 // A panel of the area: hidden and framed at (5, top, 933, 220) until its
@@ -25,3 +28,17 @@ void ShowCardHolderPanel(TfrmModule* window, QPushButton* button, QWidget* panel
 
 // Makes the five panels of the area with their controls.
 void BuildCardHolderArea(TfrmModule* window);
+
+// True when a working database is set up. Without one the area's database
+// handlers do nothing.
+bool WorkingDatabaseOpen(const TfrmModule* window);
+
+// The ground of read-only editors (sky blue, 0xF0CAA6) and of writable ones.
+QColor SkyBlue();
+QColor WindowColor();
+
+// Column-title clicks of a grid run handler(column), guarded.
+void OnTitleClick(QTableView* grid, std::function<void(int)> handler);
+// Sorts the grid's query by the clicked column: descending first, then each
+// further click, on any column, flips the direction.
+void SortByColumn(QTableView* grid, int column);

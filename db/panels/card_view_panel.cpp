@@ -4,10 +4,15 @@
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
+#include "db/card_holder_rules.h"
 #include "db/layout.h"
+#include "db/logs/log_group.h"
 #include "db/panels/export_card_panel.h"
+#include "db/query_support.h"
 #include "db/repo/cards.h"
+#include "db/repo/holders.h"
 #include "devices/reader/fingerprint_group.h"
+#include "platform/errors.h"
 
 #include <QGroupBox>
 #include <QSignalBlocker>
@@ -45,11 +50,33 @@ TCardViewPanel::TCardViewPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlCardView
     InstallWheelHook(dbgShow, db->adoCardHolder, [this] { w_->gbFingerprint->ShowCardRow(w_->dbModule->adoCardHolder, true, false); });
     OnClick(btnHolderCard, [this] { btnHolderCardClick(); });
     OnClick(btnUpdateCardFlag, [this] { btnUpdateCardFlagClick(); });
+    OnClick(btnCardView, [this] { btnCardViewClick(); });
     OnCellClick(dbgShow, [this] { dbgShowCellClick(); });
+    OnTitleClick(dbgShow, [this](int column) { dbgShowTitleClick(column); });
+    // Choosing or typing in a filter runs it.
+    connect(cmbCardDept, &QComboBox::currentTextChanged, this, [this] { RunGuarded([this] { cmbCardDeptCloseUp(); }); });
+    connect(cmbCardHolder, &QComboBox::currentTextChanged, this, [this] { RunGuarded([this] { cmbCardHolderCloseUp(); }); });
+}
+
+void TCardViewPanel::btnCardViewClick()
+{
+    w_->gbLog->btnRealTimeOffClick();
+    ShowCardHolderPanel(w_, btnCardView, this, 21);
+    if (!WorkingDatabaseOpen(w_)) return;
+    btnHolderCardClick();
+    QStringList entries{QString()};
+    for (const repo::Holder& h : repo::ListHolders(*w_->dbModule->adoConn))
+        entries << TrimBlanks(h.no) + QStringLiteral(" : ") + TrimBlanks(h.name);
+    // Filled by the program: the list's own change handling does not run.
+    const QSignalBlocker quiet(cmbCardHolder);
+    cmbCardHolder->clear();
+    cmbCardHolder->addItems(entries);
+    cmbCardHolder->setCurrentIndex(0);
 }
 
 void TCardViewPanel::btnHolderCardClick()
 {
+    if (!WorkingDatabaseOpen(w_)) return;
     {
         // Chosen by the program: the list's own change handling does not run.
         const QSignalBlocker quiet(cmbCardDept);
@@ -63,6 +90,40 @@ void TCardViewPanel::btnHolderCardClick()
     labCardNum->setText(count);
 }
 
-void TCardViewPanel::btnUpdateCardFlagClick() { repo::RepairCardFlags(*w_->dbModule->adoConn); }
+void TCardViewPanel::btnUpdateCardFlagClick()
+{
+    if (WorkingDatabaseOpen(w_)) repo::RepairCardFlags(*w_->dbModule->adoConn);
+}
 
-void TCardViewPanel::dbgShowCellClick() { w_->gbFingerprint->ShowCardRow(w_->dbModule->adoCardHolder, false, true); }
+void TCardViewPanel::dbgShowCellClick()
+{
+    TDataSet* view = w_->dbModule->adoCardHolder;
+    if (view->Active()) w_->gbFingerprint->ShowCardRow(view, false, true);
+}
+
+void TCardViewPanel::dbgShowTitleClick(int column) { SortByColumn(dbgShow, column); }
+
+void TCardViewPanel::ShowFilteredView(bool byDepartment, const QString& key)
+{
+    TDataSet* view = w_->dbModule->adoCardHolder;
+    repo::OpenFilteredHolderCards(*view, byDepartment ? repo::CardViewFilter::Department : repo::CardViewFilter::Holder, key);
+    if (view->IsEmpty()) return;
+    const QString count = QString::number(view->RecordCount());
+    pnlExportCard->edCardNoE->setText(count);
+    labCardNum->setText(count);
+}
+
+void TCardViewPanel::cmbCardDeptCloseUp()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    const QString key = EntryKey(cmbCardDept->currentText());
+    ShowFilteredView(true, key == QStringLiteral("All") ? QString() : key);
+    // Chosen by the program: the holder filter does not run.
+    const QSignalBlocker quiet(cmbCardHolder);
+    if (cmbCardHolder->count() > 0) cmbCardHolder->setCurrentIndex(0);
+}
+
+void TCardViewPanel::cmbCardHolderCloseUp()
+{
+    if (WorkingDatabaseOpen(w_)) ShowFilteredView(false, EntryKey(cmbCardHolder->currentText()));
+}

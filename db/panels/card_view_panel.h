@@ -38,9 +38,19 @@ public:
     QLabel* labCardNum = nullptr;
     TExportCardPanel* pnlExportCard = nullptr;
 
+    // Shows the panel (realtime polling off) with every holder's cards and
+    // the holder filter filled.
+    void btnCardViewClick();
     // Lists every holder's cards; their count goes to the export range's end.
     void btnHolderCardClick();
     // Clears the flag of every card slot not stopped.
     void btnUpdateCardFlagClick();
     void dbgShowCellClick();
+    void dbgShowTitleClick(int column);
+    // The view filtered by the chosen department or holder.
+    void cmbCardDeptCloseUp();
+    void cmbCardHolderCloseUp();
+
+private:
+    void ShowFilteredView(bool byDepartment, const QString& key);
 };

@@ -1,13 +1,18 @@
 #include "db/panels/dept_panel.h"
 
 #include "app/module.h"
+#include "app/module_texts.h"
+#include "db/card_holder_rules.h"
+#include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/layout.h"
 #include "db/logs/finger_data_panel.h"
+#include "db/panels/card_holder_panel.h"
 #include "db/panels/card_view_panel.h"
 #include "db/panels/holder_panel.h"
 #include "db/query_support.h"
 #include "db/repo/departments.h"
+#include "platform/dialogs.h"
 
 #include <QSignalBlocker>
 
@@ -23,6 +28,9 @@ TDeptPanel::TDeptPanel(TfrmModule* window, QWidget* parent) : w_(window)
     cmbDeptDel = Combo(this, "cmbDeptDel", 100, 37, 170, true);
     btnDeptDel = Button(this, "btnDeptDel", "Delete", 275, 36, 90, 26);
     SpeedButton1 = Button(this, "SpeedButton1", "X", 340, 63, 25, 22);
+    OnClick(SpeedButton1, [this] { SpeedButton1Click(); });
+    OnClick(btnDeptAdd, [this] { btnDeptAddClick(); });
+    OnClick(btnDeptDel, [this] { btnDeptDelClick(); });
 }
 
 void TDeptPanel::RefillDepartmentLists()
@@ -41,15 +49,58 @@ void TDeptPanel::RefillDepartmentLists()
     cmbFingerDept->addItem(all);
     std::unique_ptr<QStringList>& numbers = w_->dbModule->DeptNoList;
     numbers = std::make_unique<QStringList>();
-    for (const repo::Department& d : repo::ListDepartments(*w_->dbModule->adoConn)) {
-        const QString no = TrimBlanks(d.no);
-        const QString entry = no + QStringLiteral(" : ") + TrimBlanks(d.name);
-        for (QComboBox* list : {cmbDept, cmbCardDept, cmbFingerDept, cmbDeptDel}) list->addItem(entry);
-        numbers->append(no);
+    if (WorkingDatabaseOpen(w_)) {
+        for (const repo::Department& d : repo::ListDepartments(*w_->dbModule->adoConn)) {
+            const QString entry = DepartmentEntry(d.no, d.name);
+            for (QComboBox* list : {cmbDept, cmbCardDept, cmbFingerDept, cmbDeptDel}) list->addItem(entry);
+            numbers->append(TrimBlanks(d.no));
+        }
     }
     // The other lists keep no selection.
     cmbCardDept->setCurrentIndex(-1);
     cmbFingerDept->setCurrentIndex(-1);
     cmbDeptDel->setCurrentIndex(-1);
     cmbDept->setCurrentIndex(cmbDept->count() > 0 ? 0 : -1);
+}
+
+void TDeptPanel::btnDeptClick()
+{
+    setGeometry(235, 32, 374, 88);
+    show();
+    raise();
+}
+
+void TDeptPanel::SpeedButton1Click()
+{
+    hide();
+    edtDeptName->clear();
+}
+
+void TDeptPanel::btnDeptAddClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    const QString name = TrimBlanks(edtDeptName->text());
+    if (name.isEmpty()) return;
+    repo::AddDepartment(*w_->dbModule->adoConn, name);
+    RefillDepartmentLists();
+    SpeedButton1Click();
+}
+
+void TDeptPanel::btnDeptDelClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    if (TrimBlanks(cmbDeptDel->currentText()).isEmpty()) return;
+    const QString key = EntryKey(cmbDeptDel->currentText());
+    TConnection& conn = *w_->dbModule->adoConn;
+    if (repo::DepartmentInUse(conn, key)) {
+        Dialogs::MessageBox(ModuleText(398), Dialogs::MessageCaption(), Dialogs::MbYesNo | Dialogs::MbIconQuestion);
+        return;
+    }
+    repo::DeleteDepartment(conn, key);
+    RefillDepartmentLists();
+    {
+        const QSignalBlocker quiet(cmbDeptDel);
+        cmbDeptDel->setEditText(QString());
+    }
+    hide();
 }

@@ -25,6 +25,12 @@ public:
     // department panels ("All : All Users" first where a list filters) and a
     // new DeptNoList from the departments in the database.
     void RefillDepartmentLists();
+    // Shows the panel over the holder panel; SpeedButton1 hides it again.
+    void btnDeptClick();
+    void SpeedButton1Click();
+    // Adds a department under the next number; deletes one no holder uses.
+    void btnDeptAddClick();
+    void btnDeptDelClick();
 
 private:
     TfrmModule* w_;

@@ -1,14 +1,20 @@
 #include "db/panels/holder_panel.h"
 
 #include "app/module.h"
+#include "app/module_texts.h"
+#include "db/card_editors.h"
+#include "db/card_holder_rules.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"
+#include "db/logs/log_group.h"
 #include "db/panels/dept_panel.h"
 #include "db/query_support.h"
 #include "db/repo/cards.h"
+#include "db/repo/holders.h"
 #include "db/schema.h"
+#include "platform/dialogs.h"
 
 #include <QGroupBox>
 
@@ -54,11 +60,84 @@ THolderPanel::THolderPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlAdd", 20)
         edtAddCardID->setText(w_->dbModule->adoCard->FieldByName(QStringLiteral("CardID")).AsString());
     });
     InstallWheelHook(dbgGetCards, db->adoGetCards);
+
+    OnClick(btnAdd, [this] { btnAddClick(); });
+    OnClick(btnAddHolder, [this] { btnAddHolderClick(); });
+    OnClick(btnAddHolderConfirm, [this] { btnAddHolderConfirmClick(); });
+    OnClick(SpeedButton6, [this] { SpeedButton6Click(); });
+    OnClick(btnEditHolder, [this] { btnEditHolderClick(); });
+    OnClick(btnEditHolderConfirm, [this] { btnEditHolderConfirmClick(); });
+    OnClick(SpeedButton14, [this] { SpeedButton14Click(); });
+    OnClick(btnDelHolder, [this] { btnDelHolderClick(); });
+    OnClick(btnHolderSearch, [this] { btnHolderSearchClick(); });
+    OnClick(btnDept, [this] { pnlDeptAdd->btnDeptClick(); });
+    OnCellClick(dbgHolder, [this] { dbgHolderCellClick(); });
+    OnCellClick(dbgCard, [this] { dbgCardCellClick(); });
+    OnTitleClick(dbgHolder, [this](int column) { dbgHolderTitleClick(column); });
+    OnTitleClick(dbgCard, [this](int column) { dbgCardTitleClick(column); });
+}
+
+QString THolderPanel::ChosenDepartment() const { return EntryKey(cmbDept->currentText()); }
+
+void THolderPanel::SetHolderEditable(QLineEdit* edit, bool writable)
+{
+    edit->setReadOnly(!writable);
+    SetGroundColor(edit, writable ? WindowColor() : SkyBlue());
+}
+
+void THolderPanel::SetDeptEditable(bool editable)
+{
+    SetGroundColor(cmbDept, editable ? WindowColor() : SkyBlue());
+    cmbDept->setEnabled(editable);
+}
+
+void THolderPanel::btnAddClick()
+{
+    w_->gbLog->btnRealTimeOffClick();
+    ShowCardHolderPanel(w_, btnAdd, this, 20);
+    TDbModule* db = w_->dbModule;
+    if (WorkingDatabaseOpen(w_)) {
+        repo::OpenListedHolders(*db->adoHolder);
+        repo::OpenFreeCards(*db->adoCard);
+        edtAddCardID->setText(db->adoCard->FieldByName(QStringLiteral("CardID")).AsString());
+        dbgCardCellClick();
+        dbgHolderCellClick();
+    }
+    SetHolderEditable(edtHolderNo, false);
+    SetHolderEditable(edtHolderName, false);
+    SetDeptEditable(false);
+    if (cmbDept->count() > 0) cmbDept->setCurrentIndex(0);
+}
+
+void THolderPanel::dbgCardCellClick()
+{
+    TDataSet* free = w_->dbModule->adoCard;
+    if (!free->Active()) return;
+    edtAddCardID->setText(free->FieldByName(QStringLiteral("CardID")).AsString());
+    ShowCardValidity(w_, free, true);
+}
+
+void THolderPanel::dbgCardTitleClick(int column) { SortByColumn(dbgCard, column); }
+
+void THolderPanel::dbgHolderTitleClick(int column)
+{
+    SortByColumn(dbgHolder, column);
+    dbgHolderCellClick();
+}
+
+void THolderPanel::dbgHolderCellClick()
+{
+    btnAddHolder->show();
+    btnEditHolder->show();
+    SetHolderEditable(edtHolderNo, false);
+    SetHolderEditable(edtHolderName, false);
+    RefreshHolderRow();
 }
 
 void THolderPanel::RefreshHolderRow()
 {
     TDbModule* db = w_->dbModule;
+    if (!db->adoHolder->Active()) return;
     edtHolderNo->setText(db->adoHolder->FieldByName(QStringLiteral("HolderNo")).AsString());
     edtHolderName->setText(db->adoHolder->FieldByName(QStringLiteral("HolderName")).AsString());
     repo::OpenCardsOfHolder(*db->adoGetCards, TrimBlanks(edtHolderNo->text()));
@@ -69,4 +148,109 @@ void THolderPanel::RefreshHolderRow()
             if (db->DeptNoList->at(i).compare(dept, Qt::CaseInsensitive) == 0) index = i;
     }
     cmbDept->setCurrentIndex(index);
+}
+
+void THolderPanel::btnAddHolderClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    if (cmbDept->count() > 0) cmbDept->setCurrentIndex(0);
+    if (const auto proposal = ProposedHolderNo(repo::HolderNumbers(*w_->dbModule->adoConn))) edtHolderNo->setText(*proposal);
+    edtHolderName->clear();
+    SetHolderEditable(edtHolderNo, true);
+    SetHolderEditable(edtHolderName, true);
+    btnAddHolder->hide();
+    cmbDept->setEnabled(true);
+}
+
+void THolderPanel::btnAddHolderConfirmClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    const QString taken = TrimBlanks(edtHolderNo->text());
+    const QString name = TrimBlanks(edtHolderName->text());
+    if (taken.isEmpty() || name.isEmpty()) return;
+    // A numeric number that is no whole number is refused here, before anything is written.
+    const QString stored = StoredHolderNo(taken);
+    TConnection& conn = *w_->dbModule->adoConn;
+    if (repo::HolderExists(conn, stored)) {
+        Dialogs::MessageBox(QStringLiteral("Dupliated HolderNo ->") + taken, Dialogs::MessageCaption(),
+                            Dialogs::MbOk | Dialogs::MbIconStop);
+        if (const auto proposal = ProposedHolderNo(repo::HolderNumbers(conn))) {
+            Dialogs::MessageBox(QStringLiteral("New HolderNo ->") + *proposal, Dialogs::MessageCaption(),
+                                Dialogs::MbOk | Dialogs::MbIconInformation);
+            edtHolderNo->setText(*proposal);
+        }
+        return;
+    }
+    repo::InsertHolder(conn, {stored, name, ChosenDepartment()});
+    TDataSet* holders = w_->dbModule->adoHolder;
+    repo::OpenListedHolders(*holders);
+    LocateText(holders, QStringLiteral("HolderNo"), stored);
+    if (const auto value = HolderNoValue(stored)) edtHolderNo->setText(FormatHolderNo(*value + 1));
+    edtHolderName->clear();
+}
+
+void THolderPanel::SpeedButton6Click()
+{
+    btnAddClick();
+    btnAddHolder->show();
+}
+
+void THolderPanel::btnEditHolderClick()
+{
+    if (TrimBlanks(edtHolderNo->text()).isEmpty() || TrimBlanks(edtHolderName->text()).isEmpty()) return;
+    SetHolderEditable(edtHolderNo, false);
+    SetHolderEditable(edtHolderName, true);
+    btnEditHolder->hide();
+    SetDeptEditable(true);
+}
+
+void THolderPanel::btnEditHolderConfirmClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    const QString number = TrimBlanks(edtHolderNo->text());
+    const QString name = TrimBlanks(edtHolderName->text());
+    if (number.isEmpty() || name.isEmpty()) return;
+    // Written by number: the holder shown, never whichever row is current.
+    if (repo::UpdateHolder(*w_->dbModule->adoConn, {number, name, ChosenDepartment()}) > 0) {
+        TDataSet* holders = w_->dbModule->adoHolder;
+        repo::OpenListedHolders(*holders);
+        LocateText(holders, QStringLiteral("HolderNo"), number);
+        edtHolderNo->clear();
+        edtHolderName->clear();
+    }
+    SetHolderEditable(edtHolderName, false);
+    btnEditHolder->show();
+    SetDeptEditable(false);
+    dbgHolderCellClick();
+}
+
+void THolderPanel::SpeedButton14Click()
+{
+    btnAddClick();
+    btnEditHolder->show();
+}
+
+void THolderPanel::btnDelHolderClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    const QString number = TrimBlanks(edtHolderNo->text());
+    if (number.isEmpty() || TrimBlanks(edtHolderName->text()).isEmpty()) return;
+    TConnection& conn = *w_->dbModule->adoConn;
+    if (repo::HolderHasCards(conn, number)) {
+        Dialogs::MessageBox(ModuleText(395), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconStop);
+        return;
+    }
+    repo::DeleteListedHolder(conn, number);
+    TDataSet* holders = w_->dbModule->adoHolder;
+    repo::OpenListedHolders(*holders);
+    edtHolderNo->setText(holders->FieldByName(QStringLiteral("HolderNo")).AsString());
+    edtHolderName->setText(holders->FieldByName(QStringLiteral("HolderName")).AsString());
+}
+
+void THolderPanel::btnHolderSearchClick()
+{
+    TDataSet* holders = w_->dbModule->adoHolder;
+    if (!WorkingDatabaseOpen(w_) || !holders->Active()) return;
+    const QString found = repo::FindHolderByName(*w_->dbModule->adoConn, TrimBlanks(edtKeyWord->text()));
+    if (!found.isEmpty()) LocateText(holders, QStringLiteral("HolderNo"), found);
 }

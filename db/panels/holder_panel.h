@@ -43,7 +43,36 @@ public:
     QTableView* dbgCard = nullptr;
     TDeptPanel* pnlDeptAdd = nullptr;
 
-    // Shows the holder list's current row in the editors, lists that
-    // holder's cards and selects the holder's department.
+    // Shows the panel (realtime polling off) in view mode with the listed
+    // holders and the free cards; also how add and edit mode are left.
+    void btnAddClick();
+    // Shows the current holder: view mode, its number, name, cards and
+    // department.
+    void dbgHolderCellClick();
+    void dbgHolderTitleClick(int column);
+    // Shows the current free card's id and validity.
+    void dbgCardCellClick();
+    void dbgCardTitleClick(int column);
+    // Add mode with the proposal of a new number; saving a new holder.
+    void btnAddHolderClick();
+    void btnAddHolderConfirmClick();
+    void SpeedButton6Click();
+    // Edit mode for the shown holder; saving it.
+    void btnEditHolderClick();
+    void btnEditHolderConfirmClick();
+    void SpeedButton14Click();
+    // Deletes the shown holder unless a card names it.
+    void btnDelHolderClick();
+    // Moves the holder list to a holder whose name contains the key.
+    void btnHolderSearchClick();
+
+    // Steps of showing a holder without the mode: the holder list's current
+    // row in the editors, that holder's cards and its department.
     void RefreshHolderRow();
+
+private:
+    // The department chosen in cmbDept (its number).
+    QString ChosenDepartment() const;
+    void SetHolderEditable(QLineEdit* edit, bool writable);
+    void SetDeptEditable(bool editable);
 };

@@ -6,12 +6,31 @@
 #include "db/query_support.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
+#include "platform/errors.h"
 
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
 #include <vector>
 
 namespace delk::repo {
+
+namespace {
+
+const QString kHolderCards = QStringLiteral(
+    "SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,CardData.EffectiveDate, "
+    "CardData.ExpireDate FROM CardData INNER JOIN HolderData ON CardData.HolderNo = HolderData.HolderNo");
+const QString kHolderCardsWithDepartment = QStringLiteral(
+    "SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,CardData.EffectiveDate, "
+    "CardData.ExpireDate, HolderData.DepartmentNo FROM CardData INNER JOIN HolderData ON CardData.HolderNo = "
+    "HolderData.HolderNo");
+const QString kHolderCardsOrder = QStringLiteral(" ORDER BY CardData.HolderNo,CardData.CardNo");
+
+// Few enough markers per statement for every SQLite build (999).
+constexpr size_t kNumbersPerStatement = 500;
+
+} // namespace
 
 int CountCardSlots(TConnection& conn)
 {
@@ -50,26 +69,89 @@ void RepairCardFlags(TConnection& conn)
     conn.Execute(QStringLiteral(" UPDATE CardData SET CardFlag = '0' WHERE ( CardStopUse = '' OR CardFlag IS NULL ) "));
 }
 
-void OpenCardSlots(TDataSet& query)
+void OpenCardSlots(TDataSet& query, SlotList which)
 {
+    QString where;
+    if (which == SlotList::Unused) where = QStringLiteral(" WHERE CardData.CardFlag = '0'");
+    else if (which == SlotList::Used) where = QStringLiteral(" WHERE CardData.CardFlag = '1'");
     RunQuery(&query, QStringLiteral(" SELECT CardData.CardNo, CardData.CardID,CardData.CardFlag,HolderData.HolderNo,"
                                     "HolderData.HolderName,CardData.EffectiveDate,CardData.ExpireDate  FROM CardData "
-                                    "LEFT JOIN HolderData ON CardData.HolderNo = HolderData.HolderNo ORDER BY "
-                                    "CardData.CardNo"));
+                                    "LEFT JOIN HolderData ON CardData.HolderNo = HolderData.HolderNo") +
+                         where + QStringLiteral(" ORDER BY CardData.CardNo"));
 }
 
-void OpenHolderCards(TDataSet& query)
+void OpenFreeCards(TDataSet& query)
 {
-    RunQuery(&query, QStringLiteral("SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,"
-                                    "CardData.EffectiveDate, CardData.ExpireDate FROM CardData INNER JOIN HolderData "
-                                    "ON CardData.HolderNo = HolderData.HolderNo ORDER BY "
-                                    "CardData.HolderNo,CardData.CardNo"));
+    RunQuery(&query, QStringLiteral(" SELECT * FROM CardData WHERE CardFlag = '0' ORDER BY CardNo"));
+}
+
+void OpenHolderCards(TDataSet& query) { RunQuery(&query, kHolderCards + kHolderCardsOrder); }
+
+void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& key)
+{
+    if (key.isEmpty()) {
+        RunQuery(&query, kHolderCardsWithDepartment + kHolderCardsOrder);
+        return;
+    }
+    const QString column = by == CardViewFilter::Department ? QStringLiteral("HolderData.DepartmentNo")
+                                                            : QStringLiteral("CardData.HolderNo");
+    RunQuery(&query,
+             kHolderCardsWithDepartment + QStringLiteral(" WHERE ") + TextEqualsNoCase(query.Connection()->engine(), column) +
+                 kHolderCardsOrder,
+             {key});
 }
 
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo)
 {
-    RunQuery(&query, QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE HolderNo = ? ORDER BY CardNo"),
+    RunQuery(&query,
+             QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE ") +
+                 TextEqualsNoCase(query.Connection()->engine(), QStringLiteral("HolderNo")) + QStringLiteral(" ORDER BY CardNo"),
              {holderNo});
+}
+
+// ---- validity ----
+
+bool SetSlotValidity(TConnection& conn, int cardNo, const QDateTime& start, const QDateTime& end)
+{
+    if (conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardNo = ?"), {cardNo}).toInt() == 0) return false;
+    conn.Execute(QStringLiteral("UPDATE CardData SET EffectiveDate = ?, ExpireDate = ? WHERE CardNo = ?"),
+                 {DbDateParam(start), DbDateParam(end), cardNo});
+    return true;
+}
+
+int SetListedValidity(TConnection& conn, const QString& sql, const QVariantList& params, const QDateTime& start,
+                      const QDateTime& end)
+{
+    int written = 0;
+    InTransaction(conn, [&] {
+        std::vector<QVariant> numbers;
+        {
+            QSqlDatabase db = conn.Database();
+            QSqlQuery q(db);
+            q.setForwardOnly(true);
+            ExecSql(q, sql, params);
+            const int column = q.record().indexOf(QStringLiteral("CardNo"));
+            if (column < 0) throw DelkError(QStringLiteral("The card list has no CardNo column"));
+            while (q.next()) numbers.push_back(q.value(column));
+        }
+        for (size_t from = 0; from < numbers.size(); from += kNumbersPerStatement) {
+            const size_t to = std::min(numbers.size(), from + kNumbersPerStatement);
+            QVariantList values{DbDateParam(start), DbDateParam(end)};
+            for (size_t i = from; i < to; ++i) values << numbers[i];
+            conn.Execute(QStringLiteral("UPDATE CardData SET EffectiveDate = ?, ExpireDate = ? WHERE CardNo IN (") +
+                             QStringList(qsizetype(to - from), QStringLiteral("?")).join(QLatin1Char(',')) +
+                             QLatin1Char(')'),
+                         values);
+        }
+        written = int(numbers.size());
+    });
+    return written;
+}
+
+int SetValidityOfSlotsWithCards(TConnection& conn, const QDateTime& start, const QDateTime& end)
+{
+    return SetListedValidity(conn, QStringLiteral("SELECT CardNo FROM CardData WHERE CardID <> ?"),
+                             {QString::fromLatin1(EmptyCardID)}, start, end);
 }
 
 // ---- moving cards ----

@@ -5,6 +5,7 @@
 // parameters; no function knows a widget. Errors raise DelkError.
 #include <QDateTime>
 #include <QString>
+#include <QVariantList>
 #include <optional>
 
 class TConnection;
@@ -25,16 +26,40 @@ int FillMissingCardSlots(TConnection& conn);
 // empty).
 void RepairCardFlags(TConnection& conn);
 
-// Opens query on every slot with its holder, if any, by slot number:
-// CardNo, CardID, CardFlag, HolderNo, HolderName, EffectiveDate, ExpireDate.
-void OpenCardSlots(TDataSet& query);
+// Opens query on the slots with their holder, if any, by slot number:
+// CardNo, CardID, CardFlag, HolderNo, HolderName, EffectiveDate, ExpireDate;
+// every slot, the unassigned ones (CardFlag "0") or the assigned ones ("1").
+enum class SlotList { All, Unused, Used };
+void OpenCardSlots(TDataSet& query, SlotList which = SlotList::All);
+
+// Opens query on every column of the unassigned slots, by number.
+void OpenFreeCards(TDataSet& query);
 
 // Opens query on the slots that belong to a holder, by holder then slot:
 // CardNo, CardID, HolderNo, HolderName, EffectiveDate, ExpireDate.
 void OpenHolderCards(TDataSet& query);
+// The same with the holder's DepartmentNo added, only the cards of one
+// department or of one holder (numbers compared without regard to letter
+// case); an empty key filters nothing.
+enum class CardViewFilter { Department, Holder };
+void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& key);
 
-// Opens query on one holder's slots by number: CardNo, CardID, HolderNo.
+// Opens query on one holder's slots by number: CardNo, CardID, HolderNo. The
+// holder number is compared without regard to letter case.
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo);
+
+// ---- validity ----
+
+// Writes the validity of the slot numbered cardNo; false when there is no
+// such slot.
+bool SetSlotValidity(TConnection& conn, int cardNo, const QDateTime& start, const QDateTime& end);
+// Writes the validity of every slot that the statement sql (with a CardNo
+// column) lists, all in one transaction: when one write fails none stays and
+// the error is raised. Returns the number of slots written.
+int SetListedValidity(TConnection& conn, const QString& sql, const QVariantList& params, const QDateTime& start,
+                      const QDateTime& end);
+// The same for every slot that holds a card (CardID other than EmptyCardID).
+int SetValidityOfSlotsWithCards(TConnection& conn, const QDateTime& start, const QDateTime& end);
 
 // ---- moving cards (assignment, return, import, clearing) ----
 // Card ids and holder numbers compare without regard to letter case on both

@@ -17,4 +17,13 @@ struct Department {
 // Every department, ordered by its number (as text), values as stored.
 QList<Department> ListDepartments(TConnection& conn);
 
+// Adds a department named name under the next number (one more than the
+// greatest whole number in use) and returns that number.
+QString AddDepartment(TConnection& conn, const QString& name);
+// True when a holder belongs to the department. Department numbers are
+// compared without regard to letter case.
+bool DepartmentInUse(TConnection& conn, const QString& no);
+// Deletes the department; returns the number of rows deleted.
+int DeleteDepartment(TConnection& conn, const QString& no);
+
 } // namespace delk::repo

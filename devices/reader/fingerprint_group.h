@@ -8,6 +8,7 @@
 #include <QGroupBox>
 
 class QCheckBox;
+class QDateTime;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -31,10 +32,20 @@ public:
 
     // Shows the current row of a card query (CardID, HolderName,
     // EffectiveDate, ExpireDate) in the card editors; with writeEndText the
-    // validity end also goes into edCardAddEnd. A validity date the pickers
-    // cannot hold raises and leaves that picker and its time as they were.
+    // validity end also goes into edCardAddEnd (db/card_editors.h).
     void ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId);
 
+    // The validity buttons (db/card_editors.cpp): the default days, and the
+    // validity of the pickers written to the card selected in the shown slot
+    // list or card view, or to every card listed there.
+    void btnCardAddDayClick();
+    void btnUpdateOneClick();
+    void btnUpdateAllClick();
+
 private:
+    void ReadValidity(QDateTime* start, QDateTime* end) const;
+    // Lists the shown panel's cards again.
+    void RefreshListedCards();
+
     TfrmModule* w_;
 };

@@ -1,0 +1,170 @@
+// Filling the validity editors from a card row, and the validity buttons of
+// the fingerprint group: Card Valid Day, Update One Card, Update All Cards.
+#include "db/card_editors.h"
+
+#include "app/form_helpers.h"
+#include "app/long_task.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "db/card_holder_rules.h"
+#include "db/dataset.h"
+#include "db/db_dates.h"
+#include "db/db_module.h"
+#include "db/panels/auto_add_panel.h"
+#include "db/panels/card_holder_panel.h"
+#include "db/panels/card_view_panel.h"
+#include "db/query_support.h"
+#include "db/repo/cards.h"
+#include "devices/controller/card_record.h"
+#include "devices/reader/fingerprint_group.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+#include <QDateEdit>
+#include <QLineEdit>
+
+using namespace delk;
+
+namespace {
+
+const QDate kFirstShownDate(1900, 1, 1);
+
+// A stored validity as the pickers take it. Unset: NULL, empty or the zero
+// date. A value that is set but cannot be shown as it is gets a note.
+struct ShownDate {
+    QDateTime value;   // invalid: not set
+    QString note;
+};
+
+ShownDate ReadShownDate(const TField& field, const QDateEdit* picker)
+{
+    DbDateStatus status = DbDateStatus::NotSet;
+    const QDateTime dt = ReadDbDate(field.Value(), &status);
+    if (status == DbDateStatus::NotSet) return {};
+    if (status == DbDateStatus::Unreadable)
+        return {{}, QStringLiteral("\"%1\" is not a date").arg(TrimBlanks(field.AsString()))};
+    const QDate minimum = std::max(picker->minimumDate(), kFirstShownDate);
+    const QDate shown = NearestShownDate(dt.date(), minimum, picker->maximumDate());
+    if (shown == dt.date()) return {dt, {}};
+    return {WallClock(shown, dt.time()),
+            QStringLiteral("%1 is outside %2 to %3").arg(ValidityText(dt), minimum.toString(QStringLiteral("yyyy/MM/dd")),
+                                                         picker->maximumDate().toString(QStringLiteral("yyyy/MM/dd")))};
+}
+
+// The picker shows the date (keeping its time of day) or the default in
+// lime; the time edit's change handler then copies its time into the picker.
+void ShowInPicker(QDateEdit* picker, QLineEdit* time, const QDateTime& value, const QDate& fallback)
+{
+    const QColor color = value.isValid() ? WindowColor() : BgrColor(0x00FF00);
+    picker->setDate(value.isValid() ? value.date() : fallback);
+    SetGroundColor(picker, color);
+    time->setText(value.isValid() ? QString::asprintf("%02d:%02d", value.time().hour(), value.time().minute())
+                                  : QStringLiteral("00:00"));
+    SetGroundColor(time, color);
+}
+
+// The picker's date with the time of its time edit (copied into the picker
+// first); a text that is no time leaves the picker's time.
+QDateTime PickerWithTime(QDateEdit* picker, const QLineEdit* time)
+{
+    QTime t;
+    if (ParseTimeOfDay(time->text(), &t)) picker->setTime(t);
+    return WallClock(picker->date(), QTime(picker->time().hour(), picker->time().minute()));
+}
+
+// Runs the query's statement again and returns to the slot that was current.
+void Requery(TDataSet* ds)
+{
+    const QVariant cardNo = ds->IsEmpty() ? QVariant() : ds->FieldByName(QStringLiteral("CardNo")).Value();
+    ds->Open();
+    if (!cardNo.isNull()) LocateNoCase(ds, QStringLiteral("CardNo"), cardNo.toInt());
+}
+
+void Notice(const QString& text, int icon) { Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | icon); }
+
+} // namespace
+
+void delk::ShowCardValidity(TfrmModule* w, TDataSet* dataSet, bool writeEndText)
+{
+    const ShownDate start = ReadShownDate(dataSet->FieldByName(QStringLiteral("EffectiveDate")), w->dtpCardAddStart);
+    const ShownDate end = ReadShownDate(dataSet->FieldByName(QStringLiteral("ExpireDate")), w->dtpCardAddEnd);
+    ShowInPicker(w->dtpCardAddStart, w->mdCardAddStartTime, start.value, QDate(2017, 1, 1));
+    ShowInPicker(w->dtpCardAddEnd, w->mdCardAddEndTime, end.value, QDate(2047, 1, 1));
+    if (writeEndText) {
+        w->edCardAddEnd->setText(end.value.isValid() ? ValidityText(end.value)
+                                                     : ValidityText(QDateTime(QDate(2047, 1, 1), QTime(23, 59))));
+        SetGroundColor(w->edCardAddEnd, GroundColor(w->dtpCardAddEnd));
+    }
+    QStringList notes;
+    if (!start.note.isEmpty()) notes << QStringLiteral("Start: ") + start.note;
+    if (!end.note.isEmpty()) notes << QStringLiteral("End: ") + end.note;
+    if (!notes.isEmpty())
+        Notice(QStringLiteral("The card's validity cannot be shown as stored; the nearest dates that can be shown are "
+                              "shown instead.\n") +
+                   notes.join(QLatin1Char('\n')),
+               Dialogs::MbIconWarning);
+}
+
+// ------------------------------------------------------------ the buttons
+
+void TFingerprintGroup::btnCardAddDayClick()
+{
+    w_->dtpCardAddStart->setDate(QDate(2017, 1, 1));
+    w_->dtpCardAddEnd->setDate(QDate(2047, 1, 1));
+}
+
+void TFingerprintGroup::ReadValidity(QDateTime* start, QDateTime* end) const
+{
+    *start = PickerWithTime(w_->dtpCardAddStart, w_->mdCardAddStartTime);
+    *end = PickerWithTime(w_->dtpCardAddEnd, w_->mdCardAddEndTime);
+}
+
+void TFingerprintGroup::RefreshListedCards()
+{
+    if (!w_->pnlAutoAddCard->isHidden()) {
+        Requery(w_->dbModule->adoAutoAdd);
+        w_->pnlAutoAddCard->dbgAutoAddCardCellClick();
+    } else if (!w_->pnlCardView->isHidden()) {
+        Requery(w_->dbModule->adoCardHolder);
+    }
+}
+
+void TFingerprintGroup::btnUpdateOneClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    // The slot the user selected, by its number: free slots share one card id.
+    TDataSet* shown = !w_->pnlAutoAddCard->isHidden() ? w_->dbModule->adoAutoAdd
+                      : !w_->pnlCardView->isHidden()  ? w_->dbModule->adoCardHolder
+                                                      : nullptr;
+    QDateTime start, end;
+    ReadValidity(&start, &end);
+    if (shown && shown->Active() && !shown->IsEmpty()) {
+        const int cardNo = shown->FieldByName(QStringLiteral("CardNo")).AsInteger();
+        if (repo::SetSlotValidity(*w_->dbModule->adoConn, cardNo, start, end)) RefreshListedCards();
+    }
+    Notice(ModuleText(399), Dialogs::MbIconInformation);
+}
+
+void TFingerprintGroup::btnUpdateAllClick()
+{
+    if (!WorkingDatabaseOpen(w_)) return;
+    QDateTime start, end;
+    ReadValidity(&start, &end);
+    TConnection& conn = *w_->dbModule->adoConn;
+    TDataSet* view = w_->dbModule->adoCardHolder;
+    try {
+        const LongTask task(*w_->Link);
+        // The slots that hold a card, or the holder-card view as it was last filtered.
+        if (!w_->pnlAutoAddCard->isHidden()) {
+            repo::SetValidityOfSlotsWithCards(conn, start, end);
+        } else {
+            if (view->SQL().isEmpty()) repo::OpenHolderCards(*view);
+            repo::SetListedValidity(conn, view->SQL(), view->Params(), start, end);
+        }
+    } catch (const DelkError& e) {
+        Notice(QStringLiteral("The validity could not be written; no card was changed.\n") + e.text(), Dialogs::MbIconStop);
+        return;
+    }
+    RefreshListedCards();
+    Notice(ModuleText(399), Dialogs::MbIconInformation);
+}
