@@ -4,6 +4,7 @@
 // the handler's whole time less the same number of bare exchanges of the
 // same command (the link's round trips) and the pauses the handler keeps on
 // purpose (500 ms before sending).
+#include "app/long_task.h"
 #include "app/module.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
@@ -37,9 +38,12 @@ QByteArray Selector(quint32 n)
     return s;
 }
 
-// count bare exchanges of the command each handler sends once per card.
+// count bare exchanges of the command each handler sends once per card, under
+// the same long-task guard the handlers hold (a command outside it also pays
+// for locking and unlocking the window each time).
 double BareMs(TfrmModule* w, quint16 command, int count, const std::function<QByteArray(int)>& request)
 {
+    LongTask busy(*w->Link, {w});
     QElapsedTimer t;
     t.start();
     for (int i = 1; i <= count; ++i) w->SendCommand(command, request(i));

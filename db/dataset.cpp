@@ -61,23 +61,6 @@ QString InsertStatement(const QString& table, const QStringList& columns, int ro
         .arg(table, columns.join(QLatin1Char(',')), QStringList(rowCount, one).join(QLatin1Char(',')));
 }
 
-// Runs fn inside a savepoint: true when it went through, false (and its
-// changes undone) when the database refused it.
-template <class Fn>
-bool InSavepoint(TConnection& conn, Fn&& fn)
-{
-    conn.Execute(QStringLiteral("SAVEPOINT delk_rows"));
-    try {
-        fn();
-    } catch (const DelkError&) {
-        conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
-        conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
-        return false;
-    }
-    conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
-    return true;
-}
-
 } // namespace
 
 QString ConnectionTarget::Describe() const
@@ -157,6 +140,53 @@ QString DisplayText(const QVariant& value)
     }
     if (value.userType() == QMetaType::QByteArray) return QStringLiteral("(BLOB)");
     return value.toString();
+}
+
+BatchedTransaction::BatchedTransaction(TConnection& conn, int every) : conn_(conn), every_(qMax(1, every))
+{
+    conn_.BeginTransaction();
+    open_ = true;
+}
+
+BatchedTransaction::~BatchedTransaction()
+{
+    if (!open_) return;
+    try {
+        conn_.Commit();
+    } catch (const DelkError&) {
+        conn_.Rollback();
+    }
+}
+
+bool BatchedTransaction::Step()
+{
+    if (++steps_ < every_) return false;
+    steps_ = 0;
+    struct Reopen {
+        BatchedTransaction* t;
+        ~Reopen()
+        {
+            try {
+                t->conn_.BeginTransaction();
+                t->open_ = true;
+            } catch (const DelkError&) {
+            }
+        }
+    } reopen{this};
+    Finish();
+    return true;
+}
+
+void BatchedTransaction::Finish()
+{
+    if (!open_) return;
+    open_ = false;
+    try {
+        conn_.Commit();
+    } catch (const DelkError&) {
+        conn_.Rollback();
+        throw;
+    }
 }
 
 int InsertRows(TConnection& conn, const QString& table, const QStringList& columns,

@@ -6,6 +6,7 @@
 // in step with the query's. Every failure raises DelkError with the driver's
 // text.
 #include "db/dialect.h"
+#include "platform/errors.h"
 
 #include <QAbstractTableModel>
 #include <QColor>
@@ -126,6 +127,49 @@ void InTransaction(TConnection& conn, Fn&& fn)
     }
     conn.Commit();
 }
+
+// Runs fn inside a savepoint of the open transaction: true when it went
+// through, false (and only its own changes undone) when the database refused
+// it. Other errors go on to the caller.
+template <class Fn>
+bool InSavepoint(TConnection& conn, Fn&& fn)
+{
+    conn.Execute(QStringLiteral("SAVEPOINT delk_rows"));
+    try {
+        fn();
+    } catch (const DelkError&) {
+        conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
+        conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+        return false;
+    }
+    conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+    return true;
+}
+
+// A transaction for a long loop of independent row changes: it commits every
+// `every` steps, so the loop pays one commit per batch instead of one per row,
+// and a run that stops half way keeps what it committed. What is still open
+// is committed by Finish or, on any way out, by the destructor.
+class BatchedTransaction {
+public:
+    BatchedTransaction(TConnection& conn, int every);
+    ~BatchedTransaction();
+    BatchedTransaction(const BatchedTransaction&) = delete;
+    BatchedTransaction& operator=(const BatchedTransaction&) = delete;
+
+    // Counts one step; commits and starts the next batch when it is full
+    // (true then). Raises when the database refuses the commit; the batch's
+    // changes are then lost and the next batch starts.
+    bool Step();
+    // Commits what is open; raises when the database refuses.
+    void Finish();
+
+private:
+    TConnection& conn_;
+    int every_;
+    int steps_ = 0;
+    bool open_ = false;
+};
 
 // Inserts rows (values in the order of columns) into table with multi-row
 // INSERT statements. With skipFailedRows a row the database refuses is left

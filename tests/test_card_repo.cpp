@@ -109,6 +109,25 @@ private slots:
         QCOMPARE(db.Value(QStringLiteral("CardID"), 1).toString(), QString::fromLatin1(EmptyCardID));
     }
 
+    // The placer of an import remembers the table; a slot another client took
+    // meanwhile must not be written over.
+    void placerFollowsTheTable_data() { EngineRows(); }
+    void placerFollowsTheTable()
+    {
+        OPEN_DB(db, 4);
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = 'C2', HolderNo = 'X', CardFlag = '1' WHERE CardNo = 2"));
+        CardPlacer placer(db.conn);
+        QCOMPARE(placer.Place(QStringLiteral("c2")).outcome, PlaceOutcome::AlreadyPresent);
+        QCOMPARE(placer.Place(QStringLiteral("D1")).cardNo, 1);
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = 'OTHER' WHERE CardNo = 3"));
+        const PlaceResult d4 = placer.Place(QStringLiteral("D4"));
+        QCOMPARE(d4.outcome, PlaceOutcome::Added);
+        QCOMPARE(d4.cardNo, 4);
+        QCOMPARE(db.Value(QStringLiteral("CardID"), 3).toString(), QStringLiteral("OTHER"));
+        QCOMPARE(placer.Place(QStringLiteral("d1")).cardNo, 1);
+        QCOMPARE(placer.Place(QStringLiteral("D5")).outcome, PlaceOutcome::NoFreeSlot);
+    }
+
     void placingAndClearing_data() { EngineRows(); }
     void placingAndClearing()
     {

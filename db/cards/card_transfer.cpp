@@ -31,6 +31,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTableView>
+#include <optional>
 
 using namespace delk;
 
@@ -89,8 +90,14 @@ CardTransfer::CardTransfer(TfrmModule* window) : QObject(window), w_(window)
 template <class T>
 T* CardTransfer::Control(const char* name) const
 {
-    T* c = w_->findChild<T*>(QString::fromLatin1(name));
+    // A search of the whole window costs more than a card's own work in the
+    // per-card loops, so each control is looked up once.
+    QPointer<QObject>& known = controls_[QByteArray(name)];
+    T* c = qobject_cast<T*>(known.data());
+    if (c) return c;
+    c = w_->findChild<T*>(QString::fromLatin1(name));
     if (!c) throw DelkError(QStringLiteral("No control %1").arg(QLatin1String(name)));
+    known = c;
     return c;
 }
 
@@ -398,9 +405,28 @@ void CardTransfer::btnImportCardClick()
     bar->setValue(0);
 
     int read = 0, added = 0, present = 0, failed = 0;
+    struct {
+        int added = 0, present = 0;
+    } pending;
+    std::optional<repo::CardPlacer> placer;
+    auto settle = [&](bool committed) {
+        if (!committed) placer.reset();   // what it remembers of the lost batch is wrong now
+        if (committed) added += pending.added, present += pending.present;
+        else failed += pending.added + pending.present;
+        pending = {};
+    };
     {
         LongTask busy(*w_->Link, {w_});
         TConnection& conn = *w_->dbModule->adoConn;
+        // One commit per batch of cards; a savepoint per card keeps a card the
+        // database refuses from undoing the others.
+        std::optional<BatchedTransaction> batch;
+        try {
+            batch.emplace(conn, 200);
+        } catch (const DelkError& e) {
+            Notice(e.text() + QStringLiteral(" Nothing was imported."), Dialogs::MbIconStop);
+            return;
+        }
         for (quint64 n = range.first; n <= range.last; ++n) {
             ProcessMessages();
             bar->setValue(int(qMin<quint64>(n, quint64(INT_MAX))));
@@ -421,15 +447,33 @@ void CardTransfer::btnImportCardClick()
                 ++failed;   // a UID of zeros would read as a free slot
                 continue;
             }
+            // Cards count as added or present once their batch is committed;
+            // a batch the database refuses to commit counts as failed.
             try {
-                switch (repo::PlaceCard(conn, v.uid).outcome) {
-                case repo::PlaceOutcome::Added: ++added; break;
-                case repo::PlaceOutcome::AlreadyPresent: ++present; break;
+                repo::PlaceOutcome outcome = repo::PlaceOutcome::NoFreeSlot;
+                if (!InSavepoint(conn, [&] {
+                        if (!placer) placer.emplace(conn);
+                        outcome = placer->Place(v.uid).outcome;
+                    })) {
+                    ++failed;
+                    continue;
+                }
+                switch (outcome) {
+                case repo::PlaceOutcome::Added: ++pending.added; break;
+                case repo::PlaceOutcome::AlreadyPresent: ++pending.present; break;
                 case repo::PlaceOutcome::NoFreeSlot: ++failed; break;
                 }
+                if (outcome != repo::PlaceOutcome::NoFreeSlot && batch->Step()) settle(true);
             } catch (const DelkError&) {
                 ++failed;
+                settle(false);
             }
+        }
+        try {
+            batch->Finish();
+            settle(true);
+        } catch (const DelkError&) {
+            settle(false);
         }
         SetText("edCardMsg", failed ? QStringLiteral("ERROR") : QStringLiteral("OK"));
         w_->pnlAutoAddCard->btnAutoAddClick();

@@ -5,7 +5,10 @@
 // to the controller and clearing all cards, the import of a controller's cards
 // into the card slots, and the card CSV export. The handlers keep their
 // window names; the controls are the window's, found by object name.
+#include <QByteArray>
+#include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -61,6 +64,7 @@ private:
     void ShowCurrentFreeCard();
 
     TfrmModule* w_;
+    mutable QHash<QByteArray, QPointer<QObject>> controls_;
 };
 
 // Creates the window's card actions and connects their buttons.

@@ -196,6 +196,46 @@ PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
     return {PlaceOutcome::Added, cardNo};
 }
 
+CardPlacer::CardPlacer(TConnection& conn) : conn_(conn) { Load(); }
+
+void CardPlacer::Load()
+{
+    stored_.clear();
+    free_.clear();
+    const QString empty = QString::fromLatin1(EmptyCardID);
+    QSqlDatabase db = conn_.Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ExecSql(q, QStringLiteral("SELECT CardNo, CardID FROM CardData ORDER BY CardNo DESC"));
+    while (q.next()) {
+        const int cardNo = q.value(0).toInt();
+        const QString id = q.value(1).toString();
+        if (id == empty) free_.push_back(cardNo);
+        else if (!id.isEmpty()) stored_.insert(id.toUpper(), cardNo);   // read downwards: the lowest slot stays
+    }
+}
+
+PlaceResult CardPlacer::Place(const QString& cardId)
+{
+    const QString key = cardId.toUpper();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (const auto it = stored_.constFind(key); it != stored_.constEnd()) return {PlaceOutcome::AlreadyPresent, *it};
+        if (free_.empty()) return {PlaceOutcome::NoFreeSlot, 0};
+        const int cardNo = free_.back();
+        QSqlDatabase db = conn_.Database();
+        QSqlQuery q(db);
+        ExecSql(q, QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?"),
+                {cardId, cardNo, QString::fromLatin1(EmptyCardID)});
+        if (q.numRowsAffected() == 1) {
+            free_.pop_back();
+            stored_.insert(key, cardNo);
+            return {PlaceOutcome::Added, cardNo};
+        }
+        Load();   // the slot is no longer free: read what the table holds now
+    }
+    return PlaceCard(conn_, cardId);
+}
+
 bool DeleteFreeCard(TConnection& conn, const QString& cardId)
 {
     const auto card = FindCard(conn, cardId);

@@ -4,9 +4,11 @@
 // the query that shows the rows in a grid) and its values, always bound as
 // parameters; no function knows a widget. Errors raise DelkError.
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <QVariantList>
 #include <optional>
+#include <vector>
 
 class TConnection;
 class TDataSet;
@@ -90,6 +92,22 @@ struct PlaceResult {
 // Puts a card id into the free slot with the lowest number, unless a slot
 // already holds it (then nothing changes). Only CardID is written.
 PlaceResult PlaceCard(TConnection& conn, const QString& cardId);
+
+// PlaceCard for a long run of cards (an import): the stored card ids and the
+// free slots are read once, so a card costs one guarded write instead of two
+// table scans. A slot that another client took meanwhile is noticed by its
+// write and the lookups are read again. Run it inside a transaction.
+class CardPlacer {
+public:
+    explicit CardPlacer(TConnection& conn);
+    PlaceResult Place(const QString& cardId);
+
+private:
+    void Load();
+    TConnection& conn_;
+    QHash<QString, int> stored_;   // upper-case card id -> lowest slot
+    std::vector<int> free_;        // free slots, highest first
+};
 
 // Frees the slot of a card id that no holder has (CardID back to
 // EmptyCardID); false, and nothing changed, when the card is unknown,
