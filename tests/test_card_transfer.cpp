@@ -154,6 +154,33 @@ private slots:
         QVERIFY(b.Boxes().isEmpty());
     }
 
+    // After the assignment the card side shows the free card now current in
+    // the free-card list: its id and its validity in the pickers and the end text.
+    void getCardShowsTheFreeCardNowCurrent()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("00000000000000F1"));
+        b.Sql(QStringLiteral("UPDATE CardData SET EffectiveDate = '2022-02-02 06:00:00', ExpireDate = '2031-07-15 09:30:00' "
+                             "WHERE CardNo = 1"));
+        b.PutCard(5, QStringLiteral("1A2B3C4D"));
+        b.Click("btnAdd");
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        b.Set("edtAddCardID", QStringLiteral("1A2B3C4D"));
+        b.SetCardFields();
+        b.Click("btnGetCard");
+        QCOMPARE(b.Flag(5), QStringLiteral("1"));
+        QCOMPARE(b.C("edtAddCardID")->text(), QStringLiteral("00000000000000F1"));
+        QCOMPARE(b.C<QDateEdit>("dtpCardAddStart")->date(), QDate(2022, 2, 2));
+        QCOMPARE(b.C("mdCardAddStartTime")->text(), QStringLiteral("06:00"));
+        QCOMPARE(b.C<QDateEdit>("dtpCardAddEnd")->date(), QDate(2031, 7, 15));
+        QCOMPARE(b.C("mdCardAddEndTime")->text(), QStringLiteral("09:30"));
+        QCOMPARE(b.C("edCardAddEnd")->text(), QStringLiteral("2031/07/15 09:30"));
+        QVERIFY(b.Boxes().isEmpty());
+    }
+
     void getCardRefusesBadInputBeforeWriting_data()
     {
         QTest::addColumn<QString>("field");

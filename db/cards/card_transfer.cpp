@@ -8,6 +8,7 @@
 #include "db/db_module.h"
 #include "db/panels/auto_add_panel.h"
 #include "db/panels/card_view_panel.h"
+#include "db/panels/holder_panel.h"
 #include "db/export/card_csv.h"
 #include "db/export/csv.h"
 #include "db/query_support.h"
@@ -151,13 +152,6 @@ CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* inv
     return in;
 }
 
-void CardTransfer::ShowCurrentFreeCard()
-{
-    TDataSet* free = w_->dbModule->adoCard;
-    if (free && free->Active() && !free->IsEmpty())
-        SetText("edtAddCardID", free->FieldByName(QStringLiteral("CardID")).AsString());
-}
-
 // ---------------------------------------------------------------- assignment
 
 void CardTransfer::btnGetCardClick()
@@ -196,7 +190,8 @@ void CardTransfer::btnGetCardClick()
     if (answered) SetText("edCardMsg", stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
     // A refusal is an error, not "Command ok.".
     w_->ShowResult(stored ? 1 : 0);
-    ShowCurrentFreeCard();
+    // The card side shows the free card that is now current: its id and validity.
+    w_->pnlAdd->dbgCardCellClick();
 }
 
 void CardTransfer::btnAddCardClick()

@@ -61,7 +61,6 @@ private:
     QString ChooseExportFile();
     // Runs the query of a data set again when it is open.
     static void Requery(class TDataSet* ds);
-    void ShowCurrentFreeCard();
 
     TfrmModule* w_;
     mutable QHash<QByteArray, QPointer<QObject>> controls_;
