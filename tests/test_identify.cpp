@@ -289,34 +289,6 @@ private slots:
         QCOMPARE(l.Shows(w->btnNetFactory2), saveAndClear);
     }
 
-    // A model the table knows is offered every reader page with the form's
-    // LED and touch defaults; an unknown code leaves the pages as they were.
-    void readerPageProfile()
-    {
-        LinkedWindow l;
-        QVERIFY(l.Start({"set model 0303"}));
-        TfrmModule* w = l.w;
-        auto* led = w->pcCommand->findChild<QComboBox*>(QStringLiteral("cmbMessageLed"));
-        auto* touch = w->pcCommand->findChild<QLineEdit*>(QStringLiteral("edTouchLevel"));
-        QVERIFY(led && touch);
-        const int dido = w->pcCommand->indexOf(w->pcCommand->findChild<QWidget*>(QStringLiteral("tsDIDO")));
-        QVERIFY(dido >= 0);
-        w->pcCommand->setTabVisible(dido, false);
-        led->setCurrentIndex(0);
-        touch->setText(QStringLiteral("9"));
-        w->btnGetSN->click();
-        QVERIFY(w->pcCommand->isTabVisible(dido));
-        QCOMPARE(led->currentIndex(), 3);
-        QCOMPARE(touch->text(), QStringLiteral("2"));
-
-        QVERIFY(l.Control(QStringLiteral("set model 9999")));
-        led->setCurrentIndex(1);
-        w->pcCommand->setTabVisible(dido, false);
-        w->btnGetSN->click();
-        QCOMPARE(led->currentIndex(), 1);
-        QVERIFY(!w->pcCommand->isTabVisible(dido));
-    }
-
     void versionAndMemoryReplies()
     {
         LinkedWindow l;

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QTabWidget>
 #include <memory>
+#include <QComboBox>
 #include <QtTest>
 
 namespace {
@@ -239,45 +240,49 @@ private slots:
         QCOMPARE(r.emu.LastRequest().toHex().toUpper(), QByteArray("05000480000004"));
     }
 
+    // Identifying a model the table knows offers every page, sub-tab and box
+    // again with the form's LED and touch defaults; an unknown code changes
+    // nothing.
     void profileByModel_data()
     {
         QTest::addColumn<QString>("model");
-        QTest::addColumn<QStringList>("shown");
-        QTest::addColumn<QStringList>("hidden");
-        QTest::addColumn<QStringList>("values");
-        QTest::newRow("I/O module 0303") << "0303" << QStringList{"tsComm", "tsDIDO", "pnCommDevice", "chkDI16"}
-                                         << QStringList{"tsReader", "tsWiegand", "tsKeypad"}
-                                         << QStringList{"cmbMessageLed=3", "edTouchLevel=2"};
-        QTest::newRow("86 reader 0606") << "0606" << QStringList{"tsReader", "tsKeypad", "tsCardM1", "tsCardMIC", "chkDI2"}
-                                        << QStringList{"tsCardEM", "pnCommDevice", "tsWiegand", "chkDI3", "chkDO2"}
-                                        << QStringList{"cmbMessageLed=4", "edTouchLevel=5"};
-        QTest::newRow("125 kHz reader 0103") << "0103" << QStringList{"tsReader", "tsCardEM"}
-                                             << QStringList{"tsCardM1", "tsCardMIC"}
-                                             << QStringList{"cmbMessageLed=3", "edTouchLevel=2"};
-        QTest::newRow("Wiegand converter 0311") << "0311" << QStringList{"tsWiegand", "chkDI2", "chkLINK2"}
-                                                << QStringList{"tsReader", "chkDI3", "chkLINK3"} << QStringList{};
-        QTest::newRow("unknown model") << "9999" << QStringList{"tsReader", "tsWiegand", "tsCardEM", "chkDI16"}
-                                       << QStringList{} << QStringList{};
+        QTest::addColumn<bool>("known");
+        QTest::newRow("I/O module 0303") << "0303" << true;
+        QTest::newRow("86 reader 0606") << "0606" << true;
+        QTest::newRow("door controller 8901") << "8901" << true;
+        QTest::newRow("unknown model") << "9999" << false;
     }
     void profileByModel()
     {
         QFETCH(QString, model);
-        QFETCH(QStringList, shown);
-        QFETCH(QStringList, hidden);
-        QFETCH(QStringList, values);
+        QFETCH(bool, known);
         ReaderWindow r;
-        QVERIFY(r.Start({"set model " + model}));
+        QVERIFY(r.Start({"set model 0101"}));
         // A tab counts as shown when its page control offers it.
-        const auto visible = [&r](const QString& name) {
+        const auto tabOf = [&r](const QString& name) -> std::pair<QTabWidget*, int> {
             QWidget* c = r.Find(name);
-            if (!c) return false;
-            if (auto* tabs = qobject_cast<QTabWidget*>(c->parentWidget() ? c->parentWidget()->parentWidget() : nullptr))
-                if (tabs->indexOf(c) >= 0) return tabs->isTabVisible(tabs->indexOf(c));
-            return !c->isHidden();
+            auto* tabs = qobject_cast<QTabWidget*>(c && c->parentWidget() ? c->parentWidget()->parentWidget() : nullptr);
+            return {tabs, tabs ? tabs->indexOf(c) : -1};
         };
-        for (const QString& n : shown) QVERIFY2(visible(n), qPrintable(n));
-        for (const QString& n : hidden) QVERIFY2(!visible(n), qPrintable(n));
-        const QString mismatch = r.Mismatch(values);
+        const QStringList tabs = {"tsReader", "tsDIDO", "tsWiegand", "tsCardEM", "tsCardM1"};
+        for (const QString& n : tabs) {
+            const auto [control, index] = tabOf(n);
+            QVERIFY2(control && index >= 0, qPrintable(n));
+            control->setTabVisible(index, false);
+        }
+        r.Find("chkDI16")->hide();
+        r.w->pcCommand->findChild<QComboBox*>(QStringLiteral("cmbMessageLed"))->setCurrentIndex(1);
+        r.w->pcCommand->findChild<QLineEdit*>(QStringLiteral("edTouchLevel"))->setText(QStringLiteral("9"));
+
+        QVERIFY(r.Control("set model " + model));
+        r.Click("btnGetSN");
+        for (const QString& n : tabs) {
+            const auto [control, index] = tabOf(n);
+            QVERIFY2(control->isTabVisible(index) == known, qPrintable(n));
+        }
+        QCOMPARE(!r.Find("chkDI16")->isHidden(), known);
+        const QString mismatch = r.Mismatch(known ? QStringList{"cmbMessageLed=3", "edTouchLevel=2"}
+                                                  : QStringList{"cmbMessageLed=1", "edTouchLevel=9"});
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 };
