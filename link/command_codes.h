@@ -33,6 +33,14 @@ inline constexpr quint16 CmdKeypad = 0x0301;            // keypad settings
 inline constexpr quint16 CmdPinError = 0x0522;          // PIN-error lockout
 inline constexpr quint16 CmdDiDoNoNc = 0x1002;          // DI/DO modes, NO/NC masks and links
 
+// Reader display, masters and UHF.
+inline constexpr quint16 CmdReaderParameter = 0x0502;   // op (1 set, 0 get), item, 0, value, 4 zero bytes
+inline constexpr quint16 CmdDisplayText = 0x0511;       // slot header (8) [+ UTF-16BE text]: titles, pop-up
+inline constexpr quint16 CmdDisplayLine = 0x0512;       // slot header (8) + text: real-time title, message lines
+inline constexpr quint16 CmdMaster = 0x0521;            // 0, number - 1, 0, kind, 4 zero bytes [+ value (8)]
+inline constexpr quint16 CmdUhfIdBlock = 0x0221;        // where a UHF tag's ID is taken from (8 bytes)
+inline constexpr quint16 CmdUhfModule = 0x0222;         // count (2), ASCII command, CR, zero fill to 8n
+
 // Reader security and pass-through.
 inline constexpr quint16 CmdEncryptType = 0x0011;       // 8 bytes: type 0 none, 1 VRS, 2 AES-128
 inline constexpr quint16 CmdEncryptKeys = 0x0012;       // 24 bytes: type, 7 zero, the key bytes

@@ -182,18 +182,11 @@ private slots:
         }
         ReaderWindow* r = shared_.get();
         // Each row starts from the form defaults: a fresh window on the same device.
-        r->w = r->fx.Create();
-        r->w->tmrClock->stop();
-        QVERIFY(r->fx.ConnectTcp(r->emu.TcpPort()));
-        QVERIFY(r->Control("fault clear"));
-        r->w->edMessage->clear();
-
-        r->SetAll(setup);
-        if (!reply.isEmpty()) QVERIFY(r->Control(QStringLiteral("reply data ") + reply));
-        const quint64 before = r->Requests();
-        for (const QString& b : clicks) r->Click(b);
+        QVERIFY(r->Renew());
+        const auto before = r->Run(setup, reply, clicks);
+        QVERIFY(before);
         if (request == QLatin1String("-")) {
-            QCOMPARE(r->Requests(), before);
+            QCOMPARE(r->Requests(), *before);
             QVERIFY(r->Result().isEmpty());
         } else {
             QCOMPARE(r->LastRequestData().toHex().toUpper(), request.toLatin1());

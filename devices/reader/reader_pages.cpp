@@ -7,9 +7,12 @@
 #include "devices/reader/pages/comm_page.h"
 #include "devices/reader/pages/command_page.h"
 #include "devices/reader/pages/dido_page.h"
+#include "devices/reader/pages/display_page.h"
 #include "devices/reader/pages/keypad_page.h"
+#include "devices/reader/pages/master_page.h"
 #include "devices/reader/pages/reader_page.h"
 #include "devices/reader/pages/security_page.h"
+#include "devices/reader/pages/uhf_page.h"
 #include "devices/reader/pages/wiegand_page.h"
 
 #include <QPushButton>
@@ -24,6 +27,9 @@ void AddReaderPages(TfrmModule* w)
     new DidoPage(w);
     new KeypadPage(w);
     new WiegandPage(w);
+    new DisplayPage(w);
+    new MasterPage(w);
+    new UhfPage(w);
     new ApduPage(w);
     new SecurityPage(w);
     new CommandPage(w);

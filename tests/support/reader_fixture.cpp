@@ -21,6 +21,24 @@ bool ReaderWindow::Start(const QStringList& controls)
     return fx.ConnectTcp(emu.TcpPort());
 }
 
+bool ReaderWindow::Renew()
+{
+    w = fx.Create();
+    w->tmrClock->stop();
+    if (!fx.ConnectTcp(emu.TcpPort()) || !Control(QStringLiteral("fault clear"))) return false;
+    w->edMessage->clear();
+    return true;
+}
+
+std::optional<quint64> ReaderWindow::Run(const QStringList& setup, const QString& reply, const QStringList& clicks)
+{
+    SetAll(setup);
+    if (!reply.isEmpty() && !Control(QStringLiteral("reply data ") + reply)) return std::nullopt;
+    const quint64 before = Requests();
+    for (const QString& b : clicks) Click(b);
+    return before;
+}
+
 bool ReaderWindow::Control(const QString& line) { return emu.Control(line).startsWith(QLatin1String("OK")); }
 
 QString ReaderWindow::Ask(const QString& line) { return emu.Control(line).mid(3); }

@@ -10,6 +10,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TfrmModule;
 class QWidget;
@@ -21,6 +22,14 @@ struct ReaderWindow {
 
     // Starts the emulator with these control lines, creates the window and connects.
     bool Start(const QStringList& controls = {});
+    // A fresh window (form defaults) on the same emulator: connected, faults
+    // cleared, the result field empty.
+    bool Renew();
+    // Sets the controls, queues a reply the device gives instead of its own
+    // ("<command hex> <data hex>"; none when empty) and clicks the buttons in
+    // order. The number of requests the device had received before the
+    // clicks; nothing when the reply could not be queued.
+    std::optional<quint64> Run(const QStringList& setup, const QString& reply, const QStringList& clicks);
     bool Control(const QString& line);
     QString Ask(const QString& line);   // the answer without its "OK "
     // Data of the last request frame the emulator received.
