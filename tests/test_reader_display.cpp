@@ -304,6 +304,30 @@ private slots:
         QCOMPARE(r.Ask("display item 05"), QStringLiteral("09"));
     }
 
+    // The longest requests of the pages over a pseudo-terminal: a title
+    // message of 64 Chinese characters and back, a UHF write and read back.
+    void overSerialLine()
+    {
+        ReaderWindow r;
+        QVERIFY(r.emu.Start());
+        r.w = r.fx.Create();
+        r.w->tmrClock->stop();
+        QVERIFY(r.fx.OpenSerial(r.emu.PtyPath()));
+        const QString notice = QString(64, QChar(0x95E8));
+        r.Set("edTitle3", notice + QStringLiteral("cut"));
+        r.Click("btnSetTitle3");
+        QCOMPARE(r.Ask("display text 2"), notice);
+        r.Set("edTitle3", QString());
+        r.Click("btnGetTitle3");
+        QCOMPARE(r.Value("edTitle3"), notice);
+        r.SetAll({"rbUHF_User=1", "sbUHF_WriteAddr=1000", "sbUHF_WriteLength=8",
+                  "edUHF_WriteData=" + QString("0123456789ABCDEF").repeated(2)});
+        r.Click("btnUHF_WriteBlock");
+        r.Click("btnUHF_ReadBlock");
+        QCOMPARE(r.Value("edUHF_ReadData"), QString("0123456789ABCDEF").repeated(2));
+        QVERIFY(r.Result().startsWith(ModuleText(17)));
+    }
+
     // After identification the three pages are offered; the master group stays hidden.
     void pagesOffered()
     {

@@ -26,7 +26,10 @@ std::optional<QByteArray> UhfWriteText(UhfBank bank, int address, int length, co
     return UhfReadText(bank, address, length).replace(0, 1, "W") + "," + data.toUpper().toLatin1();
 }
 
-QByteArray UhfSetPowerText(int item) { return "N1," + QByteArray::number(item & 0xFF, 16).rightJustified(2, '0').toUpper(); }
+QByteArray UhfSetPowerText(int item)
+{
+    return "N1," + QByteArray::number(item & 0xFF, 16).rightJustified(2, '0').toUpper();
+}
 
 QByteArray UhfSetRegionText(int item) { return "N5,0" + QByteArray(1, char('1' + item)); }
 

@@ -28,7 +28,12 @@ Group Parameter(quint8 item, Field value)
     return {.command = delk::CmdReaderParameter,
             .fields = {Constant(0, 1, 1), Constant(1, 1, item), value}};
 }
-QByteArray ParameterGet(const Group& g) { return QByteArray("\0", 1) + char(g.fields[1].fallback) + QByteArray(6, '\0'); }
+QByteArray ParameterGet(const Group& g)
+{
+    QByteArray selector(8, '\0');
+    selector[1] = char(g.fields[1].fallback);
+    return selector;
+}
 
 const Group kLanguage = Parameter(0x01, Combo("cmbLanguage", 3));
 const Group kEncode = Parameter(0x02, Combo("cmbEncode", 3));

@@ -72,7 +72,8 @@ UhfPage::UhfPage(TfrmModule* window) : SettingsPage(window, "tsUHF", QStringLite
     chkUHF_IdCheck = MakeCheck(gbUHF_Auto, "chkUHF_IdCheck", QStringLiteral("ID Check"), 115, top, 100);
     cmbUHF_Message = MakeList(gbUHF_Auto, "cmbUHF_Message", {"None", "LED", "BEEP", "BEEP+LED"}, 1, 220, top, 100);
     cmbUHF_Message->hide();
-    btnUHF_SetAutoBlock = MakeButton(gbUHF_Auto, "btnUHF_SetAutoBlock", QStringLiteral("Set ID Block"), 10, top + 28, 110);
+    btnUHF_SetAutoBlock =
+        MakeButton(gbUHF_Auto, "btnUHF_SetAutoBlock", QStringLiteral("Set ID Block"), 10, top + 28, 110);
     btnUHF_GetAutoBlock = MakeButton(gbUHF_Auto, "btnUHF_GetAutoBlock", QStringLiteral("Get"), 125, top + 28, 50);
 
     gbUHF_Block = Make<QGroupBox>(this, "gbUHF_Block", 340, 4, 580, 170);
