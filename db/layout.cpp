@@ -50,6 +50,8 @@ void SetUpPanel(QFrame* frame, QWidget* parent, const char* name, int left, int 
     frame->setParent(parent);
     frame->setObjectName(QString::fromLatin1(name));
     frame->setFrameStyle(QFrame::StyledPanel);
+    // Panels open over other panels: they paint their own ground.
+    frame->setAutoFillBackground(true);
     frame->setGeometry(left, top, width, height);
     frame->hide();
 }

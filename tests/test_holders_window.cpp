@@ -148,6 +148,31 @@ private slots:
         QVERIFY(a.Boxes().isEmpty());
     }
 
+    // A panel that opens over another one paints its own ground: what the
+    // user sees in its place is the panel alone, not the controls below it.
+    void panelsOverOthersAreOpaque_data()
+    {
+        QTest::addColumn<QString>("area");
+        QTest::addColumn<QString>("opener");
+        QTest::addColumn<QString>("panel");
+        QTest::newRow("departments") << "btnAdd" << "btnDept" << "pnlDeptAdd";
+        QTest::newRow("card export") << "btnCardView" << "btnActiveExport" << "pnlExportCard";
+    }
+    void panelsOverOthersAreOpaque()
+    {
+        QFETCH(QString, area);
+        QFETCH(QString, opener);
+        QFETCH(QString, panel);
+        Area a(false, kSeed);
+        Click(a.w, qPrintable(area));
+        Click(a.w, qPrintable(opener));
+        auto* p = Find<QWidget>(a.w, qPrintable(panel));
+        QVERIFY(p->isVisible());
+        const QImage alone = p->grab().toImage();
+        const QImage seen = a.w->grab(QRect(p->mapTo(a.w, QPoint(0, 0)), p->size())).toImage();
+        QCOMPARE(seen.convertToFormat(alone.format()), alone);
+    }
+
     // Saving new holders: the stored form of the number, the refusal of a
     // duplicate with the proposal, and the number offered next.
     void addHolder_data()

@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QGroupBox>
 #include <QLabel>
+#include <QPalette>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,8 +28,14 @@ TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
     setGeometry(2, 696, 945, 122);
     QWidget* g = this;
     shpGreen = Make<TShape>(g, "shpGreen", 8, 20, 20, 20);
-    labDO = Label(g, "labDO", "", 4, 44, 28);
+    // The realtime countdown under the lamp: yellow on the hot-light blue.
+    labDO = Label(g, "labDO", "", 4, 41, 28);
+    labDO->resize(28, 14);
     labDO->setAlignment(Qt::AlignCenter);
+    SetGroundColor(labDO, QColor(0x00, 0x66, 0xCC));
+    QPalette countdown = labDO->palette();
+    countdown.setColor(QPalette::WindowText, Qt::yellow);
+    labDO->setPalette(countdown);
     // Show and hide lie in one place; Show is on top until the first switch.
     btnHideIO = Button(g, "btnHideIO", "Hide I/O View", 40, 18, 120, 26);
     btnShowIO = Button(g, "btnShowIO", "Show I/O View", 40, 18, 120, 26);
