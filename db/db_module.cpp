@@ -56,6 +56,9 @@ void TDbModule::BuildQueries()
     dasFingerData = source(adoFingerData, {QStringLiteral("HolderNo"), QStringLiteral("Selected"), QStringLiteral("Finished"),
                                            QStringLiteral("HolderName"), QStringLiteral("FingerNo"), QStringLiteral("CardID")});
     dasFingerData->SetColumnWidths({52, 58, 58, 92, 58, 135});
+    const QColor skyBlue = BgrColor(0xF0CAA6);
+    dasFingerData->SetColumnColor(3, skyBlue);
+    dasFingerData->SetColumnColor(5, skyBlue);
     dasIO = source(adoIOShow, {QStringLiteral("DeviceNo"), QStringLiteral("DeviceName"), QStringLiteral("DoorNo"),
                                QStringLiteral("CardNo"), QStringLiteral("HolderNo"), QStringLiteral("HolderName"),
                                QStringLiteral("IODate"), QStringLiteral("IOTime"), QStringLiteral("IOStatus")});

@@ -5,8 +5,36 @@
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"
+#include "db/logs/finger_data_handlers.h"
 
 #include <QGroupBox>
+#include <QPainter>
+
+namespace {
+
+// A tick for 1, a cross for any other value, on white.
+QLabel* Picture(QWidget* parent, const char* name, bool ok)
+{
+    QPixmap p(26, 26);
+    p.fill(Qt::white);
+    QPainter g(&p);
+    g.setRenderHint(QPainter::Antialiasing);
+    g.setPen(QPen(ok ? QColor(0, 128, 0) : QColor(200, 0, 0), 3));
+    if (ok) {
+        g.drawLine(6, 13, 11, 19);
+        g.drawLine(11, 19, 20, 7);
+    } else {
+        g.drawLine(7, 7, 19, 19);
+        g.drawLine(19, 7, 7, 19);
+    }
+    g.end();
+    QLabel* l = Make<QLabel>(parent, name, 0, 0, 26, 26);
+    l->setPixmap(p);
+    l->hide();
+    return l;
+}
+
+} // namespace
 
 using namespace delk;
 
@@ -40,4 +68,7 @@ TFingerDataPanel::TFingerDataPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlFing
     TDbModule* db = w->dbModule;
     db->dasFingerData->Bind(dbgFingerData);
     InstallWheelHook(dbgFingerData, db->adoFingerData);
+    imgOk = Picture(p, "imgOk", true);
+    imgCancel = Picture(p, "imgCancel", false);
+    handlers = new TFingerDataHandlers(w, this);
 }

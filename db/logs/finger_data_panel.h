@@ -9,6 +9,7 @@ class QLabel;
 class QLineEdit;
 class QProgressBar;
 class QTableView;
+class TFingerDataHandlers;
 
 class TFingerDataPanel : public TCardHolderPanel {
 public:
@@ -37,4 +38,9 @@ public:
     QPushButton* btnDelAllFinger = nullptr;
     QPushButton* btnDelAllFingerDB = nullptr;
     QPushButton* btnClearTable = nullptr;
+    // Hidden: the pictures the grid draws for 1 and for any other value.
+    QLabel* imgOk = nullptr;
+    QLabel* imgCancel = nullptr;
+
+    TFingerDataHandlers* handlers = nullptr;
 };

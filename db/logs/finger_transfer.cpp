@@ -38,6 +38,11 @@ public:
     FingerTransferResult& r_;
 };
 
+// The rows of a transfer are written in batches, one transaction each: a
+// commit per template would cost more than everything else the program does
+// for it. A run that stops half way keeps what it committed.
+constexpr int BatchRows = 50;
+
 } // namespace
 
 FingerReady CheckFingerReady(DeviceLink& link)
@@ -47,12 +52,43 @@ FingerReady CheckFingerReady(DeviceLink& link)
     return link.ReplyData[7] != 0 ? FingerReady::Ready : FingerReady::NotReady;
 }
 
+namespace {
+
+// Counts a row stored in the batch; when a commit the batch makes is
+// refused, the rows stored since the last commit count as failed.
+void Stored(FingerTransferResult& r, BatchedTransaction& batch, int& pending)
+{
+    ++r.stored;
+    ++pending;
+    try {
+        if (batch.Step()) pending = 0;
+    } catch (const DelkError&) {
+        r.stored -= pending;
+        r.failed += pending;
+        pending = 0;
+    }
+}
+
+void Finish(FingerTransferResult& r, BatchedTransaction& batch, int pending)
+{
+    try {
+        batch.Finish();
+    } catch (const DelkError&) {
+        r.stored -= pending;
+        r.failed += pending;
+    }
+}
+
+} // namespace
+
 FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn, int first, int last, int waitMs,
                                              const FingerTransferHooks& hooks, const FingerPauses& pauses)
 {
     FingerTransferResult r;
     Transfer t(link, hooks, r);
     r.range = last >= first ? last - first + 1 : 0;
+    BatchedTransaction batch(conn, BatchRows);
+    int pending = 0;
     for (int n = first; n <= last; ++n) {
         t.Progress(n);
         t.Pause(pauses.beforeRead);
@@ -66,23 +102,17 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
             ++r.failed;
             continue;
         }
-        try {
-            std::optional<QString> holder = repo::HolderOfCard(conn, e->uid);
-            if (!holder) holder = repo::AdoptCardForTemplate(conn, e->uid);
-            if (!holder) {
-                ++r.failed;
-                ++r.noSlot;
-                continue;
-            }
-            repo::StoreFingerTemplate(conn, {n, *holder, e->uid, e->templateText, e->duress});
-        } catch (const DelkError&) {
+        const repo::FileResult filed = repo::FileReaderTemplate(conn, {n, QString(), e->uid, e->templateText, e->duress});
+        if (filed != repo::FileResult::Stored) {
             ++r.failed;
+            if (filed == repo::FileResult::NoSlot) ++r.noSlot;
             continue;
         }
-        ++r.stored;
+        Stored(r, batch, pending);
         t.RowDone(n);
         t.Pause(pauses.afterStore);
     }
+    Finish(r, batch, pending);
     return r;
 }
 
@@ -111,6 +141,7 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
     FingerTransferResult r;
     Transfer t(link, hooks, r);
     r.range = int(rows.size());
+    BatchedTransaction batch(conn, BatchRows);
     t.Send(CmdFinger, FingerDeleteAllRequest(), 0, -1);
     t.Pause(pauses.afterClear);
     t.Pause(pauses.beforeWrites);
@@ -120,12 +151,14 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
         if (record && t.Send(CmdFingerTemplate, *record, waitMs, TemplateWriteReplySize)) {
             ++r.stored;
             repo::MarkFingerFinished(conn, int(rows[i].entry.finger));
+            batch.Step();
             t.RowDone(int(rows[i].entry.finger));
         } else {
             ++r.failed;
         }
         t.Pause(pauses.afterWrite);
     }
+    batch.Finish();
     return r;
 }
 

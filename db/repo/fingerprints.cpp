@@ -23,20 +23,44 @@ Engine EngineOf(TDataSet& query) { return query.Connection()->engine(); }
 
 bool IsAll(const QString& key) { return key.isEmpty() || key.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0; }
 
+// The ORDER BY of the view: a column of the view, ascending or descending.
+QString ViewOrder(const QString& sort)
+{
+    static const QStringList columns = {
+        QStringLiteral("HolderData.HolderNo"),   QStringLiteral("HolderData.HolderName"), QStringLiteral("FingerDataV2.FingerNo"),
+        QStringLiteral("FingerDataV2.CardID"),   QStringLiteral("FingerDataV2.Selected"), QStringLiteral("FingerDataV2.Finished")};
+    const QStringList words = sort.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const bool desc = words.size() == 2 && words[1].compare(QLatin1String("DESC"), Qt::CaseInsensitive) == 0;
+    if (!words.isEmpty() && (words.size() == 1 || desc))
+        for (const QString& c : columns)
+            if (c.section(QLatin1Char('.'), 1).compare(words[0], Qt::CaseInsensitive) == 0)
+                return QStringLiteral(" ORDER BY ") + c + (desc ? QStringLiteral(" DESC") : QString());
+    return QStringLiteral(" ORDER BY HolderData.HolderNo");
+}
+
 } // namespace
 
-void OpenFingerView(TDataSet& query, FingerViewFilter filter, const QString& key)
+void OpenFingerView(TDataSet& query, FingerViewFilter filter, const QString& key, const QString& sort)
 {
     if (filter == FingerViewFilter::None) {
-        RunQuery(&query, ViewColumns + Join + QStringLiteral("ORDER BY HolderData.HolderNo"));
+        RunQuery(&query, ViewColumns + Join + ViewOrder(sort));
         return;
     }
     const QString column = filter == FingerViewFilter::Department ? QStringLiteral("HolderData.DepartmentNo")
                                                                   : QStringLiteral("HolderData.HolderNo");
     RunQuery(&query,
              ViewColumns + QStringLiteral(", HolderData.DepartmentNo") + Join + QStringLiteral("WHERE ")
-                 + TextEqualsNoCase(EngineOf(query), column) + QStringLiteral(" ORDER BY HolderData.HolderNo"),
+                 + TextEqualsNoCase(EngineOf(query), column) + ViewOrder(sort),
              {key});
+}
+
+QList<HolderChoice> FingerHolderChoices(TConnection& conn)
+{
+    TDataSet q(&conn, "holderChoices");
+    RunQuery(&q, QStringLiteral("SELECT HolderNo, HolderName FROM HolderData ORDER BY HolderNo "));
+    QList<HolderChoice> out;
+    for (int i = 0; i < q.HeldRows(); ++i) out.append({q.Value(i, 0).toString(), q.Value(i, 1).toString()});
+    return out;
 }
 
 void ResetFingerFinished(TConnection& conn) { conn.Execute(QStringLiteral(" UPDATE FingerDataV2 SET Finished = 0 ")); }
@@ -81,23 +105,70 @@ void OpenTemplatesToSend(TDataSet& query, const QString& departmentKey)
              {departmentKey});
 }
 
-void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row)
+namespace {
+
+void StoreRow(TConnection& conn, const FingerTemplateRow& row)
 {
     const QVariantList values = {row.holderNo, row.templateText, row.duress ? QStringLiteral("1") : QStringLiteral("0"),
                                  row.cardId, row.fingerNo};
-    InTransaction(conn, [&] {
-        const bool exists =
-            FirstKey(conn, QStringLiteral("SELECT FingerNo FROM FingerDataV2 WHERE FingerNo = ?"), {row.fingerNo})
-                .has_value();
-        if (exists)
-            conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET HolderNo = ?, FingerTemplate = ?, DuressFinger = ?, "
-                                        "CardID = ?, Selected = 1 WHERE FingerNo = ?"),
-                         values);
-        else
-            conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (HolderNo, FingerTemplate, DuressFinger, CardID, "
-                                        "FingerNo, Selected) VALUES (?, ?, ?, ?, ?, 1)"),
-                         values);
+    const bool exists =
+        FirstKey(conn, QStringLiteral("SELECT FingerNo FROM FingerDataV2 WHERE FingerNo = ?"), {row.fingerNo}).has_value();
+    if (exists)
+        conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET HolderNo = ?, FingerTemplate = ?, DuressFinger = ?, "
+                                    "CardID = ?, Selected = 1 WHERE FingerNo = ?"),
+                     values);
+    else
+        conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (HolderNo, FingerTemplate, DuressFinger, CardID, "
+                                    "FingerNo, Selected) VALUES (?, ?, ?, ?, ?, 1)"),
+                     values);
+}
+
+std::optional<QString> Adopt(TConnection& conn, const QString& cardId)
+{
+    const std::optional<int> slot = FirstKey(
+        conn, QStringLiteral("SELECT CardNo FROM CardData WHERE CardID = ? ORDER BY CardNo"), {QString::fromLatin1(EmptyCardID)});
+    if (!slot) return std::nullopt;
+    const QString holderTaken =
+        QStringLiteral("SELECT HolderNo FROM HolderData WHERE ") + TextEqualsNoCase(conn.engine(), QStringLiteral("HolderNo"));
+    int number = *slot;
+    while (FirstValue(conn, holderTaken, {QString::number(number)})) ++number;
+    const QString holderNo = QString::number(number);
+    conn.Execute(QStringLiteral("UPDATE CardData SET CardID = ?, HolderNo = ?, CardFlag = '1', EffectiveDate = ?, "
+                                "ExpireDate = ?, CardStopUse = '0' WHERE CardNo = ?"),
+                 {cardId, holderNo, DbDateParam(QDate(2017, 1, 1)), DbDateParam(QDate(2047, 1, 1)), *slot});
+    conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
+                                "VALUES (?, ?, ?, 1)"),
+                 {holderNo, QLatin1String(ImportHolderPrefix) + holderNo, QLatin1String(ImportDepartmentNo)});
+    if (!FirstValue(conn, QStringLiteral("SELECT DepartmentNo FROM DepartmentData WHERE DepartmentNo = ?"),
+                    {QLatin1String(ImportDepartmentNo)}))
+        conn.Execute(QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES (?, ?)"),
+                     {QLatin1String(ImportDepartmentNo), QLatin1String(ImportDepartmentName)});
+    return holderNo;
+}
+
+} // namespace
+
+void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row)
+{
+    InTransaction(conn, [&] { StoreRow(conn, row); });
+}
+
+FileResult FileReaderTemplate(TConnection& conn, const FingerTemplateRow& row)
+{
+    bool noSlot = false;
+    const bool done = InSavepoint(conn, [&] {
+        std::optional<QString> holder = HolderOfCard(conn, row.cardId);
+        if (!holder) holder = Adopt(conn, row.cardId);
+        if (!holder) {
+            noSlot = true;
+            return;
+        }
+        FingerTemplateRow r = row;
+        r.holderNo = *holder;
+        StoreRow(conn, r);
     });
+    if (!done) return FileResult::Refused;
+    return noSlot ? FileResult::NoSlot : FileResult::Stored;
 }
 
 std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId)
@@ -114,28 +185,7 @@ std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId)
 std::optional<QString> AdoptCardForTemplate(TConnection& conn, const QString& cardId)
 {
     std::optional<QString> holder;
-    InTransaction(conn, [&] {
-        const std::optional<int> slot =
-            FirstKey(conn, QStringLiteral("SELECT CardNo FROM CardData WHERE CardID = ? ORDER BY CardNo"),
-                     {QString::fromLatin1(EmptyCardID)});
-        if (!slot) return;
-        const QString holderTaken =
-            QStringLiteral("SELECT HolderNo FROM HolderData WHERE ") + TextEqualsNoCase(conn.engine(), QStringLiteral("HolderNo"));
-        int number = *slot;
-        while (FirstValue(conn, holderTaken, {QString::number(number)})) ++number;
-        const QString holderNo = QString::number(number);
-        conn.Execute(QStringLiteral("UPDATE CardData SET CardID = ?, HolderNo = ?, CardFlag = '1', EffectiveDate = ?, "
-                                    "ExpireDate = ?, CardStopUse = '0' WHERE CardNo = ?"),
-                     {cardId, holderNo, DbDateParam(QDate(2017, 1, 1)), DbDateParam(QDate(2047, 1, 1)), *slot});
-        conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
-                                    "VALUES (?, ?, ?, 1)"),
-                     {holderNo, QLatin1String(ImportHolderPrefix) + holderNo, QLatin1String(ImportDepartmentNo)});
-        if (!FirstValue(conn, QStringLiteral("SELECT DepartmentNo FROM DepartmentData WHERE DepartmentNo = ?"),
-                        {QLatin1String(ImportDepartmentNo)}))
-            conn.Execute(QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES (?, ?)"),
-                         {QLatin1String(ImportDepartmentNo), QLatin1String(ImportDepartmentName)});
-        holder = holderNo;
-    });
+    InTransaction(conn, [&] { holder = Adopt(conn, cardId); });
     return holder;
 }
 

@@ -24,9 +24,19 @@ inline constexpr const char* ImportHolderPrefix = "Import-";
 // ---- the fingerprint view ----
 // Templates with their holders (HolderData joined on HolderNo, so a template
 // without a holder is not listed): HolderNo, HolderName, FingerNo, CardID,
-// Selected, Finished, plus DepartmentNo when filtered; by holder number.
+// Selected, Finished, plus DepartmentNo when filtered; by holder number, or
+// by sort: one of those column names, optionally followed by " DESC" (any
+// other text keeps the holder order).
 enum class FingerViewFilter { None, Department, Holder };
-void OpenFingerView(TDataSet& query, FingerViewFilter filter = FingerViewFilter::None, const QString& key = {});
+void OpenFingerView(TDataSet& query, FingerViewFilter filter = FingerViewFilter::None, const QString& key = {},
+                    const QString& sort = {});
+
+// Every holder as the holder filter lists it, by number.
+struct HolderChoice {
+    QString no;
+    QString name;
+};
+QList<HolderChoice> FingerHolderChoices(TConnection& conn);
 
 // Finished := 0 on every row.
 void ResetFingerFinished(TConnection& conn);
@@ -60,6 +70,15 @@ struct FingerTemplateRow {
 // Updates the row of the finger number, or adds it; Selected := 1; Finished
 // is not written.
 void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row);
+
+// Files a template read from a reader (row.holderNo is not read): under the
+// holder of the card slot that holds its card ID, or, for a card no slot
+// holds, under the new holder AdoptCardForTemplate makes. Runs inside the
+// transaction open on conn, in a savepoint of its own: NoSlot when no card
+// slot is free and Refused when the database refused a statement, both with
+// nothing of this template written.
+enum class FileResult { Stored, NoSlot, Refused };
+FileResult FileReaderTemplate(TConnection& conn, const FingerTemplateRow& row);
 
 // The HolderNo of the card slot holding this card ID (letter case ignored;
 // empty for a slot without holder); nothing when no slot holds it.

@@ -11,9 +11,12 @@ class QCheckBox;
 class QDateTime;
 class QLabel;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
+class QScrollBar;
 class TDataSet;
 class TfrmModule;
+class TFingerprintCommands;
 
 class TFingerprintGroup : public QGroupBox {
 public:
@@ -29,6 +32,32 @@ public:
     QPushButton* btnCardAddDay = nullptr;
     QPushButton* btnUpdateOne = nullptr;
     QPushButton* btnUpdateAll = nullptr;
+
+    // The finger number and the reader's own controls.
+    QScrollBar* sbFingerNo = nullptr;
+    QLabel* pnFingerNo = nullptr;
+    QCheckBox* chkSFM = nullptr;
+    QCheckBox* chkFingerDuress = nullptr;   // never shown
+    // The step numbers beside the controls of an enrolment ("1" stands
+    // beside btnFingerData in the card-holder area).
+    QLabel* pnl1 = nullptr;
+    QLabel* pnl2 = nullptr;
+    QLabel* pnl3 = nullptr;
+    QLabel* pnl4 = nullptr;
+    QLabel* pnl5 = nullptr;
+    // Never shown; other handlers run some of them.
+    QLineEdit* edFingerFacility = nullptr;
+    QPushButton* btnDelFinger = nullptr;
+    QPushButton* btnGetFingerID = nullptr;
+    QPushButton* btnCheckFinger = nullptr;
+    QPushButton* btnFingerFacility = nullptr;
+    QPushButton* btnGetFingerFacility = nullptr;
+    QPushButton* btnGetTemplate = nullptr;
+    QPushButton* btnPutTemplate = nullptr;
+    QPlainTextEdit* moFingerTemp = nullptr;
+
+    // The handlers of the group's reader commands.
+    TFingerprintCommands* commands = nullptr;
 
     // Shows the current row of a card query (CardID, HolderName,
     // EffectiveDate, ExpireDate) in the card editors; with writeEndText the

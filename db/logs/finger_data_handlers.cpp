@@ -1,0 +1,368 @@
+#include "db/logs/finger_data_handlers.h"
+
+#include "app/form_helpers.h"
+#include "app/long_task.h"
+#include "app/module.h"
+#include "app/module_texts.h"
+#include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/logs/finger_data_panel.h"
+#include "db/logs/finger_transfer.h"
+#include "db/logs/log_group.h"
+#include "db/query_support.h"
+#include "db/repo/fingerprints.h"
+#include "devices/reader/fingerprint_commands.h"
+#include "devices/reader/fingerprint_group.h"
+#include "link/device_link.h"
+#include "platform/dialogs.h"
+#include "platform/errors.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+using namespace delk;
+
+namespace {
+
+// Columns of the grid, as the data source shows them.
+const QStringList ViewFields = {QStringLiteral("HolderNo"),   QStringLiteral("Selected"), QStringLiteral("Finished"),
+                                QStringLiteral("HolderName"), QStringLiteral("FingerNo"), QStringLiteral("CardID")};
+constexpr int ColSelected = 1;
+constexpr int ColFinished = 2;
+
+// Draws the picture of imgOk (value 1) or imgCancel (any other value) over
+// the Selected and Finished cells: 13 pixels left of the cell's middle, the
+// picture's width, the cell's height.
+class FingerCellDelegate : public QStyledItemDelegate {
+public:
+    FingerCellDelegate(QLabel* ok, QLabel* cancel, QObject* parent) : QStyledItemDelegate(parent), ok_(ok), cancel_(cancel) {}
+
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::paint(painter, option, index);
+        if (index.column() != ColSelected && index.column() != ColFinished) return;
+        const bool one = index.data(Qt::DisplayRole).toString().trimmed() == QLatin1String("1");
+        const QPixmap p = (one ? ok_ : cancel_)->pixmap();
+        const QRect r = option.rect;
+        painter->drawPixmap(QRect(r.center().x() - 13, r.top(), p.width(), r.height()), p);
+    }
+
+private:
+    QLabel* ok_;
+    QLabel* cancel_;
+};
+
+// A decimal number from an edit, or an error naming the edit.
+int Decimal(const QLineEdit* edit)
+{
+    bool ok = false;
+    const int v = edit->text().trimmed().toInt(&ok, 10);
+    if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value (%2)").arg(edit->text(), edit->objectName()));
+    return v;
+}
+
+} // namespace
+
+TFingerDataHandlers::TFingerDataHandlers(TfrmModule* window, TFingerDataPanel* panel)
+    : QObject(panel), w_(window), p_(panel)
+{
+    setObjectName(QStringLiteral("FingerDataHandlers"));
+    QTableView* grid = p_->dbgFingerData;
+    grid->setItemDelegate(new FingerCellDelegate(p_->imgOk, p_->imgCancel, grid));
+    grid->horizontalHeader()->setSectionsClickable(true);
+    connect(grid->horizontalHeader(), &QHeaderView::sectionClicked, this,
+            [this](int c) { RunGuarded([this, c] { dbgFingerDataTitleClick(c); }); });
+    connect(grid, &QTableView::clicked, this,
+            [this](const QModelIndex& i) { RunGuarded([this, i] { dbgFingerDataCellClick(i.column()); }); });
+    connect(p_->cmbFingerDept, &QComboBox::activated, this, [this] { RunGuarded([this] { cmbFingerDeptCloseUp(); }); });
+    connect(p_->cmbFingerHolder, &QComboBox::activated, this, [this] { RunGuarded([this] { cmbFingerHolderCloseUp(); }); });
+    OnClick(w_->gbFingerprint->chkPersist, [this] { chkPersistClick(); });
+    OnClick(p_->btnFingerData, [this] { btnFingerDataClick(); });
+    OnClick(p_->btnSelectAll, [this] { btnSelectAllClick(); });
+    OnClick(p_->btnCancelAll, [this] { btnCancelAllClick(); });
+    OnClick(p_->btnClearTable, [this] { btnClearTableClick(); });
+    const struct {
+        QPushButton* button;
+        void (TFingerDataHandlers::*handler)();
+    } deviceWork[] = {
+        {p_->btnDelFingerData, &TFingerDataHandlers::btnDelFingerDataClick},
+        {p_->btnDelFingerDataDB, &TFingerDataHandlers::btnDelFingerDataDBClick},
+        {p_->btnDelAllFinger, &TFingerDataHandlers::btnDelAllFingerClick},
+        {p_->btnDelAllFingerDB, &TFingerDataHandlers::btnDelAllFingerDBClick},
+        {p_->btnTemplateToDB, &TFingerDataHandlers::btnTemplateToDBClick},
+        {p_->btnDBtoDevice, &TFingerDataHandlers::btnDBtoDeviceClick},
+    };
+    for (const auto& d : deviceWork) w_->OnDeviceCommand(d.button, [this, h = d.handler] { (this->*h)(); });
+}
+
+TConnection& TFingerDataHandlers::Conn() const { return *w_->dbModule->adoConn; }
+
+TDataSet& TFingerDataHandlers::View() const { return *w_->dbModule->adoFingerData; }
+
+void TFingerDataHandlers::OpenView()
+{
+    repo::OpenFingerView(View(), repo::FingerViewFilter(filter_), key_, sort_);
+}
+
+void TFingerDataHandlers::ReopenView()
+{
+    const int row = View().RecNo();
+    OpenView();
+    if (row >= 0 && row < View().HeldRows()) View().MoveTo(row);
+}
+
+int TFingerDataHandlers::Ask(int row) const
+{
+    return Dialogs::MessageBox(ModuleText(row), Dialogs::MessageCaption(), Dialogs::MbYesNo | Dialogs::MbIconQuestion);
+}
+
+void TFingerDataHandlers::Notice(int row, int icon) const
+{
+    Dialogs::MessageBox(ModuleText(row), Dialogs::MessageCaption(), Dialogs::MbOk | icon);
+}
+
+void TFingerDataHandlers::btnFingerDataClick()
+{
+    w_->gbLog->btnRealTimeOffClick();
+    ShowCardHolderPanel(w_, p_->btnFingerData, p_, 21);
+    repo::ResetFingerFinished(Conn());
+    filter_ = int(repo::FingerViewFilter::None);
+    key_.clear();
+    OpenView();
+    QComboBox* holders = p_->cmbFingerHolder;
+    holders->clear();
+    holders->addItem(QString());
+    for (const repo::HolderChoice& h : repo::FingerHolderChoices(Conn()))
+        holders->addItem(TrimBlanks(h.no) + QStringLiteral(" : ") + TrimBlanks(h.name));
+    holders->setCurrentIndex(0);
+}
+
+void TFingerDataHandlers::cmbFingerDeptCloseUp()
+{
+    repo::ResetFingerFinished(Conn());
+    const QString key = TextBeforeSeparator(p_->cmbFingerDept->currentText(), QStringLiteral(":"));
+    const bool all = key.isEmpty() || key == QLatin1String("All");
+    filter_ = int(all ? repo::FingerViewFilter::None : repo::FingerViewFilter::Department);
+    key_ = all ? QString() : key;
+    OpenView();
+    if (p_->cmbFingerHolder->count() > 0) p_->cmbFingerHolder->setCurrentIndex(0);
+}
+
+void TFingerDataHandlers::cmbFingerHolderCloseUp()
+{
+    repo::ResetFingerFinished(Conn());
+    const QString key = TextBeforeSeparator(p_->cmbFingerHolder->currentText(), QStringLiteral(":"));
+    filter_ = int(key.isEmpty() ? repo::FingerViewFilter::None : repo::FingerViewFilter::Holder);
+    key_ = key;
+    OpenView();
+}
+
+void TFingerDataHandlers::dbgFingerDataTitleClick(int column)
+{
+    if (column < 0 || column >= ViewFields.size()) return;
+    const QString field = ViewFields[column];
+    sort_ = sort_.contains(QLatin1String("DESC")) ? field : field + QStringLiteral(" DESC");
+    OpenView();
+}
+
+void TFingerDataHandlers::dbgFingerDataCellClick(int column)
+{
+    TDataSet& view = View();
+    if (column == ColSelected && view.Active() && !view.IsEmpty()) {
+        const int selected = view.FieldByName(QStringLiteral("Selected")).Value().toInt();
+        repo::SetFingerSelected(Conn(), {CurrentFingerNo()}, selected == 0 ? 1 : 0);
+        ReopenView();
+    }
+    QTableView* grid = p_->dbgFingerData;
+    if (grid->model() && view.RecNo() >= 0) grid->setCurrentIndex(grid->model()->index(view.RecNo(), 0));
+}
+
+void TFingerDataHandlers::SetSelectedOfListed(int from, int to)
+{
+    TDataSet& view = View();
+    if (!view.Active()) return;
+    const int fNo = view.FieldIndex(QStringLiteral("FingerNo")), fSel = view.FieldIndex(QStringLiteral("Selected"));
+    QList<int> change;
+    for (int i = 0; i < view.HeldRows(); ++i)
+        if (view.Value(i, fSel).toInt() == from) change << view.Value(i, fNo).toInt();
+    repo::SetFingerSelected(Conn(), change, to);
+    ReopenView();
+}
+
+void TFingerDataHandlers::btnSelectAllClick() { SetSelectedOfListed(0, 1); }
+void TFingerDataHandlers::btnCancelAllClick() { SetSelectedOfListed(1, 0); }
+
+int TFingerDataHandlers::CurrentFingerNo() const
+{
+    TDataSet& view = View();
+    if (!view.Active() || view.IsEmpty()) return 0;
+    return view.FieldByName(QStringLiteral("FingerNo")).Value().toInt();
+}
+
+bool TFingerDataHandlers::DeleteOnReader(int fingerNo)
+{
+    w_->gbFingerprint->commands->btnCheckFingerClick();
+    WaitProcessing(500);
+    return w_->SendCommand(CmdFinger, FingerRequest(FingerOp::DeleteOne, quint32(fingerNo), 0)) == 1
+           && w_->Link->ReplyDataLength == FingerReplySize(FingerOp::DeleteOne);
+}
+
+bool TFingerDataHandlers::DeleteAllOnReader()
+{
+    w_->gbFingerprint->commands->btnCheckFingerClick();
+    WaitProcessing(500);
+    return w_->SendCommand(CmdFinger, FingerDeleteAllRequest()) == 1
+           && w_->Link->ReplyDataLength == FingerReplySize(FingerOp::DeleteAll);
+}
+
+void TFingerDataHandlers::btnDelFingerDataClick()
+{
+    // An empty view names no finger: nothing is asked or sent.
+    const int finger = CurrentFingerNo();
+    if (!w_->Link->PortOpen || finger <= 0) return;
+    if (Ask(396) != Dialogs::IdYes) return;
+    DeleteOnReader(finger);
+}
+
+void TFingerDataHandlers::btnDelFingerDataDBClick()
+{
+    const int finger = CurrentFingerNo();
+    if (!w_->Link->PortOpen || finger <= 0) return;
+    if (Ask(397) != Dialogs::IdYes) return;
+    if (!DeleteOnReader(finger)) return;
+    repo::DeleteFingerTemplate(Conn(), finger);
+    ReopenView();
+}
+
+void TFingerDataHandlers::btnDelAllFingerClick()
+{
+    if (!w_->Link->PortOpen) return;
+    const bool done = Ask(386) == Dialogs::IdYes && DeleteAllOnReader();
+    done ? Notice(388, Dialogs::MbIconInformation) : Notice(389, Dialogs::MbIconStop);
+}
+
+void TFingerDataHandlers::btnDelAllFingerDBClick()
+{
+    if (!w_->Link->PortOpen) return;
+    w_->gbFingerprint->commands->btnCheckFingerClick();
+    WaitProcessing(500);
+    bool done = false;
+    if (Ask(387) == Dialogs::IdYes) {
+        done = DeleteAllOnReader();
+        // The database follows the reader only once the reader has cleared.
+        if (done) {
+            repo::DeleteAllFingerTemplates(Conn());
+            WaitProcessing(100);
+            OpenView();
+        }
+    }
+    done ? Notice(388, Dialogs::MbIconInformation) : Notice(389, Dialogs::MbIconStop);
+}
+
+void TFingerDataHandlers::btnClearTableClick()
+{
+    repo::DeleteAllFingerTemplates(Conn());
+    WaitProcessing(100);
+    OpenView();
+}
+
+void TFingerDataHandlers::chkPersistClick()
+{
+    TFingerprintGroup* g = w_->gbFingerprint;
+    const bool on = g->chkPersist->isChecked();
+    g->pnl2->setVisible(!on);
+    g->pnl3->setText(on ? QStringLiteral("2") : QStringLiteral("3"));
+    g->pnl4->setText(on ? QStringLiteral("3") : QStringLiteral("4"));
+    g->pnl5->setText(on ? QStringLiteral("4") : QStringLiteral("5"));
+    if (!on) {
+        g->sbFingerNo->setValue(1);
+        return;
+    }
+    if (const std::optional<int> last = repo::LastFingerNo(Conn()))
+        g->sbFingerNo->setValue(std::min(*last + 1, g->sbFingerNo->maximum()));
+}
+
+void TFingerDataHandlers::btnTemplateToDBClick()
+{
+    // The range and the wait are read before anything is sent.
+    const int first = Decimal(p_->edtFstart);
+    const int last = Decimal(p_->edtFend);
+    const int wait = Decimal(p_->edtFingerTimer);
+    TFingerprintCommands* commands = w_->gbFingerprint->commands;
+    commands->btnCheckFingerClick();
+    WaitProcessing(100);
+    w_->gbFingerprint->moFingerTemp->clear();
+    ProcessMessages();
+    QProgressBar* bar = p_->prbFingerCount;
+    bar->setRange(0, std::max(last, 0));
+    bar->setValue(std::clamp(first, 0, std::max(last, 0)));
+
+    FingerTransferResult r;
+    {
+        LongTask task(*w_->Link, {p_, w_->gbFingerprint});
+        FingerTransferHooks hooks;
+        hooks.pause = [](int ms) { WaitProcessing(ms); };
+        hooks.progress = [bar](int n) { bar->setValue(n); };
+        // A 520-byte record shows all but its UID; a 400-byte one its UID too.
+        hooks.recordRead = [commands](const TemplateEntry& e) { commands->ShowTemplate(e, e.sfm); };
+        r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks);
+    }
+    btnFingerDataClick();
+    w_->ShowMessageText(r.read > 0 && r.failed == 0 ? 1 : 0, TemplatesToDatabaseText(r));
+}
+
+void TFingerDataHandlers::SendCardData()
+{
+    if (auto* send = w_->findChild<QPushButton*>(QStringLiteral("btnSendCardData"))) send->click();
+}
+
+void TFingerDataHandlers::btnDBtoDeviceClick()
+{
+    btnFingerDataClick();
+    const QString dept = TextBeforeSeparator(p_->cmbFingerDept->currentText(), QStringLiteral(":"));
+    TDataSet& view = View();
+    repo::OpenTemplatesToSend(view, dept);
+    const QList<TemplateToSend> rows = TemplatesFromQuery(view);
+    if (rows.isEmpty()) {
+        // Nothing to write: the reader keeps its templates.
+        Decimal(p_->edtFstart);
+        if (Decimal(p_->edtFend) > 0) p_->edtFend->setText(QStringLiteral("0"));
+        w_->ShowMessageText(0, QStringLiteral("No template chosen; the reader keeps its templates."));
+        SendCardData();
+        return;
+    }
+    if (!w_->Link->PortOpen) {
+        w_->ShowMessageText(0, ModuleText(393));
+        return;
+    }
+    const int wait = Decimal(p_->edtFingerTimer);
+    QProgressBar* bar = p_->prbFingerCount;
+    bar->setRange(0, int(rows.size()));
+    bar->setValue(1);
+    // A reader that is not ready is not cleared; the check's message stays.
+    if (w_->gbFingerprint->commands->btnCheckFingerClick() != FingerReady::Ready) return;
+    FingerTransferResult r;
+    {
+        LongTask task(*w_->Link, {p_, w_->gbFingerprint});
+        WaitProcessing(1000);
+        FingerTransferHooks hooks;
+        hooks.pause = [](int ms) { WaitProcessing(ms); };
+        hooks.progress = [bar](int i) { bar->setValue(i); };
+        r = CopyTemplatesToDevice(*w_->Link, Conn(), rows, wait, hooks);
+    }
+    const int row = view.RecNo();
+    repo::OpenTemplatesToSend(view, dept);
+    if (row >= 0 && row < view.HeldRows()) view.MoveTo(row);
+    w_->ShowMessageText(r.failed == 0 ? 1 : 0, TemplatesToDeviceText(r));
+    SendCardData();
+}

@@ -1,0 +1,46 @@
+#pragma once
+// The fingerprint group's reader commands (gbFingerprint): the ready check,
+// enrolment, deleting one template, reading and linking the finger's card UID
+// (with the card record written to the same device first), the facility code,
+// reading and writing one template record, and the finger number's panel.
+// The handlers keep their window names and work on the group's controls.
+#include "db/logs/finger_transfer.h"
+
+#include <QObject>
+#include <QString>
+
+class TfrmModule;
+class TFingerprintGroup;
+
+class TFingerprintCommands : public QObject {
+public:
+    TFingerprintCommands(TfrmModule* window, TFingerprintGroup* group);
+
+    // Shows "Is Ready." / "Not ready!" or the failure, and says which; the
+    // handlers that only show it go on whatever it says.
+    delk::FingerReady btnCheckFingerClick();
+    void btnAddFingerClick();
+    void btnDelFingerClick();
+    void btnGetFingerIDClick();
+    void btnSetFingerIDClick();
+    void btnFingerFacilityClick();
+    void btnGetFingerFacilityClick();
+    void sbFingerNoChange();
+    void btnGetTemplateClick();
+    void btnPutTemplateClick();
+
+    // Shows a record read from a reader in the group's fields (its UID only
+    // with showUid).
+    void ShowTemplate(const delk::TemplateEntry& e, bool showUid = true);
+
+private:
+    int FingerNo() const;
+    quint8 DuressY() const;
+    // Shows why a text was refused; nothing is sent.
+    void Refuse(const QString& text);
+    // One exchange: true when the reply came back with expectLength bytes.
+    bool Exchange(quint16 command, const QByteArray& data, int waitMs, int expectLength);
+
+    TfrmModule* w_;
+    TFingerprintGroup* g_;
+};
