@@ -12,6 +12,7 @@
 #include "platform/dialogs.h"
 #include "support/card_records.h"
 #include "support/db_fixture.h"
+#include "support/device_window.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
 
@@ -30,19 +31,7 @@ using namespace delk;
 namespace {
 
 // The window on a fresh local database, linked to a fresh emulator.
-struct Bench {
-    WindowFixture fx;
-    Emulator emu;
-    TfrmModule* w = nullptr;
-
-    bool Start(bool link = true)
-    {
-        fx.InstallLocalDatabase();
-        w = fx.Create();
-        w->show();
-        if (!emu.Start()) return false;
-        return !link || fx.ConnectTcp(emu.TcpPort());
-    }
+struct Bench : DeviceWindow {
     template <class T = QLineEdit>
     T* C(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
     void Click(const char* name) const { C<QPushButton>(name)->click(); }

@@ -8,6 +8,7 @@
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"
 #include "support/emulator.h"
+#include "support/finger_records.h"
 #include "support/working_db.h"
 
 #include <QtTest>
@@ -19,19 +20,6 @@ namespace {
 
 QByteArray Hex(const char* text) { return QByteArray::fromHex(text); }
 
-// A 520-byte (or 400-byte) record with a recognisable template.
-QByteArray Record(quint32 finger, const char* uid, bool duress, int size = TemplateRecordSize, int seed = 0)
-{
-    TemplateEntry e;
-    e.finger = finger;
-    e.uid = QString::fromLatin1(uid);
-    e.duress = duress;
-    e.sfm = size == TemplateRecordSfmSize;
-    QByteArray t(size - TemplateHeadSize, '\0');
-    for (int i = 0; i < t.size(); ++i) t[i] = char((i * 13 + int(finger) * 5 + seed) & 0xFF);
-    e.templateText = QString::fromLatin1(t.toHex());
-    return *BuildTemplateRecord(e);
-}
 
 std::unique_ptr<DeviceLink> Connect(Emulator& emu)
 {
@@ -223,11 +211,11 @@ private slots:
         repo::FillMissingCardSlots(db.conn);
         db.Exec({QStringLiteral("UPDATE CardData SET CardID = '00000000000000C1', HolderNo = '55' WHERE CardNo = 1"),
                  QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('55', 'Ann', '2', 1)")});
-        const QByteArray known = Record(2, "00000000000000c1", false);
-        const QByteArray unknown = Record(4, "00000000000000D9", true);
+        const QByteArray known = FingerRecord(2, "00000000000000c1", false);
+        const QByteArray unknown = FingerRecord(4, "00000000000000D9", true);
         Put(a_, 2, known);
         Put(a_, 4, unknown);
-        Put(a_, 6, Record(6, "00000000000000E1", false, TemplateRecordSfmSize));
+        Put(a_, 6, FingerRecord(6, "00000000000000E1", false, TemplateRecordSfmSize));
 
         auto link = Connect(a_);
         QVERIFY(link);
@@ -253,7 +241,7 @@ private slots:
                  QStringLiteral("DELK Dept.(Imported)"));
 
         // Department 1 (the import) sends finger 4 only; "All" the selected rows.
-        b_.Control(QStringLiteral("finger put 9 ") + QString::fromLatin1(Record(9, "1", false).toHex()));
+        b_.Control(QStringLiteral("finger put 9 ") + QString::fromLatin1(FingerRecord(9, "1", false).toHex()));
         TDataSet q(&db.conn, "adoTemp");
         repo::OpenTemplatesToSend(q, QStringLiteral("1"));
         QCOMPARE(TemplatesFromQuery(q).size(), 1);
@@ -289,8 +277,8 @@ private slots:
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = '17'")).toString(), QStringLiteral("Bob"));
 
         db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'F00000000000AB00' WHERE CardID = '0000000000000000'")});
-        Put(a_, 1, Record(1, "00000000000000BB", false));
-        Put(a_, 3, Record(3, "00000000000000AA", false));
+        Put(a_, 1, FingerRecord(1, "00000000000000BB", false));
+        Put(a_, 3, FingerRecord(3, "00000000000000AA", false));
         auto link = Connect(a_);
         QVERIFY(link);
         const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 3, 1000, NoPauses());
@@ -300,6 +288,53 @@ private slots:
         QCOMPARE(r.noSlot, 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 3")).toString(), QStringLiteral("19"));
+    }
+
+    // The templates of a run go in batched transactions: one the database
+    // refuses loses only itself, with the card slot and holder made for it.
+    void refusedTemplateLosesOnlyItself_data() { AddEngineRows(); }
+    void refusedTemplateLosesOnlyItself()
+    {
+        WORKING_DATABASE(db);
+        repo::FillMissingCardSlots(db.conn);
+        if (db.conn.engine() == Engine::PostgreSQL)
+            db.Exec({QStringLiteral("ALTER TABLE FingerDataV2 ADD CONSTRAINT no_three CHECK (FingerNo <> 3)")});
+        else
+            db.Exec({QStringLiteral("CREATE TRIGGER no_three BEFORE INSERT ON FingerDataV2 WHEN NEW.FingerNo = 3 "
+                                    "BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+        for (quint32 n : {1u, 3u, 5u}) Put(a_, n, FingerRecord(n, QByteArray("00000000000000F" + QByteArray::number(n)).constData(), false));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 5, 1000, NoPauses());
+        QCOMPARE(r.read, 3);
+        QCOMPARE(r.stored, 2);
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 2);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID = '00000000000000F3'")).toInt(), 0);
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 5")).toString(), QStringLiteral("2"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 2);
+    }
+
+    // The view's sort: a column of the view, either way; anything else keeps the holder order.
+    void viewSort_data() { AddEngineRows(); }
+    void viewSort()
+    {
+        WORKING_DATABASE(db);
+        db.Exec({QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('1', 'Ann', '2', 1)"),
+                 QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('2', 'Bob', '3', 1)"),
+                 QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, Selected, Finished) VALUES (5, '1', 'A', 1, 0)"),
+                 QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, Selected, Finished) VALUES (9, '2', 'B', 0, 0)")});
+        TDataSet q(&db.conn, "adoFingerData");
+        const auto first = [&](const QString& sort) {
+            repo::OpenFingerView(q, repo::FingerViewFilter::None, {}, sort);
+            return q.FieldByName(QStringLiteral("FingerNo")).Value().toInt();
+        };
+        QCOMPARE(first(QStringLiteral("FingerNo DESC")), 9);
+        QCOMPARE(first(QStringLiteral("FingerNo")), 5);
+        QCOMPARE(first(QStringLiteral("Selected")), 9);
+        QCOMPARE(first(QStringLiteral("HolderName DESC")), 9);
+        QCOMPARE(first(QStringLiteral("FingerNo; DROP TABLE FingerDataV2")), 5);
+        QCOMPARE(repo::FingerHolderChoices(db.conn).size(), 2);
     }
 
     // Finger numbers already stored are updated in place and selected again;

@@ -49,8 +49,9 @@ struct FingerTransferResult {
 // read. A 520-byte record is stored under the holder of its card; a card no
 // slot holds gets a free slot and a new holder (repo::AdoptCardForTemplate);
 // with no free slot left the record is not stored and counts as failed, as
-// does a record the database refuses. 400-byte records are reported through
-// recordRead but not stored (they count as failed).
+// does a record the database refuses (in a savepoint of its own, so only that
+// record is lost). 400-byte records are reported through recordRead but not
+// stored (they count as failed). The rows go in batched transactions.
 FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn, int first, int last, int waitMs,
                                              const FingerTransferHooks& hooks, const FingerPauses& pauses = {});
 
