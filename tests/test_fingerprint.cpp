@@ -334,7 +334,6 @@ private slots:
         QCOMPARE(first(QStringLiteral("Selected")), 9);
         QCOMPARE(first(QStringLiteral("HolderName DESC")), 9);
         QCOMPARE(first(QStringLiteral("FingerNo; DROP TABLE FingerDataV2")), 5);
-        QCOMPARE(repo::FingerHolderChoices(db.conn).size(), 2);
     }
 
     // Finger numbers already stored are updated in place and selected again;

@@ -11,6 +11,7 @@
 #include "db/logs/log_group.h"
 #include "db/query_support.h"
 #include "db/repo/fingerprints.h"
+#include "db/repo/holders.h"
 #include "devices/reader/fingerprint_commands.h"
 #include "devices/reader/fingerprint_group.h"
 #include "link/device_link.h"
@@ -142,7 +143,7 @@ void TFingerDataHandlers::btnFingerDataClick()
     QComboBox* holders = p_->cmbFingerHolder;
     holders->clear();
     holders->addItem(QString());
-    for (const repo::HolderChoice& h : repo::FingerHolderChoices(Conn()))
+    for (const repo::Holder& h : repo::ListHolders(Conn()))
         holders->addItem(TrimBlanks(h.no) + QStringLiteral(" : ") + TrimBlanks(h.name));
     holders->setCurrentIndex(0);
 }

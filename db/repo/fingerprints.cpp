@@ -54,15 +54,6 @@ void OpenFingerView(TDataSet& query, FingerViewFilter filter, const QString& key
              {key});
 }
 
-QList<HolderChoice> FingerHolderChoices(TConnection& conn)
-{
-    TDataSet q(&conn, "holderChoices");
-    RunQuery(&q, QStringLiteral("SELECT HolderNo, HolderName FROM HolderData ORDER BY HolderNo "));
-    QList<HolderChoice> out;
-    for (int i = 0; i < q.HeldRows(); ++i) out.append({q.Value(i, 0).toString(), q.Value(i, 1).toString()});
-    return out;
-}
-
 void ResetFingerFinished(TConnection& conn) { conn.Execute(QStringLiteral(" UPDATE FingerDataV2 SET Finished = 0 ")); }
 
 void MarkFingerFinished(TConnection& conn, int fingerNo)

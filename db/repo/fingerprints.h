@@ -31,13 +31,6 @@ enum class FingerViewFilter { None, Department, Holder };
 void OpenFingerView(TDataSet& query, FingerViewFilter filter = FingerViewFilter::None, const QString& key = {},
                     const QString& sort = {});
 
-// Every holder as the holder filter lists it, by number.
-struct HolderChoice {
-    QString no;
-    QString name;
-};
-QList<HolderChoice> FingerHolderChoices(TConnection& conn);
-
 // Finished := 0 on every row.
 void ResetFingerFinished(TConnection& conn);
 // Finished := 1 on the row of a finger number.
