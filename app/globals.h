@@ -9,6 +9,8 @@ struct TDateTimeScratch {
     quint16 year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0, millisecond = 0, weekday = 0;
 };
 extern TDateTimeScratch DateTimeScratch;
+// Takes the PC's date and time (to the millisecond) into DateTimeScratch.
+void TakePcClock();
 
 // Port settings, stored between runs.
 extern QString ComPortName;   // "COM1", "ttyUSB0", "/dev/pts/3", ...

@@ -17,5 +17,8 @@ inline constexpr const char* DefaultVrsKeyHex = "B7C18E52A4D90F63";
 inline constexpr const char* DefaultVrsPublicKeyHex = "5E83D01B9C7A24F6";
 // The device PIN the SECURITY page shows before one is read ("DevicePIN").
 inline constexpr const char* DefaultDevicePinHex = "9371";
+// The MIFARE key the MIFARE pages offer before one is typed ("MifareKey"):
+// the cards' factory transport key.
+inline constexpr const char* DefaultMifareKeyHex = "FFFFFFFFFFFF";
 // The factory master PIN of the readers ("MasterPIN").
 inline constexpr const char* DefaultMasterPin = "9586";

@@ -41,7 +41,7 @@ static QString ClockText(const TDateTimeScratch& d)
     return QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", d.year, d.month, d.day, d.hour, d.minute, d.second);
 }
 
-void TfrmModule::tmrClockTimer()
+void TakePcClock()
 {
     const QDateTime now = QDateTime::currentDateTime();
     const QDate date = now.date();
@@ -53,6 +53,11 @@ void TfrmModule::tmrClockTimer()
     DateTimeScratch.minute = quint16(time.minute());
     DateTimeScratch.second = quint16(time.second());
     DateTimeScratch.millisecond = quint16(time.msec());
+}
+
+void TfrmModule::tmrClockTimer()
+{
+    TakePcClock();
     // No pause here: the tick also fires while a command waits for its reply,
     // and sleeping on the window's thread would stall that reply's collection.
     edClock->setText(ClockText(DateTimeScratch));

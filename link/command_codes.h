@@ -51,6 +51,14 @@ inline constexpr quint16 CmdIso14443Uid = 0x0433;       // the activated card (8
 inline constexpr quint16 CmdDesfireSelect = 0x0436;     // select + RATS + PPS (8 bytes)
 inline constexpr quint16 CmdDesfirePass = 0x0437;       // count, bytes: a DESFire command
 
+// MIFARE Classic and ISO 15693 cards in the reader's field.
+inline constexpr quint16 CmdMifareIdSector = 0x0401;  // where the card's ID is read from (8-byte block)
+inline constexpr quint16 CmdMifareKey = 0x0402;       // 60/61, sector, key (6): a key into the reader's EEPROM
+inline constexpr quint16 CmdMifareRead = 0x0403;      // 60/61, sector, block, zeros [, key (6) + 00 00]
+inline constexpr quint16 CmdMifareWrite = 0x0404;     // the read request + 16 data bytes
+inline constexpr quint16 CmdIso15693Read = 0x0411;    // first block, count - 1, 6 zeros
+inline constexpr quint16 CmdIso15693Write = 0x0412;   // the read request + the blocks' data (4 bytes each)
+
 // Reader tests.
 inline constexpr quint16 CmdCardPoll = 0x0101;          // the next card, entry or event
 inline constexpr quint16 CmdReaderMessage = 0x0201;     // one feedback signal / acknowledge

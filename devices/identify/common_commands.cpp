@@ -73,14 +73,7 @@ void TfrmModule::btnGetClockClick()
 
 void TfrmModule::btnSetClockClick()
 {
-    const QDateTime now = QDateTime::currentDateTime();
-    DateTimeScratch.year = quint16(now.date().year());
-    DateTimeScratch.month = quint16(now.date().month());
-    DateTimeScratch.day = quint16(now.date().day());
-    DateTimeScratch.hour = quint16(now.time().hour());
-    DateTimeScratch.minute = quint16(now.time().minute());
-    DateTimeScratch.second = quint16(now.time().second());
-    DateTimeScratch.millisecond = quint16(now.time().msec());
+    TakePcClock();
     DeviceClock clock;
     clock.year = DateTimeScratch.year;
     clock.month = quint8(DateTimeScratch.month);

@@ -8,8 +8,11 @@
 #include "devices/reader/pages/command_page.h"
 #include "devices/reader/pages/dido_page.h"
 #include "devices/reader/pages/display_page.h"
+#include "devices/reader/pages/iso15693_page.h"
 #include "devices/reader/pages/keypad_page.h"
 #include "devices/reader/pages/master_page.h"
+#include "devices/reader/pages/mifare_block_page.h"
+#include "devices/reader/pages/mifare_page.h"
 #include "devices/reader/pages/reader_page.h"
 #include "devices/reader/pages/security_page.h"
 #include "devices/reader/pages/uhf_page.h"
@@ -27,6 +30,9 @@ void AddReaderPages(TfrmModule* w)
     new DidoPage(w);
     new KeypadPage(w);
     new WiegandPage(w);
+    new MifarePage(w);
+    new MifareBlockPage(w);
+    new Iso15693Page(w);
     new DisplayPage(w);
     new MasterPage(w);
     new UhfPage(w);

@@ -1,0 +1,88 @@
+// The MIFARE block test: polls for a card, reads one block of it with the
+// page's key, logs UID and data, and shows a message on the reader; with
+// "Title Change" every fourth pass sends the PC's time as the title instead.
+// The page's texts are checked before the loop starts and again every pass
+// (they are read every pass); a bad one ends the run with the frame restored.
+#include "app/form_helpers.h"
+#include "app/globals.h"
+#include "app/module.h"
+#include "devices/reader/cards/card_blocks.h"
+#include "devices/reader/engine/codec.h"
+#include "devices/reader/loops/loop_frame.h"
+#include "devices/reader/pages/mifare_block_page.h"
+#include "link/command_codes.h"
+
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+namespace reader {
+
+namespace {
+
+constexpr quint16 PollMifareCard = 0x0201;   // the poll type of a MIFARE card in the field
+constexpr int TitleEveryPasses = 4;
+constexpr int MessagePauseMs = 200;
+
+} // namespace
+
+void MifareBlockPage::btnRunReadBlockClick()
+{
+    ReadSettings();   // a bad key or message text is refused before the frame is set
+    LoopFrame frame(Window(), this,
+                    {Window()->btnDefault, Window()->findChild<QWidget*>(QStringLiteral("pnReaderCard")),
+                     btnRunReadBlock});
+    if (!frame.Started()) return;
+    pnRunReadID->clear();
+    pnRunReadData->clear();
+
+    bool success = false;
+    int titleCounter = 0;
+    while (frame.NextPass()) {
+        const BlockTestSettings s = ReadSettings();
+        titleCounter = s.titleChange ? titleCounter + 1 : 0;
+        if (titleCounter >= TitleEveryPasses) {
+            titleCounter = 0;
+            TakePcClock();
+            const TDateTimeScratch& t = DateTimeScratch;
+            if (Exchange(delk::CmdDisplayLine, TimeTitleRequest(t.hour, t.minute, t.second, t.millisecond), s.waitMs))
+                success = true;
+            ProcessMessages();
+        } else if (!Exchange(delk::CmdCardPoll, QByteArray(), s.waitMs)) {
+            TakePcClock();
+            const TDateTimeScratch& t = DateTimeScratch;
+            moRunTimeoutLog->appendPlainText(QStringLiteral("Timeout:")
+                                             + QString::asprintf("%04d/%02d/%02d %02d:%02d:%02d", t.year, t.month,
+                                                                 t.day, t.hour, t.minute, t.second));
+        } else {
+            const QByteArray poll = Reply();
+            if (poll.size() >= 16 && ((quint8(poll[0]) << 8) | quint8(poll[1])) == PollMifareCard) {
+                pnRunReadID->clear();
+                pnRunReadData->clear();
+                const QString uid = HexDigitsReversed(poll, 8, 15);
+                pnRunReadID->setText(uid);
+                ProcessMessages();
+                moRunReadLog->appendPlainText(QStringLiteral("UID:") + uid);
+                const QByteArray read = MifareReadRequest(s.keyB, s.sector, s.block, s.key);
+                const auto data = Exchange(delk::CmdMifareRead, read, s.waitMs) ? MifareBlockText(Reply())
+                                                                                 : std::nullopt;
+                if (data) {
+                    pnRunReadData->setText(*data);
+                    moRunReadLog->appendPlainText(QStringLiteral("DATA:") + *data);
+                    ProcessMessages();
+                    if (Exchange(delk::CmdDisplayLine, BlockMessageRequest(s.feedback, s.message), s.waitMs))
+                        success = true;
+                    ProcessMessages();
+                    LoopFrame::Sleep(MessagePauseMs);
+                    if (Exchange(delk::CmdDisplayLine, BlockMessageEndRequest(s.feedback), s.waitMs)) success = true;
+                }
+            }
+            success = true;
+        }
+        ProcessMessages();
+        LoopFrame::Sleep(s.delayMs);
+    }
+    frame.Finish(success);
+}
+
+} // namespace reader

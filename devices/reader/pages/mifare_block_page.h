@@ -1,0 +1,56 @@
+#pragma once
+// MIFARE BLOCK page: the endless card test of a MIFARE reader. Each pass polls
+// for a card (0x0101), reads one block of it (0x0403), logs UID and data and
+// shows a two-step message on the reader's display (0x0512); with "Title
+// Change" every fourth pass sends the PC's time as the title instead.
+#include "devices/reader/engine/settings_page.h"
+
+#include <optional>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QScrollBar;
+
+namespace reader {
+
+// What one pass of the block test sends, read from the page's controls.
+struct BlockTestSettings {
+    int waitMs = 100;      // each command's wait
+    int delayMs = 50;      // the pause at the end of a pass
+    bool keyB = false;
+    int sector = 1, block = 0;
+    std::optional<QByteArray> key;   // none: the key stored in the reader
+    QByteArray message;              // single-byte text of the first message step
+    quint8 feedback = 0;              // bit 0 beeper, 1 green LED, 2 red LED
+    bool titleChange = false;
+};
+
+class MifareBlockPage : public SettingsPage {
+public:
+    explicit MifareBlockPage(TfrmModule* window);
+
+    QRadioButton *rbRunReadKeyA, *rbRunReadKeyB;
+    QLineEdit *edRunReadKey, *edRunTimeout, *edRunDelay, *edRunReadMessageT1;
+    QCheckBox *chkRunReadEEPROM, *chkMsgBeeper2, *chkMsgGreen2, *chkMsgRed2, *chkRunTitleChange;
+    QScrollBar *sbRunReadSector, *sbRunReadBlock;
+    QLabel *pnRunReadSector, *pnRunReadBlock, *pnRunReadID, *pnRunReadData;
+    QPlainTextEdit *moRunReadLog, *moRunTimeoutLog;
+    QPushButton *btnRunReadBlock, *btnRunReadClear;
+
+    // The loop (devices/reader/loops/mifare_block_loop.cpp).
+    void btnRunReadBlockClick();
+    void btnRunReadClearClick();
+    void sbRunReadSectorChange();
+    void sbRunReadBlockChange();
+
+    // The controls as one pass uses them. Raises DelkError, sending nothing,
+    // for a key text that does not convert (EEPROM box clear) and for a
+    // message text with a character that has no single byte.
+    BlockTestSettings ReadSettings() const;
+};
+
+} // namespace reader
