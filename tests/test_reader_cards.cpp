@@ -13,7 +13,6 @@
 #include <QPushButton>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
-#include <QTabWidget>
 #include <QTimer>
 #include <functional>
 #include <QtTest>
