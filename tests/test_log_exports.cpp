@@ -166,6 +166,27 @@ private slots:
         QVERIFY(!QFile::exists(OutFile()));
     }
 
+    // A file that cannot be written is reported, never passed over in silence.
+    void unwritableFolder_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("device") << "brnSaveLog1";
+        QTest::newRow("database") << "brnSaveLog";
+    }
+    void unwritableFolder()
+    {
+        QFETCH(QString, button);
+        FiveRecords();
+        Click("btnDownloadLog");
+        fx_->dialogs.boxes.clear();
+        Range("1", "5");
+        fx_->dialogs.fileNames.enqueue(fx_->WorkDir() + QStringLiteral("/no such folder/out.csv"));
+        Click(qPrintable(button));
+        QCOMPARE(fx_->dialogs.boxes.size(), 1);
+        QVERIFY(fx_->dialogs.Texts().constFirst().contains(QStringLiteral("could not be written")));
+        QVERIFY(w_->isEnabled());
+    }
+
     void refusedRanges_data()
     {
         QTest::addColumn<QString>("button");

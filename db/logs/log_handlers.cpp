@@ -1,10 +1,12 @@
 #include "db/logs/log_handlers.h"
 
 #include "app/form_helpers.h"
+#include "app/long_task.h"
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "app/shape.h"
 #include "db/dataset.h"
+#include "db/export/csv.h"
 #include "db/db_module.h"
 #include "db/logs/io_monitor_panel.h"
 #include "db/logs/log_group.h"
@@ -21,7 +23,6 @@
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 
-#include <QApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFrame>
@@ -31,7 +32,6 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSaveFile>
 #include <QSqlQuery>
 #include <QTabWidget>
 #include <QTableView>
@@ -51,45 +51,15 @@ namespace {
 const char* const LogPanels[] = {"pnLogFormat", "pnLogDateTime", "pnLogUID", "pnLogID", "pnLogCH",
                                  "pnLogStatus", "pnLogType",     "pnLogRet", "pnLogIndex", "pnLogTotal"};
 
-// While a long task runs: the window disabled and the hourglass, both back on every way out.
-class BusyWindow {
+// Marks the download as running for as long as it lives, on every way out.
+class RunningFlag {
 public:
-    explicit BusyWindow(QWidget* window) : window_(window)
-    {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        window_->setEnabled(false);
-    }
-    ~BusyWindow()
-    {
-        window_->setEnabled(true);
-        QApplication::restoreOverrideCursor();
-    }
-    BusyWindow(const BusyWindow&) = delete;
-    BusyWindow& operator=(const BusyWindow&) = delete;
+    explicit RunningFlag(bool& flag) : flag_(flag) { flag_ = true; }
+    ~RunningFlag() { flag_ = false; }
+    RunningFlag(const RunningFlag&) = delete;
+    RunningFlag& operator=(const RunningFlag&) = delete;
 
 private:
-    QWidget* window_;
-};
-
-// A long task of the link's busy state (no port close, language switch or exit
-// meanwhile) that also marks the download as running; both end on every way out.
-class LongTaskScope {
-public:
-    LongTaskScope(DeviceLink* link, bool& flag) : link_(link), flag_(flag)
-    {
-        flag_ = true;
-        link_->BeginLongTask();
-    }
-    ~LongTaskScope()
-    {
-        link_->EndLongTask();
-        flag_ = false;
-    }
-    LongTaskScope(const LongTaskScope&) = delete;
-    LongTaskScope& operator=(const LongTaskScope&) = delete;
-
-private:
-    DeviceLink* link_;
     bool& flag_;
 };
 
@@ -217,7 +187,8 @@ void LogHandlers::btnGetLogTotalClick()
 void LogHandlers::btnDownloadLogClick()
 {
     if (downloading_ || w_->RefuseWhileBusy()) return;
-    LongTaskScope task(w_->Link, downloading_);
+    RunningFlag running(downloading_);
+    LongTask task(*w_->Link, {}, false);
     QTimer* timer = w_->gbLog->tmChkLogC;
 
     btnGetLogTotalClick();
@@ -257,7 +228,7 @@ void LogHandlers::btnDownloadLogClick()
 
     DownloadReport report;
     {
-        BusyWindow busyWindow(w_);
+        LongTask busyWindow(*w_->Link, {w_});
         QLineEdit* indexEdit = Find<QLineEdit>("edLogGetIndex");
         report = RunDownload(
             db, device.deviceNo, device.doorNo, quint32(total), LogPositions()[device.deviceNo],
@@ -377,22 +348,22 @@ void LogHandlers::SpeedButton7Click()
 
 namespace {
 
-// The file an export writes: under a temporary name, renamed over the chosen
-// one only when everything was written.
-class ExportFile {
-public:
-    explicit ExportFile(const QString& path) : file_(path) {}
-    bool Open() { return file_.open(QIODevice::WriteOnly); }
-    void Line(const QString& text) { file_.write(text.toUtf8() + "\r\n"); }
-    void Commit()
-    {
-        if (!file_.commit())
-            throw DelkError(QStringLiteral("The file %1 could not be written: %2").arg(file_.fileName(), file_.errorString()));
-    }
+[[noreturn]] void RaiseNotWritten(const CsvFileWriter& file, const QString& path)
+{
+    throw DelkError(QStringLiteral("The file %1 could not be written: %2").arg(path, file.ErrorText()));
+}
 
-private:
-    QSaveFile file_;
-};
+void Open(CsvFileWriter& file, const QString& path)
+{
+    if (!file.Open()) RaiseNotWritten(file, path);
+}
+
+// Renames the written export over the chosen name; raises when anything
+// failed on the way (the chosen name then stays as it was).
+void Commit(CsvFileWriter& file, const QString& path)
+{
+    if (!file.Commit()) RaiseNotWritten(file, path);
+}
 
 // Asks for the file to write; empty when cancelled.
 QString ChooseExportFile(bool csv, const QString& proposedName)
@@ -421,13 +392,11 @@ void LogHandlers::DeviceExport(bool csv)
 
     const QString path = ChooseExportFile(csv, csv ? QStringLiteral("LOG.CSV") : QStringLiteral("DELKLOG.txt"));
     if (path.isEmpty()) return;
-    ExportFile file(path);
-    if (!file.Open()) return;
+    CsvFileWriter file(path);
+    Open(file, path);
     ProcessMessages();
-    bool exporting = false;
-    LongTaskScope task(w_->Link, exporting);
-    BusyWindow busy(w_);
-    file.Line(QString::fromLatin1(DeviceLogHeader));
+    LongTask busy(*w_->Link, {w_});
+    file.WriteLine(QString::fromLatin1(DeviceLogHeader));
     QLineEdit* indexEdit = Find<QLineEdit>("edLogGetIndex");
     DeviceLogLines lines;
     const char* const bodyPanels[] = {"pnLogDateTime", "pnLogUID", "pnLogID", "pnLogCH", "pnLogStatus"};
@@ -440,10 +409,10 @@ void LogHandlers::DeviceExport(bool csv)
         if (DecodeControllerLog(w_->Link->ReplyData, w_->Link->ReplyDataLength, &rec)) ShowLogReply(rec);
         QStringList body;
         for (const char* name : bodyPanels) body << Find<QLabel>(name)->text();
-        file.Line(lines.Line(i, body));
+        file.WriteLine(lines.Line(i, body));
         if (i == UINT_MAX) break;
     }
-    file.Commit();
+    Commit(file, path);
 }
 
 void LogHandlers::btnExportLog2Click()
@@ -492,14 +461,14 @@ void LogHandlers::DatabaseExport(bool csv)
     ClearLogPanels();
     const QString path = ChooseExportFile(csv, csv ? QStringLiteral("DELKLOG.CSV") : QStringLiteral("DELKLOG.txt"));
     if (path.isEmpty()) return;
-    ExportFile file(path);
-    if (!file.Open()) return;
+    CsvFileWriter file(path);
+    Open(file, path);
     ProcessMessages();
-    BusyWindow busy(w_);
-    file.Line(QString::fromLatin1(DatabaseLogHeader));
+    LongTask busy(*w_->Link, {w_});
+    file.WriteLine(QString::fromLatin1(DatabaseLogHeader));
     // Row i of the result under its own number i.
-    for (quint32 i = range.start; i <= end; ++i) file.Line(DatabaseLogLine(i, rows[int(i - 1)]));
-    file.Commit();
+    for (quint32 i = range.start; i <= end; ++i) file.WriteLine(DatabaseLogLine(i, rows[int(i - 1)]));
+    Commit(file, path);
     if (range.start > end) return;
     const DatabaseLogRow& last = rows[int(end - 1)];
     progress->setValue(int(end));
