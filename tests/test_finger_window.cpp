@@ -286,10 +286,19 @@ private slots:
         b.Put(b.emu, 2, known);
         b.Put(b.emu, 4, unknown);
         b.Put(b.emu, 5, FingerRecord(5, "00000000000000E1", false, TemplateRecordSfmSize));
+        // A range that ends before it starts reads nothing and shows the view.
+        b.P()->edtFstart->setText(QStringLiteral("5"));
+        b.P()->edtFend->setText(QStringLiteral("3"));
+        b.P()->btnTemplateToDB->click();
+        QVERIFY(b.P()->isVisible());
+        QCOMPARE(b.Rows(), 0);
+        QVERIFY(b.Boxes().isEmpty());
+
         b.P()->edtFstart->setText(QStringLiteral("1"));
         b.P()->edtFend->setText(QStringLiteral("5"));
         b.P()->btnTemplateToDB->click();
         QCOMPARE(b.Message(), QStringLiteral("Templates read: 3 of 5, stored: 2, failed: 1."));
+        QCOMPARE(b.Boxes(), QStringList{b.Message()});
         QVERIFY(b.P()->isVisible());
         QCOMPARE(b.Listed(), (QList<int>{4, 2}));   // by holder number: "2" (new) before "55"
         QVERIFY(b.G()->chkSFM->isChecked());        // the last record read was a 400-byte one

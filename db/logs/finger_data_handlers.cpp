@@ -319,7 +319,12 @@ void TFingerDataHandlers::btnTemplateToDBClick()
         r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks);
     }
     btnFingerDataClick();
-    w_->ShowMessageText(r.read > 0 && r.failed == 0 ? 1 : 0, TemplatesToDatabaseText(r));
+    const bool ok = r.read > 0 && r.failed == 0;
+    w_->ShowMessageText(ok ? 1 : 0, TemplatesToDatabaseText(r));
+    // The result field is not shown in the window: a run that lost records
+    // or read none says so in a box.
+    if (!ok && r.range > 0)
+        Dialogs::MessageBox(TemplatesToDatabaseText(r), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
 }
 
 void TFingerDataHandlers::SendCardData()
