@@ -26,6 +26,21 @@
 
 namespace {
 
+// Under AddressSanitizer freed blocks stay resident in its quarantine (256 MB
+// by default), so the growth allowed there is that much larger; unbounded
+// input still shows as gigabytes.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr long kGrowthLimitKb = 320 * 1024;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr long kGrowthLimitKb = 320 * 1024;
+#else
+constexpr long kGrowthLimitKb = 16 * 1024;
+#endif
+#else
+constexpr long kGrowthLimitKb = 16 * 1024;
+#endif
+
 // Resident memory of this process in kilobytes.
 long ResidentKb()
 {
@@ -201,7 +216,7 @@ private slots:
         QVERIFY2(took >= 1200 && took < 1200 + 200, qPrintable(QString::number(took)));
         QCOMPARE(w->edResponse->text(), QStringLiteral("Communication timeout!"));
         const long grown = ResidentKb() - before;
-        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
+        QVERIFY2(grown < kGrowthLimitKb, qPrintable(QStringLiteral("grew by %1 kB").arg(grown)));
     }
 
     // The same on a serial line: a pseudo-terminal whose other side streams.
