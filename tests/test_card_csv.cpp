@@ -120,27 +120,28 @@ private slots:
         QTest::addColumn<QString>("first");
         QTest::addColumn<QString>("last");
         QTest::addColumn<bool>("ok");
-        QTest::addColumn<quint32>("count");
-        QTest::newRow("default") << "1" << "100" << true << 100u;
-        QTest::newRow("one number") << "3" << "3" << true << 1u;
-        QTest::newRow("blanks around") << " 7 " << "9 " << true << 3u;
-        QTest::newRow("zero") << "0" << "0" << true << 1u;
-        QTest::newRow("top of 32 bits") << "4294967295" << "4294967295" << true << 1u;
-        QTest::newRow("end before start") << "5" << "3" << false << 0u;
-        QTest::newRow("negative first") << "-1" << "3" << false << 0u;
-        QTest::newRow("negative last") << "1" << "-3" << false << 0u;
-        QTest::newRow("plus sign") << "+1" << "3" << false << 0u;
-        QTest::newRow("not a number") << "a" << "3" << false << 0u;
-        QTest::newRow("empty") << "" << "3" << false << 0u;
-        QTest::newRow("fraction") << "1.5" << "3" << false << 0u;
-        QTest::newRow("beyond 32 bits") << "1" << "4294967296" << false << 0u;
+        QTest::addColumn<quint64>("count");
+        QTest::newRow("default") << "1" << "100" << true << quint64(100);
+        QTest::newRow("one number") << "3" << "3" << true << quint64(1);
+        QTest::newRow("blanks around") << " 7 " << "9 " << true << quint64(3);
+        QTest::newRow("zero") << "0" << "0" << true << quint64(1);
+        QTest::newRow("top of 32 bits") << "4294967295" << "4294967295" << true << quint64(1);
+        QTest::newRow("every 32-bit number") << "0" << "4294967295" << true << (quint64(1) << 32);
+        QTest::newRow("end before start") << "5" << "3" << false << quint64(0);
+        QTest::newRow("negative first") << "-1" << "3" << false << quint64(0);
+        QTest::newRow("negative last") << "1" << "-3" << false << quint64(0);
+        QTest::newRow("plus sign") << "+1" << "3" << false << quint64(0);
+        QTest::newRow("not a number") << "a" << "3" << false << quint64(0);
+        QTest::newRow("empty") << "" << "3" << false << quint64(0);
+        QTest::newRow("fraction") << "1.5" << "3" << false << quint64(0);
+        QTest::newRow("beyond 32 bits") << "1" << "4294967296" << false << quint64(0);
     }
     void ranges()
     {
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(bool, ok);
-        QFETCH(quint32, count);
+        QFETCH(quint64, count);
         const CardRange r = ParseCardRange(first, last);
         QCOMPARE(r.ok(), ok);
         QCOMPARE(r.Count(), count);

@@ -12,7 +12,8 @@ struct CardRange {
     quint32 last = 0;
     QString error;   // empty when the range is usable
     bool ok() const { return error.isEmpty(); }
-    quint32 Count() const { return ok() ? last - first + 1 : 0; }
+    // 64 bits: the whole range 0..4294967295 holds 2^32 numbers.
+    quint64 Count() const { return ok() ? quint64(last) - first + 1 : 0; }
 };
 
 // Both texts must be whole decimal numbers of 0 or more (blanks around them
