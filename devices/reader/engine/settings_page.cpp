@@ -121,7 +121,8 @@ QLineEdit* MakeValueEdit(QWidget* parent, const char* name, const QString& text,
     return e;
 }
 
-SettingsPage::SettingsPage(TfrmModule* window, const char* objectName, const QString& caption) : window_(window)
+SettingsPage::SettingsPage(TfrmModule* window, const char* objectName, const QString& caption)
+    : window_(window), windowLink_(std::make_unique<WindowLink>(window))
 {
     setObjectName(QString::fromLatin1(objectName));
     window->pcCommand->addTab(this, caption);
@@ -131,11 +132,7 @@ void SettingsPage::UseLink(ReaderLink* link) { g_override = link; }
 
 ReaderLink& SettingsPage::Link() const
 {
-    if (g_override) return *g_override;
-    static QHash<TfrmModule*, WindowLink*> links;
-    WindowLink*& l = links[window_];
-    if (!l) l = new WindowLink(window_);
-    return *l;
+    return g_override ? *g_override : *windowLink_;
 }
 
 QObject* SettingsPage::Control(const char* name)

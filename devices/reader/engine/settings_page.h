@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QWidget>
+#include <memory>
 
 class QLineEdit;
 class TfrmModule;
@@ -62,6 +63,7 @@ public:
 private:
     ReaderLink& Link() const;
     TfrmModule* window_;
+    std::unique_ptr<ReaderLink> windowLink_;   // the window's own link, used unless replaced
     QHash<const void*, QObject*> controls_;   // by name pointer: the tables' names are stable
 };
 
