@@ -7,8 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${DELK_FUZZ_SECONDS:-20}
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDELK_SANITIZE=ON -DDELK_FUZZ=ON \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# shellcheck source=asan-build.sh
+source .ci/asan-build.sh
+delk_configure_asan
 cmake --build build-asan -j"$(nproc)" --target delk_fuzz_targets
 mkdir -p build-asan/findings
 for src in fuzz/*.cpp; do
@@ -22,7 +23,7 @@ for src in fuzz/*.cpp; do
     echo "fuzz_$name: finding, input kept in build-asan/findings/" >&2
     exit 1
   fi
-  grep -E "stat::number_of_executed_units|stat::peak_rss_mb" "$work.log" | tr '\n' ' '
+  grep -E "DONE|stat::number_of_executed_units|stat::peak_rss_mb" "$work.log" | tr -s " \n" " "
   echo
   rm -rf "$work" "$work.log"
 done

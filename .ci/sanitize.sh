@@ -5,8 +5,9 @@
 # PostgreSQL server. Any finding stops the test that made it and fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDELK_SANITIZE=ON -DDELK_FUZZ=ON \
-  -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+# shellcheck source=asan-build.sh
+source .ci/asan-build.sh
+delk_configure_asan
 cmake --build build-asan -j"$(nproc)"
 # shellcheck source=/dev/null
 source .ci/postgres.sh
