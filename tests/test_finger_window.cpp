@@ -231,6 +231,7 @@ private slots:
         QCOMPARE(b.Requests(), before);
         QVERIFY2(b.Message().contains(refusal) && b.Message().contains(QStringLiteral("Nothing was sent")),
                  qPrintable(b.Message()));
+        QCOMPARE(b.Boxes(), QStringList{b.Message()});
     }
 
     // One record read into the group's fields and written back under another
@@ -341,7 +342,9 @@ private slots:
         QCOMPARE(b.ReaderTemplates(b.emu), 1);
         QCOMPARE(b.Rows(QStringLiteral("Finished = 1")), 0);
         if (reason == QLatin1String("none chosen")) QCOMPARE(b.P()->edtFend->text(), QStringLiteral("0"));
-        if (reason == QLatin1String("not ready")) QCOMPARE(b.Message(), QStringLiteral("Not ready!"));
+        if (reason == QLatin1String("no port")) QCOMPARE(b.Boxes(), QStringList{ModuleText(393)});
+        if (reason == QLatin1String("not ready"))
+            QCOMPARE(b.Boxes(), QStringList{QStringLiteral("The reader is not ready; nothing was cleared or written.")});
     }
 
     // A department sends all its holders' templates, selected or not; "All" the

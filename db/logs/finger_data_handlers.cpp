@@ -41,7 +41,7 @@ const QStringList ViewFields = {QStringLiteral("HolderNo"),   QStringLiteral("Se
 constexpr int ColSelected = 1;
 constexpr int ColFinished = 2;
 
-// Draws the picture of imgOk (value 1) or imgCancel (any other value) over
+// dbgFingerDataDrawColumnCell: draws the picture of imgOk (value 1) or imgCancel (any other value) over
 // the Selected and Finished cells: 13 pixels left of the cell's middle, the
 // picture's width, the cell's height.
 class FingerCellDelegate : public QStyledItemDelegate {
@@ -348,15 +348,20 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
         return;
     }
     if (!w_->Link->PortOpen) {
-        w_->ShowMessageText(0, ModuleText(393));
+        // Nothing is cleared or written; the card sending refuses with its notice.
+        SendCardData();
         return;
     }
     const int wait = Decimal(p_->edtFingerTimer);
     QProgressBar* bar = p_->prbFingerCount;
     bar->setRange(0, int(rows.size()));
     bar->setValue(1);
-    // A reader that is not ready is not cleared; the check's message stays.
-    if (w_->gbFingerprint->commands->btnCheckFingerClick() != FingerReady::Ready) return;
+    // A reader that is not ready is not cleared.
+    if (w_->gbFingerprint->commands->btnCheckFingerClick() != FingerReady::Ready) {
+        Dialogs::MessageBox(QStringLiteral("The reader is not ready; nothing was cleared or written."),
+                            Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
+        return;
+    }
     FingerTransferResult r;
     {
         LongTask task(*w_->Link, {p_, w_->gbFingerprint});

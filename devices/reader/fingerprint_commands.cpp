@@ -7,6 +7,7 @@
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"
+#include "platform/dialogs.h"
 
 #include <QCheckBox>
 #include <QLabel>
@@ -43,7 +44,12 @@ int TFingerprintCommands::FingerNo() const { return g_->sbFingerNo->value(); }
 
 quint8 TFingerprintCommands::DuressY() const { return g_->chkFingerDuress->isChecked() ? FingerDuress : FingerNormal; }
 
-void TFingerprintCommands::Refuse(const QString& text) { w_->ShowMessageText(0, text); }
+void TFingerprintCommands::Refuse(const QString& text)
+{
+    // The result field is not shown in the window; the box is what the user sees.
+    w_->ShowMessageText(0, text);
+    Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconStop);
+}
 
 bool TFingerprintCommands::Exchange(quint16 command, const QByteArray& data, int waitMs, int expectLength)
 {

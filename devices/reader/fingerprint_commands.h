@@ -36,7 +36,7 @@ public:
 private:
     int FingerNo() const;
     quint8 DuressY() const;
-    // Shows why a text was refused; nothing is sent.
+    // Shows why a text was refused, in the result field and a box; nothing is sent.
     void Refuse(const QString& text);
     // One exchange: true when the reply came back with expectLength bytes.
     bool Exchange(quint16 command, const QByteArray& data, int waitMs, int expectLength);
