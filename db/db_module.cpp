@@ -55,7 +55,7 @@ void TDbModule::BuildQueries()
     dasGetCards->SetColumnWidths({50, 115});
     dasFingerData = source(adoFingerData, {QStringLiteral("HolderNo"), QStringLiteral("Selected"), QStringLiteral("Finished"),
                                            QStringLiteral("HolderName"), QStringLiteral("FingerNo"), QStringLiteral("CardID")});
-    dasFingerData->SetColumnWidths({52, 58, 58, 92, 58, 135});
+    dasFingerData->SetColumnWidths({61, 35, 45, 114, 68, 165});
     const QColor skyBlue = BgrColor(0xF0CAA6);
     dasFingerData->SetColumnColor(3, skyBlue);
     dasFingerData->SetColumnColor(5, skyBlue);
