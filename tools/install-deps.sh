@@ -10,4 +10,4 @@ $SUDO apt-get install -y -qq --no-install-recommends \
   qt6-base-dev qt6-serialport-dev libqt6sql6-sqlite libqt6sql6-psql qt6-qpa-plugins libgl-dev \
   libssl-dev fonts-wqy-zenhei \
   postgresql iproute2 procps tzdata \
-  clang libclang-rt-14-dev ccache >/dev/null
+  clang libclang-rt-14-dev >/dev/null
