@@ -8,7 +8,7 @@
 
 using namespace delk;
 
-TIOMonitorPanel::TIOMonitorPanel(TfrmModule* window) : w_(window)
+TIOMonitorPanel::TIOMonitorPanel(TfrmModule* window)
 {
     SetUpPanel(this, window->centralWidget(), "pnlIOMonitor", 2, 264, 945, 430);
     dbgIOMonitor = Grid(this, "dbgIOMonitor", 5, 5, 935, 385);

@@ -13,7 +13,4 @@ public:
 
     QTableView* dbgIOMonitor = nullptr;
     QPushButton* btnFlashIOData = nullptr;
-
-private:
-    TfrmModule* w_;
 };

@@ -4,7 +4,7 @@
 
 using namespace delk;
 
-TExportCardPanel::TExportCardPanel(TfrmModule* window, QWidget* parent) : w_(window)
+TExportCardPanel::TExportCardPanel(TfrmModule*, QWidget* parent)
 {
     SetUpPanel(this, parent, "pnlExportCard", 184, 9, 580, 204);
     labExportCardRange = Label(this, "labExportCardRange", "Export Card Range", 10, 10, 200);

@@ -20,7 +20,4 @@ public:
     QPushButton* btnExportCard1 = nullptr;
 
     void btnExitPnlClick();
-
-private:
-    TfrmModule* w_;
 };
