@@ -5,6 +5,9 @@
 #include <QString>
 #include <QtGlobal>
 
+// Rows the program added to the table (449 on) are named here, so that code
+// says which text it shows: `ModuleText(RowXxx)`.
+
 constexpr int ModuleTextRowCount = 449;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
