@@ -6,7 +6,6 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
-#include <type_traits>
 
 class QCheckBox;
 class QComboBox;
@@ -28,17 +27,6 @@ T* Make(QWidget* parent, const char* name, int left, int top, int width, int hei
     w->setObjectName(QString::fromLatin1(name));
     w->setGeometry(left, top, width, height);
     return w;
-}
-
-// The control named name in parent's window when another part of the window
-// has made it already (used as it is, make() does not run); otherwise the
-// control make() makes.
-template <class Maker>
-auto FindOrMake(QWidget* parent, const char* name, Maker make) -> decltype(make())
-{
-    using T = std::remove_pointer_t<decltype(make())>;
-    if (T* existing = parent->window()->findChild<T*>(QString::fromLatin1(name))) return existing;
-    return make();
 }
 
 // The usual controls, made as Make does and given their caption or contents.

@@ -7,6 +7,7 @@
 #include "db/logs/io_monitor_panel.h"
 #include "db/logs/log_group.h"
 #include "db/logs/log_handlers.h"
+#include "db/logs/log_page.h"
 #include "db/panels/card_holder_panel.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
@@ -42,9 +43,11 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     BuildControllerControls();
     reader::AddReaderPages(this);
     pnlIOMonitor = new TIOMonitorPanel(this);
-    // The log group's handlers find their controls by name once every panel stands.
+    // The LOG page joins the command pages after the reader's; the log group's
+    // handlers connect to their controls once every panel stands.
+    gbLog->tsLog = new TLogPage(pcCommand);
     gbLog->logHandlers = new LogHandlers(this);
-    InstallCardTransfer(this);
+    cardTransfer = new CardTransfer(this);
     RunGuarded([this] { FormCreate(); });
 }
 

@@ -45,6 +45,7 @@ class TFingerDataPanel;
 class TIOMonitorPanel;
 class TFingerprintGroup;
 class TLogGroup;
+class CardTransfer;
 
 class TfrmModule : public QMainWindow {
 public:
@@ -65,6 +66,9 @@ public:
     THolderPanel* pnlAdd = nullptr;
     TFingerDataPanel* pnlFingerData = nullptr;
     TIOMonitorPanel* pnlIOMonitor = nullptr;
+    // The card transfers between the database and the controller, made after
+    // the panels whose buttons they serve.
+    CardTransfer* cardTransfer = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

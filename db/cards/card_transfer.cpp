@@ -8,6 +8,7 @@
 #include "db/db_module.h"
 #include "db/panels/auto_add_panel.h"
 #include "db/panels/card_view_panel.h"
+#include "db/panels/export_card_panel.h"
 #include "db/panels/holder_panel.h"
 #include "db/export/card_csv.h"
 #include "db/export/csv.h"
@@ -58,53 +59,26 @@ QString TwoDigitTime(int hour, int minute)
 
 } // namespace
 
-void InstallCardTransfer(TfrmModule* window)
-{
-    auto* cards = new CardTransfer(window);
-    const struct {
-        const char* button;
-        void (CardTransfer::*handler)();
-    } wiring[] = {
-        {"btnGetCard", &CardTransfer::btnGetCardClick},
-        {"btnAddCard", &CardTransfer::btnAddCardClick},
-        {"btnDelCard", &CardTransfer::btnDelCardClick},
-        {"btnReturnCard", &CardTransfer::btnReturnCardClick},
-        {"btnSendCardData", &CardTransfer::btnSendCardDataClick},
-        {"btnClearAllCard", &CardTransfer::btnClearAllCardClick},
-        {"btnImportCard", &CardTransfer::btnImportCardClick},
-        {"btnActiveExport", &CardTransfer::btnActiveExportClick},
-        {"btnExportCard", &CardTransfer::btnExportCardClick},
-        {"btnExportCard1", &CardTransfer::btnExportCard1Click},
-    };
-    for (const auto& w : wiring) {
-        auto* button = window->findChild<QAbstractButton*>(QString::fromLatin1(w.button));
-        if (!button) throw DelkError(QStringLiteral("No control %1").arg(QLatin1String(w.button)));
-        window->OnDeviceCommand(button, [cards, h = w.handler] { (cards->*h)(); });
-    }
-}
-
 CardTransfer::CardTransfer(TfrmModule* window) : QObject(window), w_(window)
 {
     setObjectName(QStringLiteral("CardTransfer"));
+    const struct {
+        QAbstractButton* button;
+        void (CardTransfer::*handler)();
+    } wiring[] = {
+        {w_->pnlAdd->btnGetCard, &CardTransfer::btnGetCardClick},
+        {w_->pnlAdd->btnAddCard, &CardTransfer::btnAddCardClick},
+        {w_->pnlAdd->btnDelCard, &CardTransfer::btnDelCardClick},
+        {w_->pnlCardView->btnReturnCard, &CardTransfer::btnReturnCardClick},
+        {w_->pnlCardView->btnSendCardData, &CardTransfer::btnSendCardDataClick},
+        {w_->pnlCardView->btnClearAllCard, &CardTransfer::btnClearAllCardClick},
+        {w_->pnlAutoAddCard->btnImportCard, &CardTransfer::btnImportCardClick},
+        {w_->pnlCardView->btnActiveExport, &CardTransfer::btnActiveExportClick},
+        {w_->pnlCardView->pnlExportCard->btnExportCard, &CardTransfer::btnExportCardClick},
+        {w_->pnlCardView->pnlExportCard->btnExportCard1, &CardTransfer::btnExportCard1Click},
+    };
+    for (const auto& w : wiring) w_->OnDeviceCommand(w.button, [this, h = w.handler] { (this->*h)(); });
 }
-
-template <class T>
-T* CardTransfer::Control(const char* name) const
-{
-    // A search of the whole window costs more than a card's own work in the
-    // per-card loops, so each control is looked up once.
-    QPointer<QObject>& known = controls_[QByteArray(name)];
-    T* c = qobject_cast<T*>(known.data());
-    if (c) return c;
-    c = w_->findChild<T*>(QString::fromLatin1(name));
-    if (!c) throw DelkError(QStringLiteral("No control %1").arg(QLatin1String(name)));
-    known = c;
-    return c;
-}
-
-QString CardTransfer::Text(const char* name) const { return Control<QLineEdit>(name)->text(); }
-
-void CardTransfer::SetText(const char* name, const QString& text) { Control<QLineEdit>(name)->setText(text); }
 
 void CardTransfer::Notice(const QString& text, int icon)
 {
@@ -125,28 +99,27 @@ bool CardTransfer::Exchange(quint16 command, const QByteArray& request, int wait
 CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* invalid)
 {
     // The time edits beside the pickers give the pickers their time of day.
-    auto pickerValue = [&](const char* picker, const char* timeEdit, const char* what) {
-        auto* p = Control<QDateEdit>(picker);
+    auto pickerValue = [&](QDateEdit* p, QLineEdit* timeEdit, const char* what) {
         QTime t;
-        if (ParseTimeOfDay(Text(timeEdit), &t)) p->setTime(t);
-        else if (invalid->isEmpty()) *invalid = QStringLiteral("Invalid %1 time: %2").arg(QLatin1String(what), Text(timeEdit));
+        if (ParseTimeOfDay(timeEdit->text(), &t)) p->setTime(t);
+        else if (invalid->isEmpty()) *invalid = QStringLiteral("Invalid %1 time: %2").arg(QLatin1String(what), timeEdit->text());
         return Fields(p->dateTime());
     };
     CardRecordInputs in;
     in.number = 0;   // the controller chooses the slot
     in.uid = cardId;
-    in.pin = Text("edCardAddPIN");
-    in.start = pickerValue("dtpCardAddStart", "mdCardAddStartTime", "start");
-    in.end = pickerValue("dtpCardAddEnd", "mdCardAddEndTime", "end");
-    in.access = Text("edCardAccess");
-    in.week = Text("edCardWeekH");
-    in.ts1 = Text("edCardTS1");
-    in.te1 = Text("edCardTE1");
-    in.ts2 = Text("edCardTS2");
-    in.te2 = Text("edCardTE2");
-    in.ts3 = Text("edCardTS3");
-    in.te3 = Text("edCardTE3");
-    in.name = Text("edCardAddText");
+    in.pin = w_->edCardAddPIN->text();
+    in.start = pickerValue(w_->dtpCardAddStart, w_->mdCardAddStartTime, "start");
+    in.end = pickerValue(w_->dtpCardAddEnd, w_->mdCardAddEndTime, "end");
+    in.access = w_->edCardAccess->text();
+    in.week = w_->edCardWeekH->text();
+    in.ts1 = w_->edCardTS1->text();
+    in.te1 = w_->edCardTE1->text();
+    in.ts2 = w_->edCardTS2->text();
+    in.te2 = w_->edCardTE2->text();
+    in.ts3 = w_->edCardTS3->text();
+    in.te3 = w_->edCardTE3->text();
+    in.name = w_->edCardAddText->text();
     in.withFloor = false;
     in.invalid = *invalid;
     return in;
@@ -156,9 +129,9 @@ CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* inv
 
 void CardTransfer::btnGetCardClick()
 {
-    const QString card = Text("edtAddCardID").trimmed();
-    const QString holderNo = Text("edtHolderNo").trimmed();
-    if (card == EmptyId() || holderNo.isEmpty() || Text("edtHolderName").trimmed().isEmpty()) return;
+    const QString card = w_->pnlAdd->edtAddCardID->text().trimmed();
+    const QString holderNo = w_->pnlAdd->edtHolderNo->text().trimmed();
+    if (card == EmptyId() || holderNo.isEmpty() || w_->pnlAdd->edtHolderName->text().trimmed().isEmpty()) return;
 
     // Everything the record needs is checked before anything is written.
     if (!IsCardIdText(card)) {
@@ -179,15 +152,15 @@ void CardTransfer::btnGetCardClick()
     }
     const auto slot = repo::FindCard(conn, card);
     if (!slot) return;
-    repo::AssignCard(conn, slot->cardNo, holderNo, Control<QDateEdit>("dtpCardAddStart")->dateTime(),
-                         Control<QDateEdit>("dtpCardAddEnd")->dateTime());
+    repo::AssignCard(conn, slot->cardNo, holderNo, w_->dtpCardAddStart->dateTime(),
+                         w_->dtpCardAddEnd->dateTime());
     Requery(w_->dbModule->adoCard);
 
-    SetText("edCardMsg", QString());
+    w_->edCardMsg->setText(QString());
     WaitProcessing(300);
     const bool answered = Exchange(CmdCardWrite, request.bytes, 0, CardVerdictReplySize);
     const bool stored = answered && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
-    if (answered) SetText("edCardMsg", stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+    if (answered) w_->edCardMsg->setText(stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
     // A refusal is an error, not "Command ok.".
     w_->ShowResult(stored ? 1 : 0);
     // The card side shows the free card that is now current: its id and validity.
@@ -196,7 +169,7 @@ void CardTransfer::btnGetCardClick()
 
 void CardTransfer::btnAddCardClick()
 {
-    const QString card = Text("edtAddCardID").trimmed();
+    const QString card = w_->pnlAdd->edtAddCardID->text().trimmed();
     if (card == EmptyId()) return;
     if (!IsCardIdText(card)) {
         Notice(QStringLiteral("Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits.").arg(card), Dialogs::MbIconStop);
@@ -207,7 +180,7 @@ void CardTransfer::btnAddCardClick()
 
 void CardTransfer::btnDelCardClick()
 {
-    const QString card = Text("edtAddCardID").trimmed();
+    const QString card = w_->pnlAdd->edtAddCardID->text().trimmed();
     if (card == EmptyId()) return;
     if (repo::DeleteFreeCard(*w_->dbModule->adoConn, card)) Requery(w_->dbModule->adoCard);
 }
@@ -238,10 +211,10 @@ void CardTransfer::btnReturnCardClick()
     // The controller forgets the card first; the database follows only when
     // it confirmed, so the database never calls a card returned that still
     // opens the door.
-    SetText("edCardMsg", QString());
+    w_->edCardMsg->setText(QString());
     const bool answered = Exchange(CmdCardDelete, selector.bytes, 0, CardVerdictReplySize);
     const bool deleted = answered && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
-    if (answered) SetText("edCardMsg", deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+    if (answered) w_->edCardMsg->setText(deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
     w_->ShowResult(deleted ? 1 : 0);
     if (!deleted) {
         Notice(QStringLiteral("Card %1 was not returned: the device did not confirm deleting it. The card is still "
@@ -262,7 +235,7 @@ void CardTransfer::btnSendCardDataClick()
         Notice(ModuleText(393), Dialogs::MbIconStop);
         return;
     }
-    const QString waitText = Text("edtSendCardTimer").trimmed();
+    const QString waitText = w_->pnlCardView->edtSendCardTimer->text().trimmed();
     bool waitOk = false;
     const int clearWait = waitText.toInt(&waitOk, 10);
     if (!waitOk) {
@@ -291,13 +264,13 @@ void CardTransfer::btnSendCardDataClick()
     }
 
     LongTask busy(*w_->Link, {w_});
-    auto* percent = Control<QLabel>("labPercent");
-    auto* bar = Control<QProgressBar>("prbSendCard");
-    if (Control<QCheckBox>("chkClearFirst")->isChecked()
+    auto* percent = w_->pnlCardView->labPercent;
+    auto* bar = w_->pnlCardView->prbSendCard;
+    if (w_->pnlCardView->chkClearFirst->isChecked()
         && Exchange(CmdCardDelete, ClearAllCardsRequest(), clearWait, CardVerdictReplySize))
         percent->setText(QStringLiteral("Clear Done"));
 
-    SetText("edCardMsg", QString());
+    w_->edCardMsg->setText(QString());
     bar->setValue(0);
     if (rows == 0) return;
     bar->setMaximum(rows);
@@ -309,7 +282,7 @@ void CardTransfer::btnSendCardDataClick()
         bool stored = false;
         if (Exchange(CmdCardWrite, requests[size_t(i - 1)], 0, CardVerdictReplySize)) {
             stored = ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
-            SetText("edCardMsg", stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+            w_->edCardMsg->setText(stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
         }
         if (!stored) ++refused;
     }
@@ -325,7 +298,7 @@ void CardTransfer::btnClearAllCardClick()
     const int yesNo = Dialogs::MbYesNo | Dialogs::MbIconQuestion;
     bool cleared = false;
     if (Dialogs::MessageBox(ModuleText(378), Dialogs::MessageCaption(), yesNo) == Dialogs::IdYes) {
-        SetText("edCardMsg", QString());
+        w_->edCardMsg->setText(QString());
         cleared = Exchange(CmdCardDelete, ClearAllCardsRequest(), 1000, CardVerdictReplySize);
     }
     if (!cleared) {
@@ -348,38 +321,36 @@ void CardTransfer::btnClearAllCardClick()
 
 void CardTransfer::ShowRecord(const CardRecordView& v, bool pickers, bool defaultEmptyDates)
 {
-    SetText("edCardAddNo", v.number);
-    SetText("edCardAddUID", v.uid);
-    SetText("edCardAddPIN", v.pin);
-    auto validity = [&](const CardDateTime& dt, const char* text, const char* picker, const char* timeEdit,
-                        const char* emptyText) {
+    w_->edCardAddNo->setText(v.number);
+    w_->edCardAddUID->setText(v.uid);
+    w_->edCardAddPIN->setText(v.pin);
+    auto validity = [&](const CardDateTime& dt, QLineEdit* text, QDateEdit* p, QLineEdit* timeEdit, const char* emptyText) {
         const bool useDefault = defaultEmptyDates && IsZero(dt);
         const QString shown = useDefault ? QString::fromLatin1(emptyText) : CardDateTimeText(dt);
-        SetText(text, shown);
+        text->setText(shown);
         if (!pickers) return;
         CardDateTime value = dt;
         if (useDefault) ParseCardDateTime(shown, &value);
-        auto* p = Control<QDateEdit>(picker);
         const QDateTime when = ToDateTime(value);
         // A date the picker cannot hold leaves it as it was.
         if (!when.isValid() || when < p->minimumDateTime() || when > p->maximumDateTime()) return;
         p->setDateTime(when);
-        SetText(timeEdit, TwoDigitTime(dt.hour, dt.minute));
+        timeEdit->setText(TwoDigitTime(dt.hour, dt.minute));
     };
-    validity(v.start, "edCardAddStart", "dtpCardAddStart", "mdCardAddStartTime", "2017/1/1 00:00");
-    validity(v.end, "edCardAddEnd", "dtpCardAddEnd", "mdCardAddEndTime", "2047/1/1 23:59");
-    SetText("edCardAccess", v.access);
-    SetText("edCardWeekH", v.week);
-    SetText("edCardTS1", v.ts1);
-    SetText("edCardTE1", v.te1);
-    SetText("edCardTS2", v.ts2);
-    SetText("edCardTE2", v.te2);
-    SetText("edCardTS3", v.ts3);
-    SetText("edCardTE3", v.te3);
-    SetText("edCardAddText", v.name);
+    validity(v.start, w_->edCardAddStart, w_->dtpCardAddStart, w_->mdCardAddStartTime, "2017/1/1 00:00");
+    validity(v.end, w_->edCardAddEnd, w_->dtpCardAddEnd, w_->mdCardAddEndTime, "2047/1/1 23:59");
+    w_->edCardAccess->setText(v.access);
+    w_->edCardWeekH->setText(v.week);
+    w_->edCardTS1->setText(v.ts1);
+    w_->edCardTE1->setText(v.te1);
+    w_->edCardTS2->setText(v.ts2);
+    w_->edCardTE2->setText(v.te2);
+    w_->edCardTS3->setText(v.ts3);
+    w_->edCardTE3->setText(v.te3);
+    w_->edCardAddText->setText(v.name);
     if (v.hasFloor) {
-        Control<QCheckBox>("chkFloor")->setChecked(true);
-        auto* floor = Control<QLineEdit>("edFloor");
+        w_->chkFloor->setChecked(true);
+        auto* floor = w_->edFloor;
         floor->show();
         floor->setText(v.floor);
     }
@@ -390,12 +361,12 @@ void CardTransfer::btnImportCardClick()
     if (Dialogs::MessageBox(ModuleText(415), Dialogs::MessageCaption(), Dialogs::MbYesNo | Dialogs::MbIconQuestion)
         != Dialogs::IdYes)
         return;
-    const CardRange range = ParseCardRange(Text("edtCS"), Text("edtCE"));
+    const CardRange range = ParseCardRange(w_->pnlAutoAddCard->edtCS->text(), w_->pnlAutoAddCard->edtCE->text());
     if (!range.ok()) {
         Notice(range.error + QStringLiteral(" Nothing was imported."), Dialogs::MbIconStop);
         return;
     }
-    auto* bar = Control<QProgressBar>("prgAutoAdd");
+    auto* bar = w_->pnlAutoAddCard->prgAutoAdd;
     bar->setRange(0, int(qMin<quint32>(range.last, quint32(INT_MAX))));
     bar->setValue(0);
 
@@ -470,7 +441,7 @@ void CardTransfer::btnImportCardClick()
         } catch (const DelkError&) {
             settle(false);
         }
-        SetText("edCardMsg", failed ? QStringLiteral("ERROR") : QStringLiteral("OK"));
+        w_->edCardMsg->setText(failed ? QStringLiteral("ERROR") : QStringLiteral("OK"));
         w_->pnlAutoAddCard->btnAutoAddClick();
     }
     Notice(QStringLiteral("Card import: %1 read, %2 added, %3 already present, %4 failed.")
@@ -485,10 +456,15 @@ void CardTransfer::btnImportCardClick()
 
 void CardTransfer::btnActiveExportClick()
 {
-    auto* panel = Control<QFrame>("pnlExportCard");
+    auto* panel = w_->pnlCardView->pnlExportCard;
     panel->resize(580, 204);
     panel->show();
     panel->raise();
+}
+
+void CardTransfer::ClearShownRecord()
+{
+    for (QLineEdit* e : {w_->edCardAddUID, w_->edCardAddPIN, w_->edCardAddText, w_->edCardMsg, w_->edFloor}) e->clear();
 }
 
 QString CardTransfer::ChooseExportFile()
@@ -499,12 +475,12 @@ QString CardTransfer::ChooseExportFile()
 
 void CardTransfer::btnExportCardClick()
 {
-    const CardRange range = ParseCardRange(Text("edCardNoS"), Text("edCardNoE"));
+    const CardRange range = ParseCardRange(w_->pnlCardView->pnlExportCard->edCardNoS->text(), w_->pnlCardView->pnlExportCard->edCardNoE->text());
     if (!range.ok()) {
         Notice(range.error + QStringLiteral(" Nothing was exported."), Dialogs::MbIconStop);
         return;
     }
-    for (const char* name : {"edCardAddUID", "edCardAddPIN", "edCardAddText", "edCardMsg", "edFloor"}) SetText(name, QString());
+    ClearShownRecord();
     const QString path = ChooseExportFile();
     if (path.isEmpty()) return;
     ExportRecords(path, range.first, range.last, false);
@@ -518,9 +494,9 @@ void CardTransfer::btnExportCard1Click()
         range.first = 1;
         range.last = quint32(view->HeldRows());
     } else {
-        range = ParseCardRange(Text("edCardNoS"), Text("edCardNoE"));
+        range = ParseCardRange(w_->pnlCardView->pnlExportCard->edCardNoS->text(), w_->pnlCardView->pnlExportCard->edCardNoE->text());
     }
-    for (const char* name : {"edCardAddUID", "edCardAddPIN", "edCardAddText", "edCardMsg", "edFloor"}) SetText(name, QString());
+    ClearShownRecord();
     if (!w_->Link->PortOpen) {
         Notice(ModuleText(393), Dialogs::MbIconStop);
         return;

@@ -4,11 +4,11 @@
 // return of a card from the holder-card view, sending every card of that view
 // to the controller and clearing all cards, the import of a controller's cards
 // into the card slots, and the card CSV export. The handlers keep their
-// window names; the controls are the window's, found by object name.
+// window names and reach the controls through the typed members of the panels
+// that own them. The window keeps the one object (TfrmModule::cardTransfer), so
+// other handlers call its handlers directly.
 #include <QByteArray>
-#include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QtGlobal>
 
@@ -22,6 +22,7 @@ struct CardRange;
 
 class CardTransfer : public QObject {
 public:
+    // Made once every panel stands; connects the buttons of the panels.
     explicit CardTransfer(TfrmModule* window);
 
     // Assignment and return.
@@ -40,10 +41,6 @@ public:
     void btnExportCard1Click();
 
 private:
-    template <class T>
-    T* Control(const char* name) const;
-    QString Text(const char* name) const;
-    void SetText(const char* name, const QString& text);
     void Notice(const QString& text, int icon);
 
     // The card record of a database card: its UID, with every other field
@@ -59,12 +56,10 @@ private:
     // Reads records first..last into a CSV file at path.
     void ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder);
     QString ChooseExportFile();
+    // Empties the fields an export fills from each record.
+    void ClearShownRecord();
     // Runs the query of a data set again when it is open.
     static void Requery(class TDataSet* ds);
 
     TfrmModule* w_;
-    mutable QHash<QByteArray, QPointer<QObject>> controls_;
 };
-
-// Creates the window's card actions and connects their buttons.
-void InstallCardTransfer(TfrmModule* window);

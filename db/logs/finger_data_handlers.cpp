@@ -4,6 +4,7 @@
 #include "app/long_task.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/cards/card_transfer.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/logs/finger_data_panel.h"
@@ -329,7 +330,7 @@ void TFingerDataHandlers::btnTemplateToDBClick()
 
 void TFingerDataHandlers::SendCardData()
 {
-    if (auto* send = w_->findChild<QPushButton*>(QStringLiteral("btnSendCardData"))) send->click();
+    w_->cardTransfer->btnSendCardDataClick();
 }
 
 void TFingerDataHandlers::btnDBtoDeviceClick()

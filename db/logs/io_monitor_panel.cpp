@@ -5,8 +5,15 @@
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"
+#include "db/logs/log_lines.h"
 
 using namespace delk;
+
+QString delk::IoStatusDelegate::displayText(const QVariant& value, const QLocale& locale) const
+{
+    const QString word = StatusWord(value.toString());
+    return word.isEmpty() ? QStyledItemDelegate::displayText(value, locale) : word;
+}
 
 TIOMonitorPanel::TIOMonitorPanel(TfrmModule* window)
 {
@@ -15,4 +22,13 @@ TIOMonitorPanel::TIOMonitorPanel(TfrmModule* window)
     btnFlashIOData = Button(this, "btnFlashIOData", "Clear", 840, 395, 100, 28);
     window->dbModule->dasIO->Bind(dbgIOMonitor);
     InstallWheelHook(dbgIOMonitor, window->dbModule->adoIOShow);
+    dbgIOMonitor->setItemDelegateForColumn(8, new IoStatusDelegate(dbgIOMonitor));
+    dbgIOMonitor->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    dbgIOMonitor->setSelectionBehavior(QAbstractItemView::SelectRows);
+
+    pnlInvalidCardID = MakePanel(this, "pnlInvalidCardID", QFrame::Panel | QFrame::Raised, 216, 128, 417, 51);
+    edtInvalidCardID = MakeEdit(pnlInvalidCardID, "edtInvalidCardID", QString(), 32, 10, 13, 300);
+    edtInvalidCardID->setReadOnly(true);
+    SpeedButton13 = MakeButton(pnlInvalidCardID, "SpeedButton13", QStringLiteral("Exit"), 320, 12, 80, 26);
+    pnlInvalidCardID->hide();
 }

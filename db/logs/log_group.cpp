@@ -59,6 +59,18 @@ TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
     dtExportTo = MakeDatePicker(g, "dtExportTo", QDateTime(QDate(2018, 6, 25), QTime(23, 59)), 220, 84);
     brnSaveLog = Button(g, "brnSaveLog", "Export Logs(.csv)", 340, 84, 150, 26);
     btnExportLog = Button(g, "btnExportLog", "Export Logs(.txt)", 495, 84, 150, 26);
+    for (int m = 1; m <= 12; ++m) {
+        const QByteArray name = "btn" + QByteArray::number(m);
+        btnMonth[size_t(m - 1)] = MakeButton(g, name.constData(), QString::number(m), 650 + (m - 1) % 6 * 24,
+                                             m <= 6 ? 56 : 84, 22, 24);
+    }
+    btnExportLog2 = MakeButton(g, "btnExportLog2", QStringLiteral("Export LOG (.txt)"), 0, 0, 0, 0);
+    brnSaveLog1 = MakeButton(g, "brnSaveLog1", QStringLiteral("Export LOG (.csv)"), 0, 0, 0, 0);
+    SpeedButton7 = MakeButton(g, "SpeedButton7", QStringLiteral("Get"), 0, 0, 0, 0);
+    SpeedButton4 = MakeButton(g, "SpeedButton4", QStringLiteral("+"), 0, 0, 0, 0);
+    SpeedButton5 = MakeButton(g, "SpeedButton5", QStringLiteral("-"), 0, 0, 0, 0);
+    btnGetLogTotal = MakeButton(g, "btnGetLogTotal", QStringLiteral("GetTotalLogNum"), 0, 0, 0, 0);
+    for (QPushButton* b : {btnExportLog2, brnSaveLog1, SpeedButton7, SpeedButton4, SpeedButton5, btnGetLogTotal}) b->hide();
 
     // Registration of the linked device, beside its name in the COMMON group.
     btnUpdateDoorName = Button(w->gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);

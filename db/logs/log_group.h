@@ -5,6 +5,8 @@
 // stands beside the device name in the COMMON group).
 #include <QGroupBox>
 
+#include <array>
+
 class QDateEdit;
 class QLabel;
 class QLineEdit;
@@ -15,6 +17,7 @@ class QTimer;
 class TShape;
 class TfrmModule;
 class LogHandlers;
+class TLogPage;
 
 class TLogGroup : public QGroupBox {
 public:
@@ -47,6 +50,20 @@ public:
     QDateEdit* dtExportTo = nullptr;
     QPushButton* brnSaveLog = nullptr;
     QPushButton* btnExportLog = nullptr;
+    // The month buttons btn1 to btn12 beside the date range.
+    std::array<QPushButton*, 12> btnMonth{};
+    // The device log exports, the lone record read, the NVTC switches and the
+    // log total: kept, never shown.
+    QPushButton* btnExportLog2 = nullptr;
+    QPushButton* brnSaveLog1 = nullptr;
+    QPushButton* SpeedButton7 = nullptr;
+    QPushButton* SpeedButton4 = nullptr;
+    QPushButton* SpeedButton5 = nullptr;
+    QPushButton* btnGetLogTotal = nullptr;
+
+    // The LOG page on the hidden command pages; the window makes it once
+    // pcCommand stands.
+    TLogPage* tsLog = nullptr;
 
     // The log download, the I/O monitor and the log exports (db/logs/log_handlers.h).
     LogHandlers* logHandlers = nullptr;

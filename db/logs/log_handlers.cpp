@@ -12,6 +12,7 @@
 #include "db/logs/log_group.h"
 #include "db/logs/log_download.h"
 #include "db/logs/log_lines.h"
+#include "db/logs/log_page.h"
 #include "db/logs/registration.h"
 #include "db/query_support.h"
 #include "db/repo/devices.h"
@@ -39,17 +40,7 @@
 
 using namespace delk;
 
-QString delk::IoStatusDelegate::displayText(const QVariant& value, const QLocale& locale) const
-{
-    const QString word = StatusWord(value.toString());
-    return word.isEmpty() ? QStyledItemDelegate::displayText(value, locale) : word;
-}
-
 namespace {
-
-// The LOG page's result panels, in the order the download and the exports clear them.
-const char* const LogPanels[] = {"pnLogFormat", "pnLogDateTime", "pnLogUID", "pnLogID", "pnLogCH",
-                                 "pnLogStatus", "pnLogType",     "pnLogRet", "pnLogIndex", "pnLogTotal"};
 
 // Marks the download as running for as long as it lives, on every way out.
 class RunningFlag {
@@ -65,103 +56,50 @@ private:
 
 } // namespace
 
-LogHandlers::LogHandlers(TfrmModule* window) : QObject(window), w_(window)
+LogHandlers::LogHandlers(TfrmModule* window)
+    : QObject(window), w_(window), g_(window->gbLog), page_(window->gbLog->tsLog), monitor_(window->pnlIOMonitor)
 {
     setObjectName(QStringLiteral("logHandlers"));
-    BuildControls();
-}
-
-template <class T>
-T* LogHandlers::Find(const char* name) const
-{
-    T* c = w_->findChild<T*>(QString::fromLatin1(name));
-    if (!c) throw DelkError(QStringLiteral("The control %1 is missing.").arg(QString::fromLatin1(name)));
-    return c;
-}
-
-void LogHandlers::BuildControls()
-{
-    QWidget* g = Find<QGroupBox>("gbLog");
-    // The month buttons beside the date range.
-    for (int m = 1; m <= 12; ++m) {
-        const QByteArray name = "btn" + QByteArray::number(m);
-        QPushButton* b = MakeButton(g, name.constData(), QString::number(m), 650 + (m - 1) % 6 * 24,
-                                    m <= 6 ? 56 : 84, 22, 24);
-        OnClick(b, [this, b] { btn1Click(b); });
-    }
-    // The device log exports and the lone record read: kept, never shown.
-    QPushButton* exportTxt = MakeButton(g, "btnExportLog2", QStringLiteral("Export LOG (.txt)"), 0, 0, 0, 0);
-    QPushButton* exportCsv = MakeButton(g, "brnSaveLog1", QStringLiteral("Export LOG (.csv)"), 0, 0, 0, 0);
-    QPushButton* one = MakeButton(g, "SpeedButton7", QStringLiteral("Get"), 0, 0, 0, 0);
-    QPushButton* showNvtc = MakeButton(g, "SpeedButton4", QStringLiteral("+"), 0, 0, 0, 0);
-    QPushButton* hideNvtc = MakeButton(g, "SpeedButton5", QStringLiteral("-"), 0, 0, 0, 0);
-    QPushButton* total = MakeButton(g, "btnGetLogTotal", QStringLiteral("GetTotalLogNum"), 0, 0, 0, 0);
-    for (QPushButton* b : {exportTxt, exportCsv, one, showNvtc, hideNvtc, total}) b->hide();
-    OnClick(exportTxt, [this] { btnExportLog2Click(); });
-    OnClick(exportCsv, [this] { brnSaveLog1Click(); });
-    OnClick(one, [this] { SpeedButton7Click(); });
-    OnClick(showNvtc, [this] { SpeedButton4Click(); });
-    OnClick(hideNvtc, [this] { SpeedButton5Click(); });
-    OnClick(total, [this] { btnGetLogTotalClick(); });
-
-    OnClick(Find<QPushButton>("btnDownloadLog"), [this] { btnDownloadLogClick(); });
-    OnClick(Find<QPushButton>("btnShowIO"), [this] { btnShowIOClick(); });
-    OnClick(Find<QPushButton>("btnHide"), [this] { btnHideClick(); });
-    OnClick(Find<QPushButton>("btnFlashIOData"), [this] { btnFlashIODataClick(); });
-    OnClick(Find<QPushButton>("brnSaveLog"), [this] { brnSaveLogClick(); });
-    OnClick(Find<QPushButton>("btnExportLog"), [this] { btnExportLogClick(); });
-
-    // The monitor's card panel and its status words.
-    QFrame* monitor = Find<QFrame>("pnlIOMonitor");
-    QFrame* cardPanel = MakePanel(monitor, "pnlInvalidCardID", QFrame::Panel | QFrame::Raised, 216, 128, 417, 51);
-    MakeEdit(cardPanel, "edtInvalidCardID", QString(), 32, 10, 13, 300)->setReadOnly(true);
-    OnClick(MakeButton(cardPanel, "SpeedButton13", QStringLiteral("Exit"), 320, 12, 80, 26), [this] { SpeedButton13Click(); });
-    cardPanel->hide();
-    QTableView* grid = Find<QTableView>("dbgIOMonitor");
-    grid->setItemDelegateForColumn(8, new IoStatusDelegate(grid));
-    grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    grid->setSelectionBehavior(QAbstractItemView::SelectRows);
-    connect(grid, &QTableView::doubleClicked, this, [this] { RunGuarded([this] { dbgIOMonitorDblClick(); }); });
-
-    // The LOG page's result panels and index edit, on the command pages.
-    QTabWidget* pages = Find<QTabWidget>("pcCommand");
-    QWidget* tsLog = FindOrMake(pages, "tsLog", [pages] {
-        auto* page = new QWidget;
-        page->setObjectName(QStringLiteral("tsLog"));
-        pages->addTab(page, QStringLiteral("LOG"));
-        return page;
-    });
-    int x = 4;
-    for (const char* name : {"pnLogFormat", "pnLogDateTime", "pnLogUID", "pnLogID", "pnLogCH", "pnLogStatus", "pnLogType",
-                             "pnLogRet", "pnLogIndex", "pnLogDoor", "pnLogDI", "pnLogDO", "pnLogTotal"}) {
-        FindOrMake(tsLog, name, [&] { return MakeTextPanel(tsLog, name, x, 40, 140, 24); });
-        x += 70;
-    }
-    FindOrMake(tsLog, "edLogGetIndex", [&] { return MakeEdit(tsLog, "edLogGetIndex", QStringLiteral("1"), 8, 4, 8, 80); });
+    for (QPushButton* b : g_->btnMonth) OnClick(b, [this, b] { btn1Click(b); });
+    OnClick(g_->btnExportLog2, [this] { btnExportLog2Click(); });
+    OnClick(g_->brnSaveLog1, [this] { brnSaveLog1Click(); });
+    OnClick(g_->SpeedButton7, [this] { SpeedButton7Click(); });
+    OnClick(g_->SpeedButton4, [this] { SpeedButton4Click(); });
+    OnClick(g_->SpeedButton5, [this] { SpeedButton5Click(); });
+    OnClick(g_->btnGetLogTotal, [this] { btnGetLogTotalClick(); });
+    OnClick(g_->btnDownloadLog, [this] { btnDownloadLogClick(); });
+    OnClick(g_->btnShowIO, [this] { btnShowIOClick(); });
+    OnClick(g_->btnHide, [this] { btnHideClick(); });
+    OnClick(monitor_->btnFlashIOData, [this] { btnFlashIODataClick(); });
+    OnClick(g_->brnSaveLog, [this] { brnSaveLogClick(); });
+    OnClick(g_->btnExportLog, [this] { btnExportLogClick(); });
+    OnClick(monitor_->SpeedButton13, [this] { SpeedButton13Click(); });
+    connect(monitor_->dbgIOMonitor, &QTableView::doubleClicked, this,
+            [this] { RunGuarded([this] { dbgIOMonitorDblClick(); }); });
 }
 
 void LogHandlers::ClearLogPanels()
 {
-    for (const char* name : LogPanels) Find<QLabel>(name)->clear();
+    for (QLabel* panel : page_->ClearedPanels()) panel->clear();
 }
 
 void LogHandlers::ShowLogReply(const ControllerLogRecord& reply)
 {
     const ControllerLogTexts t = LogTexts(reply);
-    Find<QLabel>("pnLogType")->setText(t.type);
-    Find<QLabel>("pnLogRet")->setText(t.returnCount);
-    Find<QLabel>("pnLogIndex")->setText(t.index);
-    Find<QLabel>("pnLogTotal")->setText(t.total);
-    Find<QLabel>("pnLogDoor")->setText(t.door);
-    Find<QLabel>("pnLogDI")->setText(t.di);
-    Find<QLabel>("pnLogDO")->setText(t.dout);
+    page_->pnLogType->setText(t.type);
+    page_->pnLogRet->setText(t.returnCount);
+    page_->pnLogIndex->setText(t.index);
+    page_->pnLogTotal->setText(t.total);
+    page_->pnLogDoor->setText(t.door);
+    page_->pnLogDI->setText(t.di);
+    page_->pnLogDO->setText(t.dout);
     if (!reply.hasEntry) return;
-    Find<QLabel>("pnLogFormat")->setText(t.format);
-    Find<QLabel>("pnLogDateTime")->setText(t.dateTime);
-    Find<QLabel>("pnLogUID")->setText(t.uid);
-    Find<QLabel>("pnLogID")->setText(t.id);
-    Find<QLabel>("pnLogCH")->setText(t.channel);
-    Find<QLabel>("pnLogStatus")->setText(t.status);
+    page_->pnLogFormat->setText(t.format);
+    page_->pnLogDateTime->setText(t.dateTime);
+    page_->pnLogUID->setText(t.uid);
+    page_->pnLogID->setText(t.id);
+    page_->pnLogCH->setText(t.channel);
+    page_->pnLogStatus->setText(t.status);
 }
 
 // ---------------------------------------------------------------- download
@@ -181,7 +119,7 @@ void LogHandlers::btnGetLogTotalClick()
     // Any index the controller answers carries the total in its header.
     const std::optional<ControllerLogRecord> rec = ReadLogIndex(w_, 1);
     LogTotal = rec ? int(rec->header.total) : NoAnswerTotal;
-    Find<QLabel>("pnLogTotal")->setText(QString::number(LogTotal));
+    page_->pnLogTotal->setText(QString::number(LogTotal));
 }
 
 void LogHandlers::btnDownloadLogClick()
@@ -189,14 +127,14 @@ void LogHandlers::btnDownloadLogClick()
     if (downloading_ || w_->RefuseWhileBusy()) return;
     RunningFlag running(downloading_);
     LongTask task(*w_->Link, {}, false);
-    QTimer* timer = w_->gbLog->tmChkLogC;
+    QTimer* timer = g_->tmChkLogC;
 
     btnGetLogTotalClick();
     WaitProcessing(1000);
-    const int total = Find<QLabel>("pnLogTotal")->text().toInt();
+    const int total = page_->pnLogTotal->text().toInt();
     if (total == NoAnswerTotal) {
         Dialogs::MessageBox(ModuleText(383), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconInformation);
-        w_->gbLog->btnHideIOClick();
+        g_->btnHideIOClick();
         return;
     }
     timer->stop();
@@ -208,13 +146,13 @@ void LogHandlers::btnDownloadLogClick()
     if (knownDevice >= 0 && LogPositions().contains(knownDevice)
         && PlanDownload(&LogPositions()[knownDevice], quint32(total)).nothingNew) {
         LastLogTotal = total;
-        w_->gbLog->RealtimeCountdown = 10;
-        if (Find<QPushButton>("btnShowIO")->isHidden()) timer->start();
-        w_->gbLog->PollReady = 1;
+        g_->RealtimeCountdown = 10;
+        if (g_->btnShowIO->isHidden()) timer->start();
+        g_->PollReady = 1;
         return;
     }
 
-    QProgressBar* progress = Find<QProgressBar>("prgLog");
+    QProgressBar* progress = g_->prgLog;
     progress->setMaximum(qMax(total, 1));
     progress->setValue(0);
     ClearLogPanels();
@@ -224,12 +162,12 @@ void LogHandlers::btnDownloadLogClick()
         return;
     }
     const repo::DownloadDevice device = repo::RegisterForDownload(db, LinkedIdentity(w_, endpoint));
-    w_->gbLog->CurrentDeviceNo = device.deviceNo;
+    g_->CurrentDeviceNo = device.deviceNo;
 
     DownloadReport report;
     {
         LongTask busyWindow(*w_->Link, {w_});
-        QLineEdit* indexEdit = Find<QLineEdit>("edLogGetIndex");
+        QLineEdit* indexEdit = page_->edLogGetIndex;
         report = RunDownload(
             db, device.deviceNo, device.doorNo, quint32(total), LogPositions()[device.deviceNo],
             [this](quint32 index) { return ReadLogIndex(w_, index); },
@@ -241,11 +179,11 @@ void LogHandlers::btnDownloadLogClick()
         RefreshMonitor();
     }
     WaitProcessing(100);
-    w_->gbLog->PollReady = 1;
+    g_->PollReady = 1;
     ShowMonitor();
     LastDownloadEnd = total;
     LastLogTotal = total;
-    w_->gbLog->RealtimeCountdown = 10;
+    g_->RealtimeCountdown = 10;
     if (report.silentStop) {
         // Polling stays off until the user starts it again; the rest is read next time.
         Dialogs::MessageBox(QStringLiteral("The controller did not answer log records %1 to %2, so the download "
@@ -263,12 +201,12 @@ void LogHandlers::btnDownloadLogClick()
 
 void LogHandlers::RefreshMonitor()
 {
-    RunQuery(w_->dbModule->adoIOShow, repo::IoMonitorSql(), {w_->gbLog->CurrentDeviceNo});
+    RunQuery(w_->dbModule->adoIOShow, repo::IoMonitorSql(), {g_->CurrentDeviceNo});
 }
 
 void LogHandlers::ShowMonitor()
 {
-    QFrame* monitor = Find<QFrame>("pnlIOMonitor");
+    QFrame* monitor = monitor_;
     monitor->setGeometry(monitor->x(), 264, 945, 430);
     monitor->show();
     monitor->raise();
@@ -279,37 +217,37 @@ void LogHandlers::btnShowIOClick()
     // The device's events not yet shown; fails (and nothing opens) without a database.
     RefreshMonitor();
     ShowMonitor();
-    w_->gbLog->PollReady = 1;
-    w_->gbLog->btnRealTimeOnClick();
-    Find<QPushButton>("btnShowIO")->hide();
-    Find<QPushButton>("btnHideIO")->show();
+    g_->PollReady = 1;
+    g_->btnRealTimeOnClick();
+    g_->btnShowIO->hide();
+    g_->btnHideIO->show();
 }
 
 void LogHandlers::tmChkLogCTimer()
 {
-    Find<QLabel>("labDO")->setText(QString::number(w_->gbLog->RealtimeCountdown));
-    --w_->gbLog->RealtimeCountdown;
-    if (w_->gbLog->RealtimeCountdown == 0 && w_->gbLog->PollReady == 1) {
-        w_->gbLog->PollReady = 0;
+    g_->labDO->setText(QString::number(g_->RealtimeCountdown));
+    --g_->RealtimeCountdown;
+    if (g_->RealtimeCountdown == 0 && g_->PollReady == 1) {
+        g_->PollReady = 0;
         btnDownloadLogClick();
     }
-    if (w_->gbLog->RealtimeCountdown < 0) w_->gbLog->RealtimeCountdown = 10;
+    if (g_->RealtimeCountdown < 0) g_->RealtimeCountdown = 10;
 }
 
 void LogHandlers::btnHideClick()
 {
-    Find<QFrame>("pnlIOMonitor")->hide();
+    monitor_->hide();
 }
 
 void LogHandlers::btnFlashIODataClick()
 {
-    repo::MarkIoEventsShown(*w_->dbModule->adoConn, w_->gbLog->CurrentDeviceNo);
+    repo::MarkIoEventsShown(*w_->dbModule->adoConn, g_->CurrentDeviceNo);
     RefreshMonitor();
 }
 
 void LogHandlers::dbgIOMonitorDblClick()
 {
-    QFrame* panel = Find<QFrame>("pnlInvalidCardID");
+    QFrame* panel = monitor_->pnlInvalidCardID;
     panel->setGeometry(216, 128, 417, 51);
     panel->show();
     panel->raise();
@@ -317,12 +255,12 @@ void LogHandlers::dbgIOMonitorDblClick()
     if (!rows->Active() || rows->IsEmpty()) return;
     const QString holder = TrimBlanks(rows->FieldByName(QStringLiteral("HolderNo")).AsString());
     const QString card = TrimBlanks(rows->FieldByName(QStringLiteral("CardNo")).AsString());
-    if (!holder.isEmpty() || card.isEmpty()) Find<QLineEdit>("edtInvalidCardID")->setText(holder);
+    if (!holder.isEmpty() || card.isEmpty()) monitor_->edtInvalidCardID->setText(holder);
 }
 
 void LogHandlers::SpeedButton13Click()
 {
-    Find<QFrame>("pnlInvalidCardID")->hide();
+    monitor_->pnlInvalidCardID->hide();
 }
 
 void LogHandlers::SpeedButton4Click()
@@ -338,7 +276,7 @@ void LogHandlers::SpeedButton5Click()
 void LogHandlers::SpeedButton7Click()
 {
     bool ok = false;
-    const quint32 index = Find<QLineEdit>("edLogGetIndex")->text().trimmed().toUInt(&ok);
+    const quint32 index = page_->edLogGetIndex->text().trimmed().toUInt(&ok);
     const std::optional<ControllerLogRecord> rec = ReadLogIndex(w_, ok ? index : 1);
     if (rec) ShowLogReply(*rec);
     w_->ShowResult(rec ? 1 : 0);
@@ -378,14 +316,14 @@ void LogHandlers::DeviceExport(bool csv)
 {
     if (csv) btnGetLogTotalClick();
     const std::optional<IndexRange> range =
-        ParseIndexRange(Find<QLineEdit>("edLogGetIndexS")->text(), Find<QLineEdit>("edLogGetIndexE")->text());
+        ParseIndexRange(g_->edLogGetIndexS->text(), g_->edLogGetIndexE->text());
     if (!range) {
         Dialogs::MessageBox(IndexRangeRefusal(), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconInformation);
         return;
     }
     quint32 end = range->end;
     if (csv && end > quint32(LogTotal)) end = quint32(LogTotal);
-    QProgressBar* progress = Find<QProgressBar>("prgLog");
+    QProgressBar* progress = g_->prgLog;
     progress->setMaximum(int(qMin<quint32>(end, INT_MAX)));
     progress->setValue(0);
     ClearLogPanels();
@@ -397,9 +335,8 @@ void LogHandlers::DeviceExport(bool csv)
     ProcessMessages();
     LongTask busy(*w_->Link, {w_});
     file.WriteLine(QString::fromLatin1(DeviceLogHeader));
-    QLineEdit* indexEdit = Find<QLineEdit>("edLogGetIndex");
+    QLineEdit* indexEdit = page_->edLogGetIndex;
     DeviceLogLines lines;
-    const char* const bodyPanels[] = {"pnLogDateTime", "pnLogUID", "pnLogID", "pnLogCH", "pnLogStatus"};
     for (quint32 i = range->start; i >= range->start && i <= end; ++i) {
         progress->setValue(int(qMin<quint32>(i, INT_MAX)));
         indexEdit->setText(QString::number(i));
@@ -408,7 +345,7 @@ void LogHandlers::DeviceExport(bool csv)
         ControllerLogRecord rec;
         if (DecodeControllerLog(w_->Link->ReplyData, w_->Link->ReplyDataLength, &rec)) ShowLogReply(rec);
         QStringList body;
-        for (const char* name : bodyPanels) body << Find<QLabel>(name)->text();
+        for (QLabel* panel : page_->ExportLinePanels()) body << panel->text();
         file.WriteLine(lines.Line(i, body));
         if (i == UINT_MAX) break;
     }
@@ -427,19 +364,19 @@ void LogHandlers::brnSaveLog1Click()
 
 void LogHandlers::DatabaseExport(bool csv)
 {
-    const bool byDate = Find<QRadioButton>("rabByDate")->isChecked();
+    const bool byDate = g_->rabByDate->isChecked();
     IndexRange range;
     QVariantList params;
     if (!byDate) {
         const std::optional<IndexRange> r =
-            ParseIndexRange(Find<QLineEdit>("edLogGetIndexS")->text(), Find<QLineEdit>("edLogGetIndexE")->text());
+            ParseIndexRange(g_->edLogGetIndexS->text(), g_->edLogGetIndexE->text());
         if (!r) {
             Dialogs::MessageBox(IndexRangeRefusal(), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconInformation);
             return;
         }
         range = *r;
     } else {
-        params = repo::IoExportDateParams(Find<QDateEdit>("dtExportFrom")->date(), Find<QDateEdit>("dtExportTo")->date());
+        params = repo::IoExportDateParams(g_->dtExportFrom->date(), g_->dtExportTo->date());
     }
 
     // Every row of the result, in its order.
@@ -455,7 +392,7 @@ void LogHandlers::DatabaseExport(bool csv)
     if (byDate) range = {1, quint32(rows.size())};
     const quint32 end = qMin<quint32>(range.end, quint32(rows.size()));
 
-    QProgressBar* progress = Find<QProgressBar>("prgLog");
+    QProgressBar* progress = g_->prgLog;
     progress->setMaximum(int(end));
     progress->setValue(0);
     ClearLogPanels();
@@ -472,12 +409,12 @@ void LogHandlers::DatabaseExport(bool csv)
     if (range.start > end) return;
     const DatabaseLogRow& last = rows[int(end - 1)];
     progress->setValue(int(end));
-    Find<QLineEdit>("edLogGetIndex")->setText(QString::number(end));
-    Find<QLabel>("pnLogDoor")->setText(last.doorNo);
-    Find<QLabel>("pnLogUID")->setText(last.cardId.isEmpty() ? last.holderNo : last.cardId);
-    Find<QLabel>("pnLogID")->setText(last.cardNo);
-    Find<QLabel>("pnLogCH")->setText(last.doorNo);
-    Find<QLabel>("pnLogStatus")->setText(last.status);
+    page_->edLogGetIndex->setText(QString::number(end));
+    page_->pnLogDoor->setText(last.doorNo);
+    page_->pnLogUID->setText(last.cardId.isEmpty() ? last.holderNo : last.cardId);
+    page_->pnLogID->setText(last.cardNo);
+    page_->pnLogCH->setText(last.doorNo);
+    page_->pnLogStatus->setText(last.status);
 }
 
 void LogHandlers::brnSaveLogClick()
@@ -492,12 +429,12 @@ void LogHandlers::btnExportLogClick()
 
 void LogHandlers::btn1Click(QAbstractButton* sender)
 {
-    Find<QRadioButton>("rabByDate")->setChecked(true);
+    g_->rabByDate->setChecked(true);
     bool ok = false;
     const int month = sender ? sender->text().toInt(&ok) : 0;
     if (!ok || month < 1 || month > 12) return;
-    QDateEdit* from = Find<QDateEdit>("dtExportFrom");
-    QDateEdit* to = Find<QDateEdit>("dtExportTo");
+    QDateEdit* from = g_->dtExportFrom;
+    QDateEdit* to = g_->dtExportTo;
     const auto [first, last] = MonthRange(from->date().year(), month);
     from->setDateTime(QDateTime(first, from->dateTime().time()));
     to->setDateTime(QDateTime(last, to->dateTime().time()));

@@ -1,30 +1,22 @@
 #pragma once
 // The log group's handlers: the log total and the download into the
 // database, the I/O monitor (show, tick, hide, mark shown, the card panel,
-// the status words) and the log exports with the month buttons. They find
-// the controls they use by name, so they work whichever part of the window
-// holds them.
+// the status words) and the log exports with the month buttons. The controls
+// are the typed members of the log group, the LOG page and the I/O monitor,
+// which make them; these handlers connect to them.
 #include <QObject>
-#include <QStyledItemDelegate>
 #include <QtGlobal>
 
 class QAbstractButton;
 class TfrmModule;
+class TIOMonitorPanel;
+class TLogGroup;
+class TLogPage;
 namespace delk { struct ControllerLogRecord; }
-
-namespace delk {
-
-// Draws the I/O monitor's status column as its word where the status has one.
-class IoStatusDelegate : public QStyledItemDelegate {
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-    QString displayText(const QVariant& value, const QLocale& locale) const override;
-};
-
-} // namespace delk
 
 class LogHandlers : public QObject {
 public:
+    // Made once the log group, its LOG page and the I/O monitor stand.
     explicit LogHandlers(TfrmModule* window);
 
     // The controller's log total: LogTotal and pnLogTotal, NoAnswerTotal when
@@ -33,7 +25,6 @@ public:
     int LogTotal = 0;
     void btnGetLogTotalClick();
     void btnDownloadLogClick();
-    bool Downloading() const { return downloading_; }
 
     void btnShowIOClick();
     void tmChkLogCTimer();
@@ -52,9 +43,6 @@ public:
     void btn1Click(QAbstractButton* sender);
 
 private:
-    template <class T>
-    T* Find(const char* name) const;
-    void BuildControls();
     void ClearLogPanels();
     // Shows a log reply's header and, when it holds one, its first record on the LOG page.
     void ShowLogReply(const delk::ControllerLogRecord& reply);
@@ -64,5 +52,8 @@ private:
     void DatabaseExport(bool csv);
 
     TfrmModule* w_;
+    TLogGroup* g_;
+    TLogPage* page_;
+    TIOMonitorPanel* monitor_;
     bool downloading_ = false;
 };
