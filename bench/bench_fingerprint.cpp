@@ -3,7 +3,7 @@
 // reader, over pseudo-terminals. Reports the time per template beyond the
 // link's exchanges (the prescribed pauses between steps are counted, not
 // waited).
-#include "db/logs/finger_transfer.h"
+#include "db/fingerprints/finger_transfer.h"
 #include "db/repo/cards.h"
 #include "db/repo/fingerprints.h"
 #include "db/dataset.h"

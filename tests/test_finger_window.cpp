@@ -6,7 +6,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
-#include "db/logs/finger_data_handlers.h"
+#include "db/fingerprints/finger_data_handlers.h"
 #include "db/repo/cards.h"
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"

@@ -2,7 +2,7 @@
 // emulated reader over loopback TCP, and templates between readers and the
 // working database on both engines.
 #include "db/dataset.h"
-#include "db/logs/finger_transfer.h"
+#include "db/fingerprints/finger_transfer.h"
 #include "db/repo/cards.h"
 #include "db/repo/fingerprints.h"
 #include "devices/reader/fingerprint_protocol.h"

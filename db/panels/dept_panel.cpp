@@ -6,7 +6,7 @@
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/layout.h"
-#include "db/logs/finger_data_panel.h"
+#include "db/fingerprints/finger_data_panel.h"
 #include "db/panels/card_holder_panel.h"
 #include "db/panels/card_view_panel.h"
 #include "db/panels/holder_panel.h"

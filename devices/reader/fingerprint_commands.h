@@ -4,7 +4,7 @@
 // (with the card record written to the same device first), the facility code,
 // reading and writing one template record, and the finger number's panel.
 // The handlers keep their window names and work on the group's controls.
-#include "db/logs/finger_transfer.h"
+#include "db/fingerprints/finger_transfer.h"
 
 #include <QObject>
 #include <QString>

@@ -2,7 +2,7 @@
 // The window's panel classes, for tests that reach a control through the
 // panel that owns it.
 #include "db/db_module.h"
-#include "db/logs/finger_data_panel.h"
+#include "db/fingerprints/finger_data_panel.h"
 #include "db/logs/io_monitor_panel.h"
 #include "db/logs/log_group.h"
 #include "db/panels/auto_add_panel.h"

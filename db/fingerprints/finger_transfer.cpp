@@ -1,4 +1,4 @@
-#include "db/logs/finger_transfer.h"
+#include "db/fingerprints/finger_transfer.h"
 
 #include "db/dataset.h"
 #include "db/query_support.h"

@@ -1,4 +1,4 @@
-#include "db/logs/finger_data_handlers.h"
+#include "db/fingerprints/finger_data_handlers.h"
 
 #include "app/form_helpers.h"
 #include "app/long_task.h"
@@ -7,8 +7,8 @@
 #include "db/cards/card_transfer.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
-#include "db/logs/finger_data_panel.h"
-#include "db/logs/finger_transfer.h"
+#include "db/fingerprints/finger_data_panel.h"
+#include "db/fingerprints/finger_transfer.h"
 #include "db/logs/log_group.h"
 #include "db/query_support.h"
 #include "db/repo/fingerprints.h"

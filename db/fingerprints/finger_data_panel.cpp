@@ -1,11 +1,11 @@
-#include "db/logs/finger_data_panel.h"
+#include "db/fingerprints/finger_data_panel.h"
 
 #include "app/module.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"
-#include "db/logs/finger_data_handlers.h"
+#include "db/fingerprints/finger_data_handlers.h"
 
 #include <QGroupBox>
 #include <QPainter>
