@@ -451,6 +451,15 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 446 */ {"IOTime", "进出时间", "進出時間"},
     /* 447 */ {"IOStatus", "进出状态", "進出狀態"},
     /* 448 */ {"Delete All Fingerprint Templates From Database, Too?", "是否同时删除数据库中的全部指纹模板？", "是否同時刪除資料庫中的全部指紋範本？"},
+    /* 449 */ {"Templates read: %1 of %2, stored: %3, failed: %4.", "指纹模板：读取%2个编号中的%1个，存储%3个，失败%4个。", "指紋範本：讀取%2個編號中的%1個，儲存%3個，失敗%4個。"},
+    /* 450 */ {"No free card slot for %1 of them.", "其中%1个没有空闲卡位。", "其中%1個沒有空閒卡位。"},
+    /* 451 */ {"400-byte (SFM) records shown but not stored: %1.", "400字节(SFM)模板只显示不存储：%1个。", "400位元組(SFM)範本只顯示不儲存：%1個。"},
+    /* 452 */ {"The reader did not answer %1 times.", "设备有%1次没有应答。", "設備有%1次沒有回應。"},
+    /* 453 */ {"The reader did not answer finger numbers %1 to %2; the download stopped there.", "设备对指纹编号%1至%2没有应答，下载在此停止。", "設備對指紋編號%1至%2沒有回應，下載在此停止。"},
+    /* 454 */ {"Finger numbers %1 to %2 were not read.", "指纹编号%1至%2未读取。", "指紋編號%1至%2未讀取。"},
+    /* 455 */ {"Templates written: %1 of %2, failed: %3.", "指纹模板：写入%2个中的%1个，失败%3个。", "指紋範本：寫入%2個中的%1個，失敗%3個。"},
+    /* 456 */ {"%1 of them could not be marked as finished in the database.", "其中%1个无法在数据库中标记为已完成。", "其中%1個無法在資料庫中標記為已完成。"},
+    /* 457 */ {"Invalid fingerprint range: %1 to %2. Finger numbers are whole numbers from 1 to 99999999. Nothing was read.", "指纹范围无效：%1至%2。指纹编号须为1至99999999的整数。未读取任何数据。", "指紋範圍無效：%1至%2。指紋編號須為1至99999999的整數。未讀取任何資料。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

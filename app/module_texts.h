@@ -8,7 +8,18 @@
 // Rows the program added to the table (449 on) are named here, so that code
 // says which text it shows: `ModuleText(RowXxx)`.
 
-constexpr int ModuleTextRowCount = 449;
+// Template transfers between readers and the database.
+constexpr int RowTemplatesToDbSummary = 449;
+constexpr int RowTemplatesNoSlot = 450;
+constexpr int RowTemplatesSfmNotStored = 451;
+constexpr int RowFingerNoAnswer = 452;
+constexpr int RowFingerSilentStop = 453;
+constexpr int RowFingerNotTried = 454;
+constexpr int RowTemplatesToDeviceSummary = 455;
+constexpr int RowTemplatesUnmarked = 456;
+constexpr int RowFingerRangeInvalid = 457;
+
+constexpr int ModuleTextRowCount = 458;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -196,6 +196,7 @@ void DeviceLink::Close()
 quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int timeoutMs)
 {
     Show(view.showResponse, QString());
+    ReplyArrived = false;
     QCoreApplication::processEvents();
 
     // A request must fit the frame buffer after its 7 header bytes.
@@ -265,6 +266,7 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     }
     // Whatever followed the reply in the same burst belongs to no command.
     DiscardUnasked();
+    ReplyArrived = true;
 
     ReplyKeys keys;
     keys.aes = AesKey;

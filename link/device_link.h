@@ -76,6 +76,10 @@ public:
     quint8 ReplyData[FrameBufferSize] = {};
     quint16 ReplyDataLength = 0;
     quint16 ReplyFlags = 0;
+    // True when a whole reply frame came back for the last command, whatever
+    // it said; false after a time-out, a lost link or a command not sent. It
+    // tells a device that is silent from one that answered with an error.
+    bool ReplyArrived = false;
 
     // ---- busy state ----
     // True while a command waits for its reply (or a connect is under way).

@@ -7,6 +7,8 @@
 #include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/fingerprints/finger_data_handlers.h"
+#include "db/panels/dept_panel.h"
+#include "db/panels/holder_panel.h"
 #include "db/repo/cards.h"
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"
@@ -16,6 +18,7 @@
 #include "support/finger_records.h"
 #include "support/panels.h"
 #include "support/window_fixture.h"
+#include "support/working_db.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -27,6 +30,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
+#include <QApplication>
 #include <QtTest>
 
 using namespace delk;
@@ -42,6 +46,21 @@ QByteArray Renumbered(QByteArray record, quint32 finger)
     for (int i = 0; i < 4; ++i) record[i] = char(quint8(finger >> (24 - 8 * i)));
     return record;
 }
+
+// Records, for each message box, whether the long-task guard still held the
+// window (the link busy or the wait cursor up) while the box was open.
+struct GuardWatch : ScriptedDialogs {
+    explicit GuardWatch(const DeviceLink* link) : link_(link) {}
+    QList<bool> heldWhileOpen;
+    int MessageBox(const QString& text, const QString& caption, int flags) override
+    {
+        heldWhileOpen << (link_->Busy() || QApplication::overrideCursor() != nullptr);
+        return ScriptedDialogs::MessageBox(text, caption, flags);
+    }
+
+private:
+    const DeviceLink* link_;
+};
 
 // The window on a fresh local database, linked to an emulated reader.
 struct Bench : DeviceWindow {
@@ -103,6 +122,8 @@ struct Bench : DeviceWindow {
         for (int i = 0; i < v->HeldRows(); ++i) out << v->Value(i, f).toInt();
         return out;
     }
+    // The transfers without their pauses.
+    void NoPauses() const { H()->pauses = {0, 0, 0, 0, 0, 0}; }
     QString Message() const { return w->edMessage->text(); }
     QStringList Boxes() const { return fx.dialogs.Texts(); }
 };
@@ -297,9 +318,17 @@ private slots:
 
         b.P()->edtFstart->setText(QStringLiteral("1"));
         b.P()->edtFend->setText(QStringLiteral("5"));
-        b.P()->btnTemplateToDB->click();
-        QCOMPARE(b.Message(), QStringLiteral("Templates read: 3 of 5, stored: 2, failed: 1."));
-        QCOMPARE(b.Boxes(), QStringList{b.Message()});
+        {
+            // A run that did all it was asked shows its summary in a box, once
+            // the long task has let the window go.
+            GuardWatch watch(b.w->Link);
+            b.P()->btnTemplateToDB->click();
+            QCOMPARE(b.Message(), QStringLiteral("Templates read: 3 of 5, stored: 2, failed: 0. "
+                                                 "400-byte (SFM) records shown but not stored: 1."));
+            QCOMPARE(watch.Texts(), QStringList{b.Message()});
+            QCOMPARE(watch.boxes[0].flags & 0xF0, int(Dialogs::MbIconInformation));
+            QCOMPARE(watch.heldWhileOpen, QList<bool>{false});
+        }
         QVERIFY(b.P()->isVisible());
         QCOMPARE(b.Listed(), (QList<int>{4, 2}));   // by holder number: "2" (new) before "55"
         QVERIFY(b.G()->chkSFM->isChecked());        // the last record read was a 400-byte one
@@ -343,8 +372,107 @@ private slots:
         QCOMPARE(b.Rows(QStringLiteral("Finished = 1")), 0);
         if (reason == QLatin1String("none chosen")) QCOMPARE(b.P()->edtFend->text(), QStringLiteral("0"));
         if (reason == QLatin1String("no port")) QCOMPARE(b.Boxes(), QStringList{ModuleText(393)});
-        if (reason == QLatin1String("not ready"))
+        if (reason == QLatin1String("not ready")) {
             QCOMPARE(b.Boxes(), QStringList{QStringLiteral("The reader is not ready; nothing was cleared or written.")});
+            // The card data still go out (the view's cards, after clearing the controller's).
+            quint16 command = 0;
+            b.LastData(&command);
+            QCOMPARE(command, CmdCardDelete);
+        }
+    }
+
+    // A download that is refused, or does not do all it was asked, says so in
+    // a box once the long task has ended.
+    void templateDownloadReports_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<int>("stored");
+        QTest::newRow("negative range: nothing sent") << "-2" << "none"
+            << "Invalid fingerprint range: -2 to 30. Finger numbers are whole numbers from 1 to 99999999. Nothing was read."
+            << -1;
+        QTest::newRow("a reader silent after 5 records") << "1" << "silent after 6"   // the ready check, 5 reads
+            << "Templates read: 5 of 30, stored: 5, failed: 0. The reader did not answer 3 times. The reader did not "
+               "answer finger numbers 6 to 8; the download stopped there. Finger numbers 9 to 30 were not read."
+            << 5;
+        QTest::newRow("a silent reader") << "1" << "silent"
+            << "Templates read: 0 of 30, stored: 0, failed: 0. The reader did not answer 3 times. The reader did not "
+               "answer finger numbers 1 to 3; the download stopped there. Finger numbers 4 to 30 were not read."
+            << 0;
+    }
+    void templateDownloadReports()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, fault);
+        QFETCH(QString, box);
+        QFETCH(int, stored);
+        Bench b;
+        QVERIFY(b.Start());
+        b.NoPauses();
+        repo::FillMissingCardSlots(*b.w->dbModule->adoConn);
+        for (quint32 n = 1; n <= 30; ++n) b.Put(b.emu, n, FingerRecord(n, "00000000000000C1", false));
+        b.emu.Control(QStringLiteral("finger fault ") + fault);
+        b.P()->edtFstart->setText(first);
+        b.P()->edtFend->setText(QStringLiteral("30"));
+        b.P()->edtFingerTimer->setText(QStringLiteral("300"));
+        const int before = b.Requests();
+        GuardWatch watch(b.w->Link);
+        b.P()->btnTemplateToDB->click();
+        QCOMPARE(watch.Texts(), QStringList{box});
+        QCOMPARE(watch.boxes[0].flags & 0xF0, int(stored < 0 ? Dialogs::MbIconStop : Dialogs::MbIconWarning));
+        QCOMPARE(watch.heldWhileOpen, QList<bool>{false});
+        QCOMPARE(b.Rows(), std::max(stored, 0));
+        if (stored < 0) QCOMPARE(b.Requests(), before);
+    }
+
+    // A reader that stops answering after the clear: the box says that
+    // nothing was written, before the card data go out.
+    void templateUploadToSilentReader()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.NoPauses();
+        b.ThreeTemplates();
+        b.P()->edtFingerTimer->setText(QStringLiteral("300"));
+        b.emu.Control(QStringLiteral("finger fault silent after 2"));   // the ready check and the clear
+        GuardWatch watch(b.w->Link);
+        b.P()->btnDBtoDevice->click();
+        QCOMPARE(watch.Texts().value(0),
+                 QStringLiteral("Templates written: 0 of 2, failed: 2. The reader did not answer 2 times."));
+        QCOMPARE(watch.heldWhileOpen.value(0), false);
+        QCOMPARE(b.Rows(QStringLiteral("Finished = 1")), 0);
+        quint16 command = 0;
+        b.LastData(&command);
+        QCOMPARE(command, CmdCardDelete);
+    }
+
+    // The import department a download makes is offered by the department
+    // filter at once, on both engines; the filter keeps its choice.
+    void importDepartmentOffered_data() { AddEngineRows(); }
+    void importDepartmentOffered()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        WorkingDatabase db(postgres);
+        repo::FillMissingCardSlots(db.conn);
+        db.Exec({QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('2', 'Office')")});
+        Bench b;
+        QVERIFY(b.Start());
+        b.NoPauses();
+        b.w->dbModule->adoConn->SetTarget(db.conn.Target());
+        b.w->pnlAdd->pnlDeptAdd->RefillDepartmentLists();
+        QComboBox* dept = b.P()->cmbFingerDept;
+        dept->setCurrentIndex(dept->findText(QStringLiteral("2 : Office")));
+        QVERIFY(dept->currentIndex() > 0);
+        b.Put(b.emu, 4, FingerRecord(4, "00000000000000D9", false));
+        b.P()->edtFstart->setText(QStringLiteral("4"));
+        b.P()->edtFend->setText(QStringLiteral("4"));
+        b.P()->btnTemplateToDB->click();
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 1);
+        QVERIFY(dept->findText(QStringLiteral("1 : DELK Dept.(Imported)")) > 0);
+        QCOMPARE(dept->currentText(), QStringLiteral("2 : Office"));
+        QVERIFY(b.w->pnlAdd->cmbDept->findText(QStringLiteral("1 : DELK Dept.(Imported)")) >= 0);
     }
 
     // A department sends all its holders' templates, selected or not; "All" the

@@ -226,10 +226,14 @@ private slots:
         QCOMPARE(in.range, 7);
         QCOMPARE(in.read, 3);
         QCOMPARE(in.stored, 2);
-        QCOMPARE(in.failed, 1);   // the 400-byte record is shown, not stored
+        QCOMPARE(in.failed, 0);   // the 400-byte record is read and shown, never stored: no failure
+        QCOMPARE(in.sfm, 1);
+        QCOMPARE(in.noAnswer, 0);
+        QVERIFY(in.Complete());
         QCOMPARE(seen.size(), 3);
         QVERIFY(seen[2].sfm);
-        QCOMPARE(TemplatesToDatabaseText(in), QStringLiteral("Templates read: 3 of 7, stored: 2, failed: 1."));
+        QCOMPARE(TemplatesToDatabaseText(in), QStringLiteral("Templates read: 3 of 7, stored: 2, failed: 0. "
+                                                             "400-byte (SFM) records shown but not stored: 1."));
 
         // The known card keeps its holder; the unknown one took slot 2 with a new holder.
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 2")).toString(), QStringLiteral("55"));
@@ -369,6 +373,185 @@ private slots:
         r = CopyTemplatesToDevice(*link, db.conn, rows.mid(0, 1), 1000, NoPauses());
         QCOMPARE(r.stored, 0);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 1")).toInt(), 0);
+    }
+
+    // ---- ranges, silent readers and counts that add up ----
+
+    void fingerRange_data()
+    {
+        QTest::addColumn<QString>("first");
+        QTest::addColumn<QString>("last");
+        QTest::addColumn<bool>("ok");
+        QTest::newRow("the form's range") << "1" << "100" << true;
+        QTest::newRow("blanks around") << " 7 " << " 9 " << true;
+        QTest::newRow("ends before it starts: no number") << "5" << "3" << true;
+        QTest::newRow("eight digits") << "1" << "99999999" << true;
+        QTest::newRow("negative first") << "-2" << "5" << false;
+        QTest::newRow("negative last") << "1" << "-1" << false;
+        QTest::newRow("zero") << "0" << "5" << false;
+        QTest::newRow("sign") << "+5" << "6" << false;
+        QTest::newRow("nine digits") << "1" << "100000000" << false;
+        QTest::newRow("not a number") << "1" << "1O" << false;
+        QTest::newRow("empty") << "" << "5" << false;
+    }
+    void fingerRange()
+    {
+        QFETCH(QString, first);
+        QFETCH(QString, last);
+        QFETCH(bool, ok);
+        const FingerRange r = ParseFingerRange(first, last);
+        QCOMPARE(r.ok, ok);
+        if (ok) QCOMPARE(QPair(r.first, r.last), QPair(first.trimmed().toInt(), last.trimmed().toInt()));
+    }
+
+    // No answer is counted; three numbers in a row without one end the run
+    // and name where it stopped. A silence of two numbers is not an end.
+    void silentReader_data()
+    {
+        QTest::addColumn<int>("silentFrom");   // the reader falls silent at this number
+        QTest::addColumn<int>("silentUntil");  // and answers again from this one (0: never)
+        QTest::addColumn<int>("read");
+        QTest::addColumn<int>("noAnswer");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("silent after 5 records") << 6 << 0 << 5 << 3
+            << "Templates read: 5 of 30, stored: 5, failed: 0. The reader did not answer 3 times. The reader did not "
+               "answer finger numbers 6 to 8; the download stopped there. Finger numbers 9 to 30 were not read.";
+        QTest::newRow("silent at the end") << 28 << 0 << 27 << 3
+            << "Templates read: 27 of 30, stored: 27, failed: 0. The reader did not answer 3 times. The reader did not "
+               "answer finger numbers 28 to 30; the download stopped there.";
+        QTest::newRow("two silent numbers") << 10 << 12 << 28 << 2
+            << "Templates read: 28 of 30, stored: 28, failed: 0. The reader did not answer 2 times.";
+    }
+    void silentReader()
+    {
+        QFETCH(int, silentFrom);
+        QFETCH(int, silentUntil);
+        QFETCH(int, read);
+        QFETCH(int, noAnswer);
+        QFETCH(QString, text);
+        WorkingDatabase db(false);
+        repo::FillMissingCardSlots(db.conn);
+        for (quint32 n = 1; n <= 30; ++n) Put(a_, n, FingerRecord(n, "00000000000000C1", false));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        FingerTransferHooks hooks;
+        hooks.progress = [&](int n) {
+            if (n == silentFrom) a_.Control(QStringLiteral("finger fault silent"));
+            if (n == silentUntil) a_.Control(QStringLiteral("finger fault none"));
+        };
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 30, 200, hooks);
+        QCOMPARE(r.read, read);
+        QCOMPARE(r.stored, read);
+        QCOMPARE(r.noAnswer, noAnswer);
+        QCOMPARE(r.silentStop, silentUntil == 0);
+        QVERIFY(!r.Complete());
+        QCOMPARE(TemplatesToDatabaseText(r), text);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), read);
+    }
+
+    // A reader that stops answering after the clear: nothing written, every
+    // write counted as unanswered.
+    void silentReaderOnUpload()
+    {
+        WorkingDatabase db(false);
+        db.Exec({QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('7', 'Dee', '3', 1)")});
+        for (int n = 1; n <= 3; ++n)
+            db.Exec({QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, "
+                                    "Selected, Finished) VALUES (%1, '7', '00000000000000A1', '', '0', 1, 0)").arg(n)});
+        Put(a_, 9, FingerRecord(9, "1", false));
+        TDataSet q(&db.conn, "adoTemp");
+        repo::OpenTemplatesToSend(q, QStringLiteral("All"));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        a_.Control(QStringLiteral("finger fault silent after 1"));
+        const FingerTransferResult r = CopyTemplatesToDevice(*link, db.conn, TemplatesFromQuery(q), 200, NoPauses());
+        QCOMPARE(a_.Control(QStringLiteral("finger count")), QStringLiteral("OK 0"));
+        QCOMPARE(r.stored, 0);
+        QCOMPARE(r.failed, 3);
+        QCOMPARE(r.noAnswer, 3);
+        QCOMPARE(TemplatesToDeviceText(r), QStringLiteral("Templates written: 0 of 3, failed: 3. The reader did not answer 3 times."));
+    }
+
+    // A batch whose commit the database refuses (a deferred check on one of
+    // its rows) loses every row of that batch and nothing else; the counts
+    // say so and add up. To a reader, the records stay written and only
+    // their marks are lost; a mark refused at once loses only itself.
+    void failedBatchCommit_data() { AddEngineRows(); }
+    void failedBatchCommit()
+    {
+        WORKING_DATABASE(db);
+        repo::FillMissingCardSlots(db.conn);
+        const bool pg = db.conn.engine() == Engine::PostgreSQL;
+        // Refuses, at commit, a row of finger 3 that is stored or marked finished.
+        if (pg) {
+            db.Exec({QStringLiteral("CREATE FUNCTION refuse_three() RETURNS trigger AS $$ BEGIN "
+                                    "IF NEW.FingerNo = 3 AND (TG_OP = 'INSERT' OR NEW.Finished = 1) THEN "
+                                    "RAISE EXCEPTION 'refused at commit'; END IF; RETURN NULL; END $$ LANGUAGE plpgsql"),
+                     QStringLiteral("CREATE CONSTRAINT TRIGGER refuse_three AFTER INSERT OR UPDATE ON FingerDataV2 "
+                                    "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_three()")});
+        } else {
+            db.Exec({QStringLiteral("PRAGMA foreign_keys = ON"),
+                     QStringLiteral("CREATE TABLE refuse_parent (id INTEGER PRIMARY KEY)"),
+                     QStringLiteral("CREATE TABLE refuse_child (id INTEGER REFERENCES refuse_parent (id) DEFERRABLE INITIALLY DEFERRED)"),
+                     QStringLiteral("CREATE TRIGGER refuse_three AFTER INSERT ON FingerDataV2 WHEN NEW.FingerNo = 3 "
+                                    "BEGIN INSERT INTO refuse_child VALUES (1); END"),
+                     QStringLiteral("CREATE TRIGGER refuse_three_mark AFTER UPDATE ON FingerDataV2 "
+                                    "WHEN NEW.FingerNo = 3 AND NEW.Finished = 1 BEGIN INSERT INTO refuse_child VALUES (1); END")});
+        }
+        // 60 records: the first batch (50) holds finger 3, the second does not.
+        for (quint32 n = 1; n <= 60; ++n)
+            Put(a_, n, FingerRecord(n, QStringLiteral("%1").arg(0xC000 + n, 16, 16, QLatin1Char('0')).toLatin1().constData(), false));
+        Put(a_, 61, FingerRecord(61, "00000000000000E1", false, TemplateRecordSfmSize));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const FingerTransferResult in = CopyTemplatesToDatabase(*link, db.conn, 1, 61, 1000, NoPauses());
+        QCOMPARE(in.read, 61);
+        QCOMPARE(in.stored, 10);
+        QCOMPARE(in.failed, 50);
+        QCOMPARE(in.sfm, 1);
+        QCOMPARE(in.read, in.stored + in.failed + in.sfm);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), in.stored);
+        QCOMPARE(db.Value(QStringLiteral("SELECT MIN(FingerNo) FROM FingerDataV2")).toInt(), 51);
+        // The card slots and holders made for the lost batch went with it.
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), in.stored);
+
+        // To a reader: finger 3's mark is refused at commit (its whole batch
+        // of marks goes), then at once (only its own mark goes).
+        if (pg)
+            db.Exec({QStringLiteral("DROP TRIGGER refuse_three ON FingerDataV2"),
+                     QStringLiteral("CREATE CONSTRAINT TRIGGER refuse_three AFTER UPDATE ON FingerDataV2 "
+                                    "DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION refuse_three()")});
+        else
+            db.Exec({QStringLiteral("DROP TRIGGER refuse_three")});
+        db.Exec({QStringLiteral("DELETE FROM FingerDataV2"),
+                 QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('h', 'H', '3', 1)")});
+        for (int n = 1; n <= 4; ++n)
+            db.Exec({QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, "
+                                    "Selected, Finished) VALUES (%1, 'h', '00000000000000A1', '', '0', 1, 0)").arg(n)});
+        TDataSet q(&db.conn, "adoTemp");
+        repo::OpenTemplatesToSend(q, QStringLiteral("All"));
+        const QList<TemplateToSend> rows = TemplatesFromQuery(q);
+        FingerTransferResult out = CopyTemplatesToDevice(*link, db.conn, rows, 1000, NoPauses());
+        QCOMPARE(out.stored, 4);
+        QCOMPARE(out.failed, 0);
+        QCOMPARE(out.unmarked, 4);
+        QCOMPARE(a_.Control(QStringLiteral("finger count")), QStringLiteral("OK 4"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 1")).toInt(), 0);
+        QCOMPARE(TemplatesToDeviceText(out), QStringLiteral("Templates written: 4 of 4, failed: 0. "
+                                                            "4 of them could not be marked as finished in the database."));
+
+        if (pg)
+            db.Exec({QStringLiteral("DROP TRIGGER refuse_three ON FingerDataV2"),
+                     QStringLiteral("CREATE TRIGGER refuse_three BEFORE UPDATE ON FingerDataV2 FOR EACH ROW "
+                                    "WHEN (NEW.FingerNo = 3 AND NEW.Finished = 1) EXECUTE FUNCTION refuse_three()")});
+        else
+            db.Exec({QStringLiteral("DROP TRIGGER refuse_three_mark"),
+                     QStringLiteral("CREATE TRIGGER refuse_three_mark BEFORE UPDATE ON FingerDataV2 "
+                                    "WHEN NEW.FingerNo = 3 AND NEW.Finished = 1 BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+        out = CopyTemplatesToDevice(*link, db.conn, rows, 1000, NoPauses());
+        QCOMPARE(out.stored, 4);
+        QCOMPARE(out.unmarked, 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 1")).toInt(), 3);
     }
 };
 

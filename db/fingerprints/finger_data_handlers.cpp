@@ -10,8 +10,11 @@
 #include "db/fingerprints/finger_data_panel.h"
 #include "db/fingerprints/finger_transfer.h"
 #include "db/logs/log_group.h"
+#include "db/panels/dept_panel.h"
+#include "db/panels/holder_panel.h"
 #include "db/query_support.h"
 #include "db/repo/fingerprints.h"
+#include "db/repo/departments.h"
 #include "db/repo/holders.h"
 #include "devices/reader/fingerprint_commands.h"
 #include "devices/reader/fingerprint_group.h"
@@ -21,6 +24,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -296,9 +300,16 @@ void TFingerDataHandlers::chkPersistClick()
 
 void TFingerDataHandlers::btnTemplateToDBClick()
 {
-    // The range and the wait are read before anything is sent.
-    const int first = Decimal(p_->edtFstart);
-    const int last = Decimal(p_->edtFend);
+    // The range and the wait are read before anything is sent; a range that
+    // is no range of finger numbers is refused.
+    const FingerRange range = ParseFingerRange(p_->edtFstart->text(), p_->edtFend->text());
+    if (!range.ok) {
+        const QString text = ModuleText(RowFingerRangeInvalid).arg(p_->edtFstart->text().trimmed(), p_->edtFend->text().trimmed());
+        w_->ShowMessageText(0, text);
+        Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconStop);
+        return;
+    }
+    const int first = range.first, last = range.last;
     const int wait = Decimal(p_->edtFingerTimer);
     TFingerprintCommands* commands = w_->gbFingerprint->commands;
     commands->btnCheckFingerClick();
@@ -306,8 +317,8 @@ void TFingerDataHandlers::btnTemplateToDBClick()
     w_->gbFingerprint->moFingerTemp->clear();
     ProcessMessages();
     QProgressBar* bar = p_->prbFingerCount;
-    bar->setRange(0, std::max(last, 0));
-    bar->setValue(std::clamp(first, 0, std::max(last, 0)));
+    bar->setRange(0, last);
+    bar->setValue(std::min(first, last));
 
     FingerTransferResult r;
     {
@@ -315,17 +326,48 @@ void TFingerDataHandlers::btnTemplateToDBClick()
         FingerTransferHooks hooks;
         hooks.pause = [](int ms) { WaitProcessing(ms); };
         hooks.progress = [bar](int n) { bar->setValue(n); };
-        // A 520-byte record shows all but its UID; a 400-byte one its UID too.
-        hooks.recordRead = [commands](const TemplateEntry& e) { commands->ShowTemplate(e, e.sfm); };
-        r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks);
+        // The group's fields show the record read (a 520-byte one all but its
+        // UID, a 400-byte one its UID too): at most every ShowEveryMs, and
+        // always the last one at the end.
+        std::optional<TemplateEntry> unshown;
+        QElapsedTimer shown;
+        hooks.recordRead = [&](const TemplateEntry& e) {
+            if (shown.isValid() && shown.elapsed() < ShowEveryMs) {
+                unshown = e;
+                return;
+            }
+            commands->ShowTemplate(e, e.sfm);
+            unshown.reset();
+            shown.start();
+        };
+        r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks, pauses);
+        if (unshown) commands->ShowTemplate(*unshown, unshown->sfm);
     }
+    lastResult = r;
     btnFingerDataClick();
-    const bool ok = r.read > 0 && r.failed == 0;
-    w_->ShowMessageText(ok ? 1 : 0, TemplatesToDatabaseText(r));
-    // The result field is not shown in the window: a run that lost records
-    // or read none says so in a box.
-    if (!ok && r.range > 0)
-        Dialogs::MessageBox(TemplatesToDatabaseText(r), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
+    OfferNewDepartments();
+    const bool ok = r.read > 0 && r.Complete();
+    const QString text = TemplatesToDatabaseText(r);
+    w_->ShowMessageText(ok ? 1 : 0, text);
+    // The result field is not shown in the window: the summary goes into a
+    // box, a warning when the run did not do all it was asked.
+    if (r.range > 0)
+        Dialogs::MessageBox(text, Dialogs::MessageCaption(),
+                            Dialogs::MbOk | (ok ? Dialogs::MbIconInformation : Dialogs::MbIconWarning));
+}
+
+void TFingerDataHandlers::OfferNewDepartments()
+{
+    // A download may have made the import department: the department lists
+    // offer it, and the fingerprint filter keeps what it had chosen.
+    QStringList numbers;
+    for (const repo::Department& d : repo::ListDepartments(Conn())) numbers << TrimBlanks(d.no);
+    const std::unique_ptr<QStringList>& listed = w_->dbModule->DeptNoList;
+    if (listed && *listed == numbers) return;
+    QComboBox* dept = p_->cmbFingerDept;
+    const QString chosen = dept->currentIndex() >= 0 ? dept->currentText() : QString();
+    w_->pnlAdd->pnlDeptAdd->RefillDepartmentLists();
+    if (!chosen.isEmpty()) dept->setCurrentIndex(dept->findText(chosen));
 }
 
 void TFingerDataHandlers::SendCardData()
@@ -357,24 +399,30 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
     QProgressBar* bar = p_->prbFingerCount;
     bar->setRange(0, int(rows.size()));
     bar->setValue(1);
-    // A reader that is not ready is not cleared.
+    // A reader that is not ready is not cleared; the card data still go out.
     if (w_->gbFingerprint->commands->btnCheckFingerClick() != FingerReady::Ready) {
         Dialogs::MessageBox(QStringLiteral("The reader is not ready; nothing was cleared or written."),
                             Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
+        SendCardData();
         return;
     }
     FingerTransferResult r;
     {
         LongTask task(*w_->Link, {p_, w_->gbFingerprint});
-        WaitProcessing(1000);
+        WaitProcessing(pauses.beforeClear);
         FingerTransferHooks hooks;
         hooks.pause = [](int ms) { WaitProcessing(ms); };
         hooks.progress = [bar](int i) { bar->setValue(i); };
-        r = CopyTemplatesToDevice(*w_->Link, Conn(), rows, wait, hooks);
+        r = CopyTemplatesToDevice(*w_->Link, Conn(), rows, wait, hooks, pauses);
     }
+    lastResult = r;
     const int row = view.RecNo();
     repo::OpenTemplatesToSend(view, dept);
     if (row >= 0 && row < view.HeldRows()) view.MoveTo(row);
-    w_->ShowMessageText(r.failed == 0 ? 1 : 0, TemplatesToDeviceText(r));
+    const QString text = TemplatesToDeviceText(r);
+    w_->ShowMessageText(r.Complete() ? 1 : 0, text);
+    // The result field is not shown: a run that did not write everything, or
+    // could not mark it, says so in a box before the card data go out.
+    if (!r.Complete()) Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
     SendCardData();
 }

@@ -4,6 +4,8 @@
 // transfers between the reader and the database, the deletions on the reader
 // and in the database, and the "Continue Add Fingerprint" box of the
 // fingerprint group, which picks the next free finger number.
+#include "db/fingerprints/finger_transfer.h"
+
 #include <QObject>
 #include <QString>
 
@@ -32,6 +34,14 @@ public:
     void btnTemplateToDBClick();
     void btnDBtoDeviceClick();
 
+    // The pauses the transfers keep between their steps (a benchmark sets
+    // them to zero to measure the program's own work).
+    delk::FingerPauses pauses;
+    // What the last transfer did.
+    delk::FingerTransferResult lastResult;
+    // The fields of the fingerprint group show a record read at most this often.
+    static constexpr int ShowEveryMs = 50;
+
 private:
     TConnection& Conn() const;
     TDataSet& View() const;
@@ -48,6 +58,9 @@ private:
     int Ask(int row) const;
     void Notice(int row, int icon) const;
     void SendCardData();
+    // Refills the department lists when the database holds departments they
+    // do not list, keeping the fingerprint filter's choice.
+    void OfferNewDepartments();
 
     TfrmModule* w_;
     TFingerDataPanel* p_;

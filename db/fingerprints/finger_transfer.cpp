@@ -1,5 +1,6 @@
 #include "db/fingerprints/finger_transfer.h"
 
+#include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
 #include "db/repo/fingerprints.h"
@@ -54,32 +55,55 @@ FingerReady CheckFingerReady(DeviceLink& link)
 
 namespace {
 
-// Counts a row stored in the batch; when a commit the batch makes is
-// refused, the rows stored since the last commit count as failed.
-void Stored(FingerTransferResult& r, BatchedTransaction& batch, int& pending)
-{
-    ++r.stored;
-    ++pending;
-    try {
-        if (batch.Step()) pending = 0;
-    } catch (const DelkError&) {
-        r.stored -= pending;
-        r.failed += pending;
-        pending = 0;
-    }
-}
+// Rows counted since the last commit: they count as done only once their
+// batch is committed. A batch the database refuses to commit moves them to
+// the loss the caller names.
+struct PendingRows {
+    BatchedTransaction& batch;
+    int rows = 0;
 
-void Finish(FingerTransferResult& r, BatchedTransaction& batch, int pending)
-{
-    try {
-        batch.Finish();
-    } catch (const DelkError&) {
-        r.stored -= pending;
-        r.failed += pending;
+    // Counts one row; true unless a commit this step made was refused, in
+    // which case *lost has grown by the rows of the batch, this one included.
+    void Step(int* lost)
+    {
+        ++rows;
+        try {
+            if (batch.Step()) rows = 0;
+        } catch (const DelkError&) {
+            *lost += rows;
+            rows = 0;
+        }
     }
-}
+    void Finish(int* lost)
+    {
+        try {
+            batch.Finish();
+        } catch (const DelkError&) {
+            *lost += rows;
+        }
+        rows = 0;
+    }
+};
 
 } // namespace
+
+FingerRange ParseFingerRange(const QString& firstText, const QString& lastText)
+{
+    FingerRange r;
+    const auto number = [](const QString& text, int* out) {
+        const QString t = text.trimmed();
+        if (t.isEmpty()) return false;
+        for (QChar c : t)
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) return false;
+        bool ok = false;
+        const qlonglong v = t.toLongLong(&ok);
+        if (!ok || v < 1 || v > FingerNumberLast) return false;
+        *out = int(v);
+        return true;
+    };
+    r.ok = number(firstText, &r.first) && number(lastText, &r.last);
+    return r;
+}
 
 FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn, int first, int last, int waitMs,
                                              const FingerTransferHooks& hooks, const FingerPauses& pauses)
@@ -88,18 +112,33 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
     Transfer t(link, hooks, r);
     r.range = last >= first ? last - first + 1 : 0;
     BatchedTransaction batch(conn, BatchRows);
-    int pending = 0;
+    PendingRows pending{batch};
+    int lost = 0;   // stored rows whose batch the database refused to commit
+    int silent = 0;
     for (int n = first; n <= last; ++n) {
         t.Progress(n);
         t.Pause(pauses.beforeRead);
-        if (!t.Send(CmdFingerTemplate, TemplateReadRequest(quint32(n)), waitMs, -1)) continue;
+        const bool answered = t.Send(CmdFingerTemplate, TemplateReadRequest(quint32(n)), waitMs, -1);
+        if (!link.ReplyArrived) {
+            ++r.noAnswer;
+            if (++silent == 1) r.silentFrom = n;
+            if (silent >= SilentNumberLimit) {
+                r.silentStop = true;
+                r.silentTo = n;
+                r.notTried = last - n;
+                break;
+            }
+            continue;
+        }
+        silent = 0;
+        if (!answered) continue;
         std::optional<TemplateEntry> e = DecodeTemplateRecord(link.ReplyData, link.ReplyDataLength);
         if (!e) continue;
         e->finger = quint32(n);
         ++r.read;
         if (hooks.recordRead) hooks.recordRead(*e);
         if (e->sfm) {
-            ++r.failed;
+            ++r.sfm;   // shown, never stored
             continue;
         }
         const repo::FileResult filed = repo::FileReaderTemplate(conn, {n, QString(), e->uid, e->templateText, e->duress});
@@ -108,11 +147,14 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
             if (filed == repo::FileResult::NoSlot) ++r.noSlot;
             continue;
         }
-        Stored(r, batch, pending);
+        ++r.stored;
+        pending.Step(&lost);
         t.RowDone(n);
         t.Pause(pauses.afterStore);
     }
-    Finish(r, batch, pending);
+    pending.Finish(&lost);
+    r.stored -= lost;
+    r.failed += lost;
     return r;
 }
 
@@ -142,6 +184,7 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
     Transfer t(link, hooks, r);
     r.range = int(rows.size());
     BatchedTransaction batch(conn, BatchRows);
+    PendingRows pending{batch};
     t.Send(CmdFinger, FingerDeleteAllRequest(), 0, -1);
     t.Pause(pauses.afterClear);
     t.Pause(pauses.beforeWrites);
@@ -150,29 +193,50 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
         const std::optional<QByteArray> record = rows[i].uidValid ? BuildTemplateRecord(rows[i].entry) : std::nullopt;
         if (record && t.Send(CmdFingerTemplate, *record, waitMs, TemplateWriteReplySize)) {
             ++r.stored;
-            repo::MarkFingerFinished(conn, int(rows[i].entry.finger));
-            batch.Step();
-            t.RowDone(int(rows[i].entry.finger));
+            // The reader holds the record whatever becomes of its mark.
+            const int finger = int(rows[i].entry.finger);
+            if (InSavepoint(conn, [&] { repo::MarkFingerFinished(conn, finger); })) {
+                pending.Step(&r.unmarked);
+                t.RowDone(finger);
+            } else {
+                ++r.unmarked;
+            }
         } else {
             ++r.failed;
+            if (record && !link.ReplyArrived) ++r.noAnswer;
         }
         t.Pause(pauses.afterWrite);
     }
-    batch.Finish();
+    pending.Finish(&r.unmarked);
     return r;
 }
 
+namespace {
+
+// Sentences of a report: the language's own spacing between them.
+QString Sentences(const QStringList& parts) { return parts.join(LanguageIndex == 0 ? QStringLiteral(" ") : QString()); }
+
+} // namespace
+
 QString TemplatesToDatabaseText(const FingerTransferResult& r)
 {
-    QString s = QStringLiteral("Templates read: %1 of %2, stored: %3, failed: %4")
-                    .arg(r.read).arg(r.range).arg(r.stored).arg(r.failed);
-    if (r.noSlot > 0) s += QStringLiteral(" (no free card slot: %1)").arg(r.noSlot);
-    return s + QLatin1Char('.');
+    QStringList s{ModuleText(RowTemplatesToDbSummary).arg(r.read).arg(r.range).arg(r.stored).arg(r.failed)};
+    if (r.noSlot > 0) s << ModuleText(RowTemplatesNoSlot).arg(r.noSlot);
+    if (r.sfm > 0) s << ModuleText(RowTemplatesSfmNotStored).arg(r.sfm);
+    if (r.noAnswer > 0) s << ModuleText(RowFingerNoAnswer).arg(r.noAnswer);
+    if (r.silentStop) {
+        s << ModuleText(RowFingerSilentStop).arg(r.silentFrom).arg(r.silentTo);
+        if (r.notTried > 0) s << ModuleText(RowFingerNotTried).arg(r.silentTo + 1).arg(r.silentTo + r.notTried);
+    }
+    return Sentences(s);
 }
 
 QString TemplatesToDeviceText(const FingerTransferResult& r)
 {
-    return QStringLiteral("Templates written: %1 of %2, failed: %3.").arg(r.stored).arg(r.range).arg(r.failed);
+    QStringList s{ModuleText(RowTemplatesToDeviceSummary).arg(r.stored).arg(r.range).arg(r.failed)};
+    if (r.noAnswer > 0) s << ModuleText(RowFingerNoAnswer).arg(r.noAnswer);
+    if (r.unmarked > 0) s << ModuleText(RowTemplatesUnmarked).arg(r.unmarked);
+    return Sentences(s);
 }
 
 } // namespace delk

@@ -29,29 +29,62 @@ struct FingerTransferHooks {
 struct FingerPauses {
     int beforeRead = 100;     // before each read request
     int afterStore = 300;     // after a template row is stored
+    int beforeClear = 1000;   // after the ready check, before the reader's templates are cleared
     int afterClear = 100;     // after the reader's templates are cleared
     int beforeWrites = 2000;  // before the first write
     int afterWrite = 100;     // after each write
 };
 
-// What a transfer did, for its report, and where its time went.
+// What a transfer did, for its report, and where its time went. The counts
+// add up: into the database, range = read + noAnswer + answered without a
+// record + notTried, and read = stored + failed + sfm; to a reader,
+// range = stored + failed.
 struct FingerTransferResult {
     int range = 0;          // finger numbers asked for / rows chosen
     int read = 0;           // records the reader answered (both sizes)
     int stored = 0;         // rows stored / records the reader accepted
-    int failed = 0;         // records read but not stored / rows not accepted
+    int failed = 0;         // 520-byte records not stored / rows the reader did not accept
     int noSlot = 0;         // of failed: no free card slot for a new card
+    int sfm = 0;            // of read: 400-byte records, shown but never stored
+    int noAnswer = 0;       // exchanges the reader did not answer at all
+    int unmarked = 0;       // of stored, to a reader: accepted, but the Finished mark did not reach the database
+    // Into the database: SilentNumberLimit numbers in a row got no answer and
+    // the run ended there; silentFrom..silentTo are those numbers and
+    // notTried the numbers of the range after them.
+    bool silentStop = false;
+    int silentFrom = 0, silentTo = 0;
+    int notTried = 0;
     qint64 linkNs = 0;      // time spent in device exchanges
     qint64 pauseMs = 0;     // pauses asked for
+
+    // Everything asked was done: no answer missing, no record lost.
+    bool Complete() const { return noAnswer == 0 && failed == 0 && unmarked == 0 && !silentStop; }
 };
+
+// A download from a reader ends after this many finger numbers in a row
+// without an answer.
+constexpr int SilentNumberLimit = 3;
+
+// The finger numbers a download may ask for: what the range edits take.
+constexpr int FingerNumberLast = 99999999;
+
+// A range typed into the range edits: two whole decimal numbers from 1 to
+// FingerNumberLast. A last number below the first is a range of no number.
+struct FingerRange {
+    int first = 0, last = 0;
+    bool ok = false;
+};
+FingerRange ParseFingerRange(const QString& firstText, const QString& lastText);
 
 // Reads finger numbers first..last (none when last < first) with waitMs per
 // read. A 520-byte record is stored under the holder of its card; a card no
 // slot holds gets a free slot and a new holder (repo::AdoptCardForTemplate);
 // with no free slot left the record is not stored and counts as failed, as
 // does a record the database refuses (in a savepoint of its own, so only that
-// record is lost). 400-byte records are reported through recordRead but not
-// stored (they count as failed). The rows go in batched transactions.
+// record is lost) and every record of a batch whose commit the database
+// refuses. 400-byte records are reported through recordRead and counted as
+// read, but never stored. The rows go in batched transactions. The run ends
+// early after SilentNumberLimit numbers in a row without an answer.
 FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn, int first, int last, int waitMs,
                                              const FingerTransferHooks& hooks, const FingerPauses& pauses = {});
 
@@ -63,13 +96,16 @@ struct TemplateToSend {
 QList<TemplateToSend> TemplatesFromQuery(TDataSet& query);
 
 // Clears the reader's templates, then writes every row with waitMs per write,
-// marking each row the reader accepted as Finished. The caller makes sure
-// there is something to write and that the reader is ready: this clears the
-// reader first in any case.
+// marking each row the reader accepted as Finished (in batched transactions,
+// a savepoint per mark: a mark the database refuses, or a batch whose commit
+// it refuses, counts as unmarked; the record stays written). The caller makes
+// sure there is something to write and that the reader is ready: this clears
+// the reader first in any case.
 FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, const QList<TemplateToSend>& rows,
                                            int waitMs, const FingerTransferHooks& hooks, const FingerPauses& pauses = {});
 
-// The report line of a transfer: "Templates read: 12, stored: 10, failed: 2."
+// The report of a transfer in the current language: the counts, then a
+// sentence for each thing that was not done.
 QString TemplatesToDatabaseText(const FingerTransferResult& r);
 QString TemplatesToDeviceText(const FingerTransferResult& r);
 

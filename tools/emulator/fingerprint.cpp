@@ -24,6 +24,8 @@ enum class FingerFault { None, NotReady, Refuse, Silent };
 struct FingerReader {
     bool ready = true;
     FingerFault fault = FingerFault::None;
+    int faultAfter = 0;   // finger commands still answered as usual before the fault applies
+    FingerFault current = FingerFault::None;   // the fault that applies to the command in hand
     std::map<quint32, Finger> fingers;   // by finger number
     QByteArray facility = QByteArray(8, '\0');
 };
@@ -47,14 +49,17 @@ QByteArray Record(quint32 number, const Finger& f)
 }
 
 // The faults of the fingerprint commands; nothing when the command goes on.
-std::optional<DeviceReply> Fault(const FingerReader& fr)
+// Every finger command counts down the commands answered before the fault.
+std::optional<DeviceReply> Fault(FingerReader& fr)
 {
-    if (fr.fault == FingerFault::Refuse) return DataError();
-    if (fr.fault == FingerFault::Silent) return Silence();
+    fr.current = fr.faultAfter > 0 ? FingerFault::None : fr.fault;
+    if (fr.faultAfter > 0) --fr.faultAfter;
+    if (fr.current == FingerFault::Refuse) return DataError();
+    if (fr.current == FingerFault::Silent) return Silence();
     return std::nullopt;
 }
 
-bool Ready(const FingerReader& fr) { return fr.ready && fr.fault != FingerFault::NotReady; }
+bool Ready(const FingerReader& fr) { return fr.ready && fr.current != FingerFault::NotReady; }
 
 DeviceReply FingerCmd(Device& d, const QByteArray& data)
 {
@@ -137,7 +142,7 @@ DeviceReply Template(Device& d, const QByteArray& data)
 }
 
 // finger put <no> <hex record> | finger get <no> | finger count | finger clear
-// | finger ready on|off | finger fault none|notready|refuse|silent
+// | finger ready on|off | finger fault none|notready|refuse|silent [after N]
 // | finger enrol <no> [duress] | finger facility
 QString FingerVerb(ControlContext& c, const QStringList& a, const QString&)
 {
@@ -159,9 +164,14 @@ QString FingerVerb(ControlContext& c, const QStringList& a, const QString&)
                                                                {QStringLiteral("notready"), FingerFault::NotReady},
                                                                {QStringLiteral("refuse"), FingerFault::Refuse},
                                                                {QStringLiteral("silent"), FingerFault::Silent}};
+        const QString usage = QStringLiteral("expected finger fault none|notready|refuse|silent [after N]");
         auto it = faults.find(Arg(a, 2));
-        if (it == faults.end()) return Err(QStringLiteral("expected finger fault none|notready|refuse|silent"));
-        fr.fault = it->second;
+        if (it == faults.end()) return Err(usage);
+        std::optional<quint32> after = 0;
+        if (a.size() > 3) after = Arg(a, 3) == QLatin1String("after") ? ParseDecimal(Arg(a, 4), 0, 1000000) : std::nullopt;
+        if (!after || a.size() > 5) return Err(usage);
+        fr.fault = fr.current = it->second;
+        fr.faultAfter = int(*after);
         return Ok();
     }
     if (what == QLatin1String("facility")) return Ok(HexText(fr.facility));
