@@ -261,8 +261,8 @@ private slots:
     {
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("duress");
-        QTest::newRow("520 bytes, normal") << TemplateRecordSize << false;
-        QTest::newRow("400 bytes (SFM), duress") << TemplateRecordSfmSize << true;
+        QTest::newRow("520 bytes, normal") << 520 << false;
+        QTest::newRow("400 bytes (SFM), duress") << 400 << true;
     }
     void templateReadAndWrite()
     {
@@ -272,14 +272,14 @@ private slots:
         QVERIFY(b.Start());
         const QByteArray record = FingerRecord(7, "8877665544332211", duress, size, 3);
         b.Put(b.emu, 7, record);
-        b.G()->chkSFM->setChecked(size == TemplateRecordSize);   // the reply decides
+        b.G()->chkSFM->setChecked(size == 520);   // the reply decides
         b.G()->chkFingerDuress->setChecked(!duress);
         b.G()->sbFingerNo->setValue(7);
         b.G()->btnGetTemplate->click();
-        QCOMPARE(b.G()->chkSFM->isChecked(), size == TemplateRecordSfmSize);
+        QCOMPARE(b.G()->chkSFM->isChecked(), size == 400);
         QCOMPARE(b.G()->chkFingerDuress->isChecked(), duress);
         QCOMPARE(b.G()->edFingerUID->text(), QStringLiteral("8877665544332211"));
-        QCOMPARE(b.G()->moFingerTemp->toPlainText().size(), 2 * (size - TemplateHeadSize));
+        QCOMPARE(b.G()->moFingerTemp->toPlainText().size(), 2 * (size - 16));
         b.G()->sbFingerNo->setValue(9);
         b.G()->btnPutTemplate->click();
         QCOMPARE(b.Message(), ModuleText(17));
@@ -303,11 +303,11 @@ private slots:
         repo::FillMissingCardSlots(*b.w->dbModule->adoConn);
         b.AddHolder(QStringLiteral("55"), QStringLiteral("Ann"), QStringLiteral("2"));
         b.Sql(QStringLiteral("UPDATE CardData SET CardID = '00000000000000C1', HolderNo = '55' WHERE CardNo = 1"));
-        const QByteArray known = FingerRecord(2, "00000000000000C1", false, TemplateRecordSize, 1);
-        const QByteArray unknown = FingerRecord(4, "00000000000000D9", true, TemplateRecordSize, 2);
+        const QByteArray known = FingerRecord(2, "00000000000000C1", false, 520, 1);
+        const QByteArray unknown = FingerRecord(4, "00000000000000D9", true, 520, 2);
         b.Put(b.emu, 2, known);
         b.Put(b.emu, 4, unknown);
-        b.Put(b.emu, 5, FingerRecord(5, "00000000000000E1", false, TemplateRecordSfmSize));
+        b.Put(b.emu, 5, FingerRecord(5, "00000000000000E1", false, 400));
         // A range that ends before it starts reads nothing and shows the view.
         b.P()->edtFstart->setText(QStringLiteral("5"));
         b.P()->edtFend->setText(QStringLiteral("3"));

@@ -128,8 +128,8 @@ private slots:
     void templateRecord_data()
     {
         QTest::addColumn<int>("size");
-        QTest::newRow("520") << TemplateRecordSize;
-        QTest::newRow("400 (SFM)") << TemplateRecordSfmSize;
+        QTest::newRow("520") << 520;
+        QTest::newRow("400 (SFM)") << 400;
     }
     void templateRecord()
     {
@@ -141,7 +141,7 @@ private slots:
         QVERIFY(e);
         QCOMPARE(e->uid, QStringLiteral("8877665544332211"));
         QVERIFY(e->duress);
-        QCOMPARE(e->sfm, size == TemplateRecordSfmSize);
+        QCOMPARE(e->sfm, size == 400);
         QCOMPARE(e->templateText.size(), 2 * (size - 16));
         TemplateEntry back = *e;
         back.finger = 7;
@@ -157,7 +157,7 @@ private slots:
         TemplateEntry e;
         e.finger = 1;
         const QByteArray r = *BuildTemplateRecord(e);
-        QCOMPARE(r.size(), TemplateRecordSize);
+        QCOMPARE(r.size(), 520);
         QCOMPARE(r.mid(4, 2), Hex("0001"));
         QCOMPARE(r.mid(16), QByteArray(504, '\0'));
     }
@@ -176,7 +176,7 @@ private slots:
         QCOMPARE(link->SendCommand(CmdFinger, FingerRequest(FingerOp::ReadUid, 5, 0)), quint8(1));
         QCOMPARE(Reply(*link).mid(7), Hex("01") + uid);
         QCOMPARE(link->SendCommand(CmdFingerTemplate, TemplateReadRequest(5), 1000), quint8(1));
-        QCOMPARE(link->ReplyDataLength, quint16(TemplateRecordSize));
+        QCOMPARE(link->ReplyDataLength, quint16(520));
         // Facility code: written and read back.
         QByteArray facility = *UidBytes(QStringLiteral("0102030405060708")) + QByteArray(8, '\0');
         QCOMPARE(link->SendCommand(CmdFingerFacility, facility), quint8(1));
@@ -215,7 +215,7 @@ private slots:
         const QByteArray unknown = FingerRecord(4, "00000000000000D9", true);
         Put(a_, 2, known);
         Put(a_, 4, unknown);
-        Put(a_, 6, FingerRecord(6, "00000000000000E1", false, TemplateRecordSfmSize));
+        Put(a_, 6, FingerRecord(6, "00000000000000E1", false, 400));
 
         auto link = Connect(a_);
         QVERIFY(link);
@@ -501,7 +501,7 @@ private slots:
         // 60 records: the first batch (50) holds finger 3, the second does not.
         for (quint32 n = 1; n <= 60; ++n)
             Put(a_, n, FingerRecord(n, QStringLiteral("%1").arg(0xC000 + n, 16, 16, QLatin1Char('0')).toLatin1().constData(), false));
-        Put(a_, 61, FingerRecord(61, "00000000000000E1", false, TemplateRecordSfmSize));
+        Put(a_, 61, FingerRecord(61, "00000000000000E1", false, 400));
         auto link = Connect(a_);
         QVERIFY(link);
         const FingerTransferResult in = CopyTemplatesToDatabase(*link, db.conn, 1, 61, 1000, NoPauses());

@@ -1,7 +1,8 @@
 #pragma once
 // The fingerprint reader's requests and its template record, as plain
-// functions shared by the fingerprint group, the template transfers and the
-// device emulator.
+// functions used by the fingerprint group and the template transfers. The
+// device emulator shares only the constants of this header (sub-codes,
+// sizes, flags); it builds and reads the records with its own code.
 //
 // Finger command 0x0601 (8 bytes, 16 for the link):
 //   0 zero | 1 sub-code | 2 finger number (4, high byte first) | 6 zero | 7 y
