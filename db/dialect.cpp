@@ -231,10 +231,30 @@ QList<ColumnInfo> ReadColumns(Engine engine, QSqlDatabase& db, const QString& ta
     return columns;
 }
 
+QString NoCaseKey(Engine engine, const QString& expression)
+{
+    if (engine == Engine::PostgreSQL) return QStringLiteral("LOWER(%1)").arg(expression);
+    return expression + QStringLiteral(" COLLATE NOCASE");
+}
+
 QString TextEqualsNoCase(Engine engine, const QString& column)
 {
-    if (engine == Engine::PostgreSQL) return QStringLiteral("LOWER(%1) = LOWER(?)").arg(column);
-    return QStringLiteral("%1 = ? COLLATE NOCASE").arg(column);
+    return NoCaseKey(engine, column) + (engine == Engine::PostgreSQL ? QStringLiteral(" = LOWER(?)") : QStringLiteral(" = ?"));
+}
+
+QString CreateIndexStatement(Engine engine, const IndexDefinition& index)
+{
+    RequirePlainName(index.name);
+    RequirePlainName(index.table);
+    QStringList keys;
+    for (const IndexKey& k : index.keys) {
+        QString key = k.noCase ? NoCaseKey(engine, k.expression) : k.expression;
+        // The server takes an expression other than a column only in parentheses.
+        if (engine == Engine::PostgreSQL && !IsPlainIdentifier(key)) key = QLatin1Char('(') + key + QLatin1Char(')');
+        keys << key;
+    }
+    if (keys.isEmpty()) throw DelkError(QStringLiteral("Index '%1' has no key").arg(index.name));
+    return QStringLiteral(" CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index.name, index.table, keys.join(QStringLiteral(", ")));
 }
 
 QString MaintenanceDatabase(Engine engine)

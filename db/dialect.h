@@ -67,9 +67,33 @@ QStringList ReadTableNames(Engine engine, QSqlDatabase& db);
 // The columns of a table, in their order, with their kinds.
 QList<ColumnInfo> ReadColumns(Engine engine, QSqlDatabase& db, const QString& table);
 
+// A text compared without regard to letter case, in the form an index of
+// the engine can serve: SQLite "expr COLLATE NOCASE" (an index with
+// COLLATE NOCASE), PostgreSQL "LOWER(expr)" (an index on that expression).
+QString NoCaseKey(Engine engine, const QString& expression);
+
 // A condition "column equals the next parameter" that ignores letter case,
-// as the system's text keys are compared.
+// as the system's text keys are compared: NoCaseKey of the column, so an
+// index made with the same key serves it.
 QString TextEqualsNoCase(Engine engine, const QString& column);
+
+// One key of an index: a column or an expression over columns, as a
+// lookup compares it; noCase for a lookup through TextEqualsNoCase (or
+// NoCaseKey).
+struct IndexKey {
+    QString expression;
+    bool noCase = false;
+};
+
+struct IndexDefinition {
+    QString name;
+    QString table;
+    QList<IndexKey> keys;
+};
+
+// " CREATE INDEX IF NOT EXISTS name ON table (keys)" on both engines. Raises
+// DelkError for a name that is not a plain identifier.
+QString CreateIndexStatement(Engine engine, const IndexDefinition& index);
 
 // The maintenance database of a server, where a missing database is created.
 QString MaintenanceDatabase(Engine engine);

@@ -44,7 +44,39 @@ QList<TableDefinition> BuildSchema()
     };
 }
 
+IndexKey Key(const char* expression, bool noCase = false) { return {QString::fromLatin1(expression), noCase}; }
+
+QList<IndexDefinition> BuildIndexes()
+{
+    constexpr bool NoCase = true;
+    return {
+        // StoreIoEvents: WHERE DeviceNo = ? AND IOTime IN (...); also the
+        // monitor's and the mark-as-shown's DeviceNo = ?.
+        {QStringLiteral("delk_ix_iodata_device_time"), QStringLiteral("IOData"), {Key("DeviceNo"), Key("IOTime")}},
+        // The log download's card lookup: UPPER(TRIM(CardID)) IN (...).
+        {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("CardData"), {Key("UPPER(TRIM(CardID))")}},
+        {QStringLiteral("delk_ix_carddata_cardid"), QStringLiteral("CardData"), {Key("CardID", NoCase)}},
+        {QStringLiteral("delk_ix_carddata_holderno"), QStringLiteral("CardData"), {Key("HolderNo", NoCase)}},
+        {QStringLiteral("delk_ix_holderdata_holderno"), QStringLiteral("HolderData"), {Key("HolderNo", NoCase)}},
+        {QStringLiteral("delk_ix_holderdata_departmentno"), QStringLiteral("HolderData"), {Key("DepartmentNo", NoCase)}},
+        {QStringLiteral("delk_ix_departmentdata_departmentno"), QStringLiteral("DepartmentData"),
+         {Key("DepartmentNo", NoCase)}},
+        {QStringLiteral("delk_ix_fingerdatav2_cardid"), QStringLiteral("FingerDataV2"), {Key("CardID", NoCase)}},
+        {QStringLiteral("delk_ix_deviceport_value"), QStringLiteral("DevicePort"), {Key("TRIM(DevicePortValue)", NoCase)}},
+        // The other side of the joins those lookups start from: a holder's
+        // templates, a port's devices.
+        {QStringLiteral("delk_ix_fingerdatav2_holderno"), QStringLiteral("FingerDataV2"), {Key("HolderNo")}},
+        {QStringLiteral("delk_ix_deviceunit_portno"), QStringLiteral("DeviceUnit"), {Key("DevicePortNo")}},
+    };
+}
+
 } // namespace
+
+const QList<IndexDefinition>& WorkingIndexes()
+{
+    static const QList<IndexDefinition> indexes = BuildIndexes();
+    return indexes;
+}
 
 const QList<TableDefinition>& WorkingSchema()
 {
@@ -60,6 +92,7 @@ void WriteTemplateDatabase(const QString& path)
     InTransaction(conn, [&] {
         for (const TableDefinition& t : WorkingSchema())
             conn.Execute(CreateTableStatement(Engine::SQLite, t.name, t.columns));
+        for (const IndexDefinition& i : WorkingIndexes()) conn.Execute(CreateIndexStatement(Engine::SQLite, i));
     });
     conn.Close();
 }

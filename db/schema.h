@@ -24,8 +24,16 @@ struct TableDefinition {
 // DevicePort and DoorUnit, with their columns in order.
 const QList<TableDefinition>& WorkingSchema();
 
-// Writes a new SQLite database with the working schema's tables (no rows) to
-// path, replacing any file there. Raises DelkError on failure.
+// The indexes of the working tables, one for each way the program's lookups
+// reach rows other than by key: the log download's search for stored events
+// of a device at given times, and every text key compared without letter
+// case (card IDs, holder and department numbers, port endpoints), in the
+// exact form the lookup compares. The template has them, and the start-up
+// upgrade creates the ones a working database lacks.
+const QList<IndexDefinition>& WorkingIndexes();
+
+// Writes a new SQLite database with the working schema's tables and indexes
+// (no rows) to path, replacing any file there. Raises DelkError on failure.
 void WriteTemplateDatabase(const QString& path);
 
 } // namespace delk

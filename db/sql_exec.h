@@ -4,6 +4,7 @@
 #include <QSqlQuery>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 class QSqlError;
 
@@ -17,5 +18,11 @@ QString SqlErrorText(const QSqlError& error);
 // are bound in order to its "?" markers (date-time values as DbDateParam).
 // Raises DelkError when any step fails.
 void ExecSql(QSqlQuery& query, const QString& sql, const QVariantList& params = {});
+
+// Sees every statement ExecSql runs, with the values bound to it, before it
+// runs: the tests read the plans of the statements a function runs. Returns
+// the observer it replaces; an empty one sees nothing.
+using SqlObserver = std::function<void(const QString& sql, const QVariantList& params)>;
+SqlObserver SetSqlObserver(SqlObserver observer);
 
 } // namespace delk

@@ -2,6 +2,7 @@
 
 #include "db/dataset.h"
 #include "db/db_dates.h"
+#include "db/schema.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
@@ -118,6 +119,26 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
     flush();
 }
 
+// Creates the working indexes the target lacks, on the tables it has. An
+// index the target refuses (a table without the column) is reported, and
+// the run goes on: the program works without it, only slower.
+void CreateMissingIndexes(TConnection& target, UpgradeReport& report)
+{
+    const QStringList tables = target.TableNames();
+    for (const IndexDefinition& index : WorkingIndexes()) {
+        // Only a table the program's statements reach (on the server: its
+        // name folded to lower case).
+        const bool present = target.engine() == Engine::PostgreSQL ? tables.contains(index.table.toLower())
+                                                                   : !FindNoCase(tables, index.table).isEmpty();
+        if (!present) continue;
+        try {
+            target.Execute(CreateIndexStatement(target.engine(), index));
+        } catch (const DelkError& e) {
+            report.notes << QStringLiteral("%1: the index %2 was not created (%3)").arg(index.table, index.name, e.text());
+        }
+    }
+}
+
 } // namespace
 
 QString UpgradeReport::Text() const
@@ -203,6 +224,8 @@ bool UpgradeDatabase(TConnection& source, TConnection& target, QString* why, Upg
         const QStringList targetTables = target.TableNames();
         for (const QString& table : sourceTables)
             CopyTableSchema(source, target, table, targetTables, report, progress);
+        UpgradeReport scratch;
+        CreateMissingIndexes(target, report ? *report : scratch);
         // The local file keeps the server's text lengths and non-empty keys.
         if (target.engine() == Engine::SQLite) {
             const QStringList tables = target.TableNames();

@@ -3,7 +3,9 @@
 // of a source database (the template in local mode, the local file in server
 // mode). It creates every source table the target lacks, with the source's
 // rows, and adds to an existing table the columns the source has beyond it.
-// It never drops, renames or changes a column.
+// It never drops, renames or changes a column. It also creates the
+// program's indexes (WorkingIndexes, db/schema.h) that the target's tables
+// lack.
 //
 // A table is created and filled in one transaction: a run that fails or is
 // killed half-way leaves no table behind, and the next start tries again.

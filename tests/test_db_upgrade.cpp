@@ -5,6 +5,7 @@
 #include "db/dataset.h"
 #include "db/db_dates.h"
 #include "db/schema.h"
+#include "db/sql_exec.h"
 #include "db/upgrade.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
@@ -417,6 +418,55 @@ private slots:
         QVERIFY2(UpgradeDatabase(src, t.conn, &why), qPrintable(why));
         QCOMPARE(t.conn.Columns(QStringLiteral("carddata")).size(), 2);
         QCOMPARE(t.conn.Columns(QStringLiteral("CardData")).size(), 1);
+    }
+
+    // A working database made before the program had its indexes gets them
+    // at the next start. A table whose columns the program does not know
+    // (matched by position, never renamed) keeps its data without the
+    // index, and the report says so; the run goes on.
+    void missingIndexesAreCreated_data() { targetEngines_data(); }
+    void missingIndexesAreCreated()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QTemporaryDir dir;
+        Target t(postgres, dir.path());
+        for (const TableDefinition& table : WorkingSchema())
+            if (table.name != QLatin1String("HolderData"))
+                t.conn.Execute(CreateTableStatement(t.conn.engine(), table.name, table.columns));
+        t.conn.Execute(QStringLiteral("CREATE TABLE HolderData (No VARCHAR(32), Name VARCHAR(64), Dept VARCHAR(16), "
+                                      "Punch INT, PRIMARY KEY (No))"));
+        const QString indexes = postgres ? QStringLiteral("SELECT indexname FROM pg_indexes WHERE schemaname = "
+                                                          "current_schema() AND indexname LIKE 'delk!_ix!_%' ESCAPE '!'")
+                                         : QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'index' AND "
+                                                          "name LIKE 'delk!_ix!_%' ESCAPE '!'");
+        const auto names = [&] {
+            QStringList got;
+            QSqlQuery q(t.conn.Database());
+            ExecSql(q, indexes);
+            while (q.next()) got << q.value(0).toString();
+            got.sort();
+            return got;
+        };
+        QCOMPARE(names(), QStringList());
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(TemplatePath(), ConnectionTarget::FileAccess::ReadOnly));
+        QString why;
+        UpgradeReport report;
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report), qPrintable(why));
+        QStringList expected;
+        for (const IndexDefinition& i : WorkingIndexes())
+            if (i.table != QLatin1String("HolderData")) expected << i.name;
+        expected.sort();
+        QCOMPARE(names(), expected);
+        QCOMPARE(report.notes.size(), 2);
+        QVERIFY2(report.notes[0].startsWith(QStringLiteral("HolderData: the index delk_ix_holderdata_holderno was not created")),
+                 qPrintable(report.notes[0]));
+        QVERIFY2(report.notes[1].startsWith(QStringLiteral("HolderData: the index delk_ix_holderdata_departmentno was not created")),
+                 qPrintable(report.notes[1]));
+        // A second run finds every index there.
+        QVERIFY(UpgradeDatabase(src, t.conn));
+        QCOMPARE(names(), expected);
     }
 
     void unreadableSourceStopsTheRun()

@@ -4,11 +4,19 @@
 #include "db/repo/cards.h"
 #include "db/repo/departments.h"
 #include "db/repo/devices.h"
+#include "db/repo/fingerprints.h"
+#include "db/repo/holders.h"
+#include "db/repo/io_log.h"
 #include "db/schema.h"
+#include "db/sql_exec.h"
 #include "platform/errors.h"
 #include "support/working_db.h"
 
+#include <QSqlDriver>
+#include <QSqlField>
+#include <QSqlQuery>
 #include <QtTest>
+#include <functional>
 
 using namespace delk;
 
@@ -34,6 +42,85 @@ int Count(WorkingDatabase& db, const QString& where, const QVariantList& params 
 repo::DeviceRegistration Device(const char* endpoint, const char* name, int id, const char* serial)
 {
     return {QString::fromUtf8(endpoint), QString::fromUtf8(name), id, QString::fromLatin1(serial)};
+}
+
+struct Statement {
+    QString sql;
+    QVariantList params;
+};
+
+// The statements fn runs, as ExecSql sees them.
+QList<Statement> StatementsOf(const std::function<void()>& fn)
+{
+    QList<Statement> seen;
+    const SqlObserver before = SetSqlObserver([&](const QString& sql, const QVariantList& params) { seen.append({sql, params}); });
+    try {
+        fn();
+    } catch (...) {
+        SetSqlObserver(before);
+        throw;
+    }
+    SetSqlObserver(before);
+    return seen;
+}
+
+// The engine's plan of a statement, one line per step. The server cannot
+// prepare an EXPLAIN: its values go in as literals, in the driver's quoting.
+QString PlanOf(TConnection& conn, const Statement& s)
+{
+    QSqlDatabase db = conn.Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QStringList lines;
+    if (conn.engine() == Engine::SQLite) {
+        ExecSql(q, QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
+        while (q.next()) lines << q.value(3).toString();
+        return lines.join(QLatin1Char('\n'));
+    }
+    QString sql;
+    qsizetype next = 0;
+    for (const QChar c : s.sql) {
+        if (c != QLatin1Char('?')) {
+            sql += c;
+            continue;
+        }
+        const QVariant& v = s.params.at(next++);
+        QSqlField field(QString(), v.metaType());
+        field.setValue(v);
+        sql += db.driver()->formatValue(field);
+    }
+    ExecSql(q, QStringLiteral("EXPLAIN ") + sql);
+    while (q.next()) lines << q.value(0).toString();
+    return lines.join(QLatin1Char('\n'));
+}
+
+// A working database of a size where a full scan costs: 10,000 card slots,
+// half with cards and a quarter with holders, 2,500 holders in 500
+// departments, 500 ports with a device each, 2,500 templates and 20,000 events of 4 devices.
+void FillForPlans(WorkingDatabase& db)
+{
+    const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
+    repo::FillMissingCardSlots(db.conn);
+    db.Exec({QStringLiteral("UPDATE CardData SET CardID = '0000A' || CAST(CardNo + 10000 AS VARCHAR(8)) || 'ABCDE' "
+                            "WHERE CardNo <= 5000"),
+             QStringLiteral("UPDATE CardData SET HolderNo = CAST(CardNo AS VARCHAR(8)), CardFlag = '1' WHERE CardNo <= 2500"),
+             n.arg(2500) + QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
+                                          "SELECT CAST(i AS VARCHAR(8)), 'Holder ' || CAST(i AS VARCHAR(8)), "
+                                          "CAST(i % 500 AS VARCHAR(8)), 1 FROM n"),
+             n.arg(500) + QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) "
+                                         "SELECT CAST(i AS VARCHAR(8)), 'Dept' FROM n"),
+             n.arg(500) + QStringLiteral("INSERT INTO DevicePort (DevicePortNo, DevicePortName, DevicePortValue, "
+                                         "DevicePortTypeNo) SELECT i, 'p', '10.0.' || CAST(i AS VARCHAR(8)) || '.1:5001', "
+                                         "'3' FROM n"),
+             n.arg(500) + QStringLiteral("INSERT INTO DeviceUnit (DeviceNo, DeviceName, DevicePortNo) SELECT i, 'd', i FROM n"),
+             n.arg(2500) + QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, Selected, Finished) "
+                                          "SELECT i, CAST(i AS VARCHAR(8)), '0000A' || CAST(i + 10000 AS VARCHAR(8)) || "
+                                          "'ABCDE', 0, 0 FROM n"),
+             n.arg(20000) + QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, HolderNo, IODate, IOTime, IOStatus, "
+                                           "Shown) SELECT i % 4 + 1, '1', CAST(i % 2500 AS VARCHAR(8)), '2026/12/17 ', "
+                                           "CAST(i AS VARCHAR(8)), '0001', 1 FROM n")});
+    if (db.conn.engine() == Engine::PostgreSQL)
+        db.Exec({QStringLiteral("ANALYZE CardData, HolderData, DepartmentData, DevicePort, DeviceUnit, FingerDataV2, IOData")});
 }
 
 } // namespace
@@ -139,6 +226,76 @@ private slots:
         QCOMPARE(Rows(q, {QStringLiteral("CardNo"), QStringLiteral("CardID")}), QStringLiteral("1|C1\n4|C4"));
         repo::OpenCardsOfHolder(q, QStringLiteral("0002' OR '1'='1"));
         QVERIFY(q.IsEmpty());
+    }
+
+    // Each lookup by a text key compared without letter case, and the log
+    // download's search for stored events, is served by its index on both
+    // engines at real sizes (the local file from the template, the server
+    // from the start-up upgrade): the statements the functions run are
+    // explained as they were run.
+    void lookupsUseTheirIndexes_data() { AddEngineRows(); }
+    void lookupsUseTheirIndexes()
+    {
+        WORKING_DATABASE(db);
+        FillForPlans(db);
+        // Without a full scan to fall back on, the server shows whether an
+        // index can serve the comparison at all, whatever the table's size.
+        if (db.conn.engine() == Engine::PostgreSQL) db.Exec({QStringLiteral("SET enable_seqscan = off")});
+        TConnection& c = db.conn;
+        TDataSet q(&c, "q");
+        const QString card = QStringLiteral("0000a10007abcde");   // stored in upper case
+        const repo::IoEventRow event{2, QStringLiteral("1"), QStringLiteral("0000A10007ABCDE"), QStringLiteral("2026/12/17 "),
+                               QStringLiteral("17"), QStringLiteral("0001")};
+        const struct {
+            const char* name;
+            std::function<void()> run;
+            QStringList indexes;
+        } lookups[] = {
+            {"StoreIoEvents", [&] { repo::StoreIoEvents(c, {event}); },
+             {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("delk_ix_iodata_device_time")}},
+            {"MarkIoEventsShown", [&] { repo::MarkIoEventsShown(c, 3); }, {QStringLiteral("delk_ix_iodata_device_time")}},
+            {"FindCard", [&] { repo::FindCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
+            {"HolderOfCard", [&] { repo::HolderOfCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
+            {"CardUsedByFingerprint", [&] { repo::CardUsedByFingerprint(c, card); },
+             {QStringLiteral("delk_ix_fingerdatav2_cardid")}},
+            {"OpenCardsOfHolder", [&] { repo::OpenCardsOfHolder(q, QStringLiteral("7")); },
+             {QStringLiteral("delk_ix_carddata_holderno")}},
+            {"HolderHasCards", [&] { repo::HolderHasCards(c, QStringLiteral("7")); },
+             {QStringLiteral("delk_ix_carddata_holderno")}},
+            {"OpenFilteredHolderCards by holder",
+             [&] { repo::OpenFilteredHolderCards(q, repo::CardViewFilter::Holder, QStringLiteral("7")); },
+             {QStringLiteral("delk_ix_carddata_holderno")}},
+            {"HolderExists", [&] { repo::HolderExists(c, QStringLiteral("7")); },
+             {QStringLiteral("delk_ix_holderdata_holderno")}},
+            {"UpdateHolder", [&] { repo::UpdateHolder(c, {QStringLiteral("7"), QStringLiteral("N"), QStringLiteral("1")}); },
+             {QStringLiteral("delk_ix_holderdata_holderno")}},
+            {"DeleteListedHolder", [&] { repo::DeleteListedHolder(c, QStringLiteral("nobody")); },
+             {QStringLiteral("delk_ix_holderdata_holderno")}},
+            {"OpenFingerView by holder", [&] { repo::OpenFingerView(q, repo::FingerViewFilter::Holder, QStringLiteral("7")); },
+             {QStringLiteral("delk_ix_holderdata_holderno"), QStringLiteral("delk_ix_fingerdatav2_holderno")}},
+            {"DepartmentInUse", [&] { repo::DepartmentInUse(c, QStringLiteral("7")); },
+             {QStringLiteral("delk_ix_holderdata_departmentno")}},
+            {"OpenFingerView by department",
+             [&] { repo::OpenFingerView(q, repo::FingerViewFilter::Department, QStringLiteral("7")); },
+             {QStringLiteral("delk_ix_holderdata_departmentno"), QStringLiteral("delk_ix_fingerdatav2_holderno")}},
+            {"DeleteDepartment", [&] { repo::DeleteDepartment(c, QStringLiteral("nothing")); },
+             {QStringLiteral("delk_ix_departmentdata_departmentno")}},
+            {"FindPortByEndpoint", [&] { repo::FindPortByEndpoint(c, QStringLiteral(" 10.0.7.1:5001")); },
+             {QStringLiteral("delk_ix_deviceport_value")}},
+            {"FindDeviceByEndpoint", [&] { repo::FindDeviceByEndpoint(c, QStringLiteral("10.0.7.1:5001")); },
+             {QStringLiteral("delk_ix_deviceport_value"), QStringLiteral("delk_ix_deviceunit_portno")}},
+        };
+        QStringList missing;
+        for (const auto& lookup : lookups) {
+            QStringList plans;
+            for (const Statement& s : StatementsOf(lookup.run))
+                if (!s.sql.trimmed().startsWith(QLatin1String("INSERT"), Qt::CaseInsensitive)) plans << PlanOf(c, s);
+            const QString all = plans.join(QStringLiteral("\n---\n"));
+            for (const QString& index : lookup.indexes)
+                if (!all.contains(index))
+                    missing << QStringLiteral("%1 does not use %2:\n%3").arg(QLatin1String(lookup.name), index, all);
+        }
+        QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n\n"))));
     }
 
     void departments_data() { AddEngineRows(); }
