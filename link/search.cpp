@@ -16,9 +16,6 @@ using namespace delk;
 
 namespace {
 
-// A device answer shorter than this is not an answer.
-constexpr int MinAnswerBytes = 8;
-
 const QByteArray ProbeWord = QByteArrayLiteral("ZAV");
 
 // The search's notices in the status field begin with this.
@@ -40,15 +37,6 @@ QUdpSocket* OpenSearchServer(const SearchSettings& cfg, QString* error)
         delete socket;
     }
     return nullptr;
-}
-
-// The sender's address as the address box shows it ("192.168.1.101", also
-// when a dual-stack socket reports it IPv4-mapped).
-QString SenderText(const QHostAddress& sender)
-{
-    bool isV4 = false;
-    const quint32 v4 = sender.toIPv4Address(&isV4);
-    return isV4 ? QHostAddress(v4).toString() : sender.toString();
 }
 
 } // namespace
@@ -103,11 +91,11 @@ void TfrmModule::SearchUDPRead()
     while (SearchServer->hasPendingDatagrams()) {
         const QNetworkDatagram answer = SearchServer->receiveDatagram();
         if (!answer.isValid()) break;
-        if (answer.senderPort() != devicePort || answer.data().size() < MinAnswerBytes) continue;
-        const QString ip = SenderText(answer.senderAddress());
-        if (SearchIPList.contains(ip)) continue;
-        SearchIPList.append(ip);
-        cmbTcpServerIP->addItem(ip);
+        const std::optional<QString> ip =
+            SearchAnswerAddress(answer.senderAddress(), answer.senderPort(), answer.data(), devicePort);
+        if (!ip || SearchIPList.contains(*ip)) continue;
+        SearchIPList.append(*ip);
+        cmbTcpServerIP->addItem(*ip);
         // The first device found stays the one shown, whatever answers later.
         cmbTcpServerIP->setCurrentIndex(0);
     }

@@ -44,4 +44,13 @@ QHostAddress SearchBroadcastAddress(const QHostAddress& host)
     return QHostAddress((host.toIPv4Address() & 0xFFFFFF00u) | 0xFFu);
 }
 
+std::optional<QString> SearchAnswerAddress(const QHostAddress& sender, int senderPort, const QByteArray& answer,
+                                           int devicePort)
+{
+    if (senderPort != devicePort || answer.size() < SearchMinAnswerBytes) return std::nullopt;
+    bool isV4 = false;
+    const quint32 v4 = sender.toIPv4Address(&isV4);
+    return isV4 ? QHostAddress(v4).toString() : sender.toString();
+}
+
 } // namespace delk

@@ -1,6 +1,7 @@
 #pragma once
 // The device search's addresses and settings: which local address the search
 // belongs to, where the "ZAV" probe goes, and which port the search listens on.
+#include <QByteArray>
 #include <QHostAddress>
 #include <QList>
 #include <QString>
@@ -46,5 +47,15 @@ QList<InterfaceInfo> HostInterfaces();
 // The search's broadcast address: the first three numbers of the host's IPv4
 // address and 255 (the subnet is taken to be the host's /24).
 QHostAddress SearchBroadcastAddress(const QHostAddress& host);
+
+// A device answers the probe with at least this many bytes.
+constexpr int SearchMinAnswerBytes = 8;
+
+// The address of a device that answered the probe, as the address box shows
+// it ("192.168.1.101", also when a dual-stack socket reports the sender
+// IPv4-mapped); nothing when the datagram came from another port than
+// devicePort or is too short to be an answer.
+std::optional<QString> SearchAnswerAddress(const QHostAddress& sender, int senderPort, const QByteArray& answer,
+                                           int devicePort);
 
 } // namespace delk
