@@ -19,7 +19,42 @@ constexpr int RowTemplatesToDeviceSummary = 455;
 constexpr int RowTemplatesUnmarked = 456;
 constexpr int RowFingerRangeInvalid = 457;
 
-constexpr int ModuleTextRowCount = 458;
+// The program's own messages: refusals, summaries and notices.
+constexpr int RowCardIdInvalid = 458;
+constexpr int RowCardNotAssigned = 459;
+constexpr int RowHolderMissing = 460;
+constexpr int RowCardNotReturned = 461;
+constexpr int RowReturnUnconfirmed = 462;
+constexpr int RowClearWaitInvalid = 463;
+constexpr int RowCardNothingSent = 464;
+constexpr int RowCardsNotStored = 465;
+constexpr int RowCardImportSummary = 466;
+constexpr int RowFileNotCreated = 467;
+constexpr int RowFileNotWritten = 468;
+constexpr int RowNothingImported = 469;
+constexpr int RowNothingExported = 470;
+constexpr int RowRangeFirstInvalid = 471;
+constexpr int RowRangeLastInvalid = 472;
+constexpr int RowRangeReversed = 473;
+constexpr int RowInvalidValue = 474;
+constexpr int RowFieldAccessMask = 475;
+constexpr int RowFieldWeekMask = 476;
+constexpr int RowFieldFloorBitmap = 477;
+constexpr int RowFieldCardNumber = 478;
+constexpr int RowFieldStartDate = 479;
+constexpr int RowFieldEndDate = 480;
+constexpr int RowFieldStartTime = 481;
+constexpr int RowFieldEndTime = 482;
+constexpr int RowInvalidTimeOfZone = 483;
+constexpr int RowCardRecordLength = 484;
+constexpr int RowValidityNotShown = 485;
+constexpr int RowValidityStartNote = 486;
+constexpr int RowValidityEndNote = 487;
+constexpr int RowNotADate = 488;
+constexpr int RowDateOutside = 489;
+constexpr int RowValidityNotWritten = 490;
+
+constexpr int ModuleTextRowCount = 491;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -42,12 +42,12 @@ ShownDate ReadShownDate(const TField& field, const QDateEdit* picker)
     const QDateTime dt = ReadDbDate(field.Value(), &status);
     if (status == DbDateStatus::NotSet) return {};
     if (status == DbDateStatus::Unreadable)
-        return {{}, QStringLiteral("\"%1\" is not a date").arg(TrimBlanks(field.AsString()))};
+        return {{}, ModuleText(RowNotADate).arg(TrimBlanks(field.AsString()))};
     const QDate minimum = std::max(picker->minimumDate(), kFirstShownDate);
     const QDate shown = NearestShownDate(dt.date(), minimum, picker->maximumDate());
     if (shown == dt.date()) return {dt, {}};
     return {WallClock(shown, dt.time()),
-            QStringLiteral("%1 is outside %2 to %3").arg(ValidityText(dt), minimum.toString(QStringLiteral("yyyy/MM/dd")),
+            ModuleText(RowDateOutside).arg(ValidityText(dt), minimum.toString(QStringLiteral("yyyy/MM/dd")),
                                                          picker->maximumDate().toString(QStringLiteral("yyyy/MM/dd")))};
 }
 
@@ -96,12 +96,10 @@ void delk::ShowCardValidity(TfrmModule* w, TDataSet* dataSet, bool writeEndText)
         SetGroundColor(w->edCardAddEnd, GroundColor(w->dtpCardAddEnd));
     }
     QStringList notes;
-    if (!start.note.isEmpty()) notes << QStringLiteral("Start: ") + start.note;
-    if (!end.note.isEmpty()) notes << QStringLiteral("End: ") + end.note;
+    if (!start.note.isEmpty()) notes << ModuleText(RowValidityStartNote).arg(start.note);
+    if (!end.note.isEmpty()) notes << ModuleText(RowValidityEndNote).arg(end.note);
     if (!notes.isEmpty())
-        Notice(QStringLiteral("The card's validity cannot be shown as stored; the nearest dates that can be shown are "
-                              "shown instead.\n") +
-                   notes.join(QLatin1Char('\n')),
+        Notice(ModuleText(RowValidityNotShown).arg(notes.join(QLatin1Char('\n'))),
                Dialogs::MbIconWarning);
 }
 
@@ -162,7 +160,7 @@ void TFingerprintGroup::btnUpdateAllClick()
             repo::SetListedValidity(conn, view->SQL(), view->Params(), start, end);
         }
     } catch (const DelkError& e) {
-        Notice(QStringLiteral("The validity could not be written; no card was changed.\n") + e.text(), Dialogs::MbIconStop);
+        Notice(ModuleText(RowValidityNotWritten).arg(e.text()), Dialogs::MbIconStop);
         return;
     }
     RefreshListedCards();

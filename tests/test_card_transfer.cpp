@@ -354,7 +354,61 @@ private slots:
         QCOMPARE(b.Requests(), requests + 3);   // no clearing request
         QCOMPARE(b.DeviceCards(), 3);           // two sent, the card that was there
         QCOMPARE(b.Boxes(), QStringList{QStringLiteral("1 of 3 cards were not stored by the device.")});
+        // The box comes after the sending: no wait cursor, the window usable.
+        QVERIFY(!b.fx.dialogs.boxes[0].waitCursor);
+        QVERIFY(!b.fx.dialogs.boxes[0].windowDisabled);
         QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("3/3"));
+    }
+
+    // The program's own refusals and summaries come in the language in force,
+    // with no English word left in them.
+    void messagesFollowTheLanguage_data()
+    {
+        QTest::addColumn<int>("language");
+        QTest::newRow("Simplified") << 1;
+        QTest::newRow("Traditional") << 2;
+    }
+    void messagesFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        Bench b;
+        QVERIFY(b.Start());
+        LanguageIndex = quint32(language);
+        auto in = [&](int row) { return ModuleTextIn(row, language); };
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(5, QStringLiteral("1A2B"));
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        b.Set("edtAddCardID", QStringLiteral("1A2G"));
+        b.PutCard(6, QStringLiteral("1A2G"));
+        b.Click("btnGetCard");                                    // a card id that is not hexadecimal
+        b.Set("edtAddCardID", QStringLiteral("1A2B"));
+        b.Set("edCardWeekH", QStringLiteral("G1"));
+        b.Click("btnGetCard");                                    // a field the record cannot hold
+        b.Set("edCardWeekH", QStringLiteral("FF"));
+        b.Set("edtHolderNo", QStringLiteral("0099"));
+        b.Click("btnGetCard");                                    // a holder that is not saved
+        b.Set("edtCE", QStringLiteral("x"));
+        b.Click("btnImportCard");                                 // a range that is no number
+        b.Set("edtCE", QStringLiteral("2"));
+        b.Click("btnImportCard");                                 // the summary
+        b.PutCard(7, QStringLiteral("12AB"), QStringLiteral("0001"));
+        b.w->pnlCardView->btnHolderCardClick();
+        QCOMPARE(b.Ctl(QStringLiteral("card fault refuse")), QStringLiteral("OK"));
+        b.Click("btnSendCardData");                               // cards the device did not store
+        const QStringList expected = {
+            in(RowCardIdInvalid).arg(QStringLiteral("1A2G")),
+            in(RowCardNotAssigned).arg(QStringLiteral("1A2B"), in(RowInvalidValue).arg(in(RowFieldWeekMask), QStringLiteral("G1"))),
+            in(RowHolderMissing).arg(QStringLiteral("0099")),
+            in(RowNothingImported).arg(in(RowRangeLastInvalid).arg(QStringLiteral("x"))),
+            in(RowCardImportSummary).arg(0).arg(0).arg(0).arg(0),
+            in(RowCardsNotStored).arg(1).arg(1),
+        };
+        QStringList boxes = b.Boxes();
+        boxes.removeAll(in(415));   // the import's own question
+        QCOMPARE(boxes, expected);
+        static const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{3,}"));
+        for (const QString& text : boxes) QVERIFY2(!englishWord.match(text).hasMatch(), qPrintable(text));
     }
 
     void sendAllRefusals_data()

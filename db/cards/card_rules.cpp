@@ -1,5 +1,7 @@
 #include "db/cards/card_rules.h"
 
+#include "app/module_texts.h"
+
 namespace delk {
 
 namespace {
@@ -23,13 +25,13 @@ CardRange ParseCardRange(const QString& firstText, const QString& lastText)
 {
     CardRange r;
     if (!ParseCardNumberText(firstText, &r.first)) {
-        r.error = QStringLiteral("Invalid card range: the first number \"%1\" is not a whole number of 0 or more.")
+        r.error = ModuleText(RowRangeFirstInvalid)
                       .arg(firstText.trimmed());
     } else if (!ParseCardNumberText(lastText, &r.last)) {
-        r.error = QStringLiteral("Invalid card range: the last number \"%1\" is not a whole number of 0 or more.")
+        r.error = ModuleText(RowRangeLastInvalid)
                       .arg(lastText.trimmed());
     } else if (r.last < r.first) {
-        r.error = QStringLiteral("Invalid card range: the last number %1 is below the first number %2.")
+        r.error = ModuleText(RowRangeReversed)
                       .arg(r.last)
                       .arg(r.first);
     }

@@ -99,18 +99,18 @@ bool CardTransfer::Exchange(quint16 command, const QByteArray& request, int wait
 CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* invalid)
 {
     // The time edits beside the pickers give the pickers their time of day.
-    auto pickerValue = [&](QDateEdit* p, QLineEdit* timeEdit, const char* what) {
+    auto pickerValue = [&](QDateEdit* p, QLineEdit* timeEdit, int what) {
         QTime t;
         if (ParseTimeOfDay(timeEdit->text(), &t)) p->setTime(t);
-        else if (invalid->isEmpty()) *invalid = QStringLiteral("Invalid %1 time: %2").arg(QLatin1String(what), timeEdit->text());
+        else if (invalid->isEmpty()) *invalid = ModuleText(RowInvalidValue).arg(ModuleText(what), timeEdit->text());
         return Fields(p->dateTime());
     };
     CardRecordInputs in;
     in.number = 0;   // the controller chooses the slot
     in.uid = cardId;
     in.pin = w_->edCardAddPIN->text();
-    in.start = pickerValue(w_->dtpCardAddStart, w_->mdCardAddStartTime, "start");
-    in.end = pickerValue(w_->dtpCardAddEnd, w_->mdCardAddEndTime, "end");
+    in.start = pickerValue(w_->dtpCardAddStart, w_->mdCardAddStartTime, RowFieldStartTime);
+    in.end = pickerValue(w_->dtpCardAddEnd, w_->mdCardAddEndTime, RowFieldEndTime);
     in.access = w_->edCardAccess->text();
     in.week = w_->edCardWeekH->text();
     in.ts1 = w_->edCardTS1->text();
@@ -135,19 +135,18 @@ void CardTransfer::btnGetCardClick()
 
     // Everything the record needs is checked before anything is written.
     if (!IsCardIdText(card)) {
-        Notice(QStringLiteral("Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits.").arg(card), Dialogs::MbIconStop);
+        Notice(ModuleText(RowCardIdInvalid).arg(card), Dialogs::MbIconStop);
         return;
     }
     QString invalid;
     const BuiltBytes request = CardWriteRequest(InputsForCard(card, &invalid));
     if (!request.ok()) {
-        Notice(QStringLiteral("Card %1 was not assigned: %2.").arg(card, request.error), Dialogs::MbIconStop);
+        Notice(ModuleText(RowCardNotAssigned).arg(card, request.error), Dialogs::MbIconStop);
         return;
     }
     TConnection& conn = *w_->dbModule->adoConn;
     if (!repo::HolderExists(conn, holderNo)) {
-        Notice(QStringLiteral("Holder %1 does not exist. Save the holder before assigning a card to it.").arg(holderNo),
-               Dialogs::MbIconStop);
+        Notice(ModuleText(RowHolderMissing).arg(holderNo), Dialogs::MbIconStop);
         return;
     }
     const auto slot = repo::FindCard(conn, card);
@@ -172,7 +171,7 @@ void CardTransfer::btnAddCardClick()
     const QString card = w_->pnlAdd->edtAddCardID->text().trimmed();
     if (card == EmptyId()) return;
     if (!IsCardIdText(card)) {
-        Notice(QStringLiteral("Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits.").arg(card), Dialogs::MbIconStop);
+        Notice(ModuleText(RowCardIdInvalid).arg(card), Dialogs::MbIconStop);
         return;
     }
     if (repo::PlaceCard(*w_->dbModule->adoConn, card).outcome == repo::PlaceOutcome::Added) Requery(w_->dbModule->adoCard);
@@ -204,7 +203,7 @@ void CardTransfer::btnReturnCardClick()
     if (!slot) return;
     const BuiltBytes selector = CardUidSelector(card);
     if (!selector.ok()) {
-        Notice(QStringLiteral("Card %1 was not returned: %2.").arg(card, selector.error), Dialogs::MbIconStop);
+        Notice(ModuleText(RowCardNotReturned).arg(card, selector.error), Dialogs::MbIconStop);
         return;
     }
 
@@ -217,10 +216,7 @@ void CardTransfer::btnReturnCardClick()
     if (answered) w_->edCardMsg->setText(deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
     w_->ShowResult(deleted ? 1 : 0);
     if (!deleted) {
-        Notice(QStringLiteral("Card %1 was not returned: the device did not confirm deleting it. The card is still "
-                              "valid on the device; nothing was changed.")
-                   .arg(card),
-               Dialogs::MbIconStop);
+        Notice(ModuleText(RowReturnUnconfirmed).arg(card), Dialogs::MbIconStop);
         return;
     }
     repo::ReturnCard(conn, slot->cardNo);
@@ -239,7 +235,7 @@ void CardTransfer::btnSendCardDataClick()
     bool waitOk = false;
     const int clearWait = waitText.toInt(&waitOk, 10);
     if (!waitOk) {
-        Notice(QStringLiteral("Invalid wait for the clearing: %1. Nothing was sent.").arg(waitText), Dialogs::MbIconStop);
+        Notice(ModuleText(RowClearWaitInvalid).arg(waitText), Dialogs::MbIconStop);
         return;
     }
 
@@ -257,39 +253,41 @@ void CardTransfer::btnSendCardDataClick()
         in.uid = view->Value(row, idField).toString().trimmed();
         const BuiltBytes request = CardWriteRequest(in);
         if (!request.ok()) {
-            Notice(QStringLiteral("Nothing was sent: card %1: %2.").arg(in.uid, request.error), Dialogs::MbIconStop);
+            Notice(ModuleText(RowCardNothingSent).arg(in.uid, request.error), Dialogs::MbIconStop);
             return;
         }
         requests.push_back(request.bytes);
     }
 
-    LongTask busy(*w_->Link, {w_});
-    auto* percent = w_->pnlCardView->labPercent;
-    auto* bar = w_->pnlCardView->prbSendCard;
-    if (w_->pnlCardView->chkClearFirst->isChecked()
-        && Exchange(CmdCardDelete, ClearAllCardsRequest(), clearWait, CardVerdictReplySize))
-        percent->setText(QStringLiteral("Clear Done"));
-
-    w_->edCardMsg->setText(QString());
-    bar->setValue(0);
-    if (rows == 0) return;
-    bar->setMaximum(rows);
-    WaitProcessing(500);
     int refused = 0;
-    for (int i = 1; i <= rows; ++i) {
-        bar->setValue(i);
-        percent->setText(QStringLiteral("%1/%2").arg(i).arg(rows));
-        bool stored = false;
-        if (Exchange(CmdCardWrite, requests[size_t(i - 1)], 0, CardVerdictReplySize)) {
-            stored = ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
-            w_->edCardMsg->setText(stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+    {
+        LongTask busy(*w_->Link, {w_});
+        auto* percent = w_->pnlCardView->labPercent;
+        auto* bar = w_->pnlCardView->prbSendCard;
+        if (w_->pnlCardView->chkClearFirst->isChecked()
+            && Exchange(CmdCardDelete, ClearAllCardsRequest(), clearWait, CardVerdictReplySize))
+            percent->setText(QStringLiteral("Clear Done"));
+
+        w_->edCardMsg->setText(QString());
+        bar->setValue(0);
+        if (rows == 0) return;
+        bar->setMaximum(rows);
+        WaitProcessing(500);
+        for (int i = 1; i <= rows; ++i) {
+            bar->setValue(i);
+            percent->setText(QStringLiteral("%1/%2").arg(i).arg(rows));
+            bool stored = false;
+            if (Exchange(CmdCardWrite, requests[size_t(i - 1)], 0, CardVerdictReplySize)) {
+                stored = ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
+                w_->edCardMsg->setText(stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+            }
+            if (!stored) ++refused;
         }
-        if (!stored) ++refused;
+        view->Last();
     }
-    view->Last();
+    // The guard has ended: no wait cursor or disabled window behind the box.
     if (refused)
-        Notice(QStringLiteral("%1 of %2 cards were not stored by the device.").arg(refused).arg(rows),
-               Dialogs::MbIconWarning);
+        Notice(ModuleText(RowCardsNotStored).arg(refused).arg(rows), Dialogs::MbIconWarning);
 }
 
 void CardTransfer::btnClearAllCardClick()
@@ -363,7 +361,7 @@ void CardTransfer::btnImportCardClick()
         return;
     const CardRange range = ParseCardRange(w_->pnlAutoAddCard->edtCS->text(), w_->pnlAutoAddCard->edtCE->text());
     if (!range.ok()) {
-        Notice(range.error + QStringLiteral(" Nothing was imported."), Dialogs::MbIconStop);
+        Notice(ModuleText(RowNothingImported).arg(range.error), Dialogs::MbIconStop);
         return;
     }
     auto* bar = w_->pnlAutoAddCard->prgAutoAdd;
@@ -390,7 +388,7 @@ void CardTransfer::btnImportCardClick()
         try {
             batch.emplace(conn, 200);
         } catch (const DelkError& e) {
-            Notice(e.text() + QStringLiteral(" Nothing was imported."), Dialogs::MbIconStop);
+            Notice(ModuleText(RowNothingImported).arg(e.text()), Dialogs::MbIconStop);
             return;
         }
         for (quint64 n = range.first; n <= range.last; ++n) {
@@ -444,7 +442,7 @@ void CardTransfer::btnImportCardClick()
         w_->edCardMsg->setText(failed ? QStringLiteral("ERROR") : QStringLiteral("OK"));
         w_->pnlAutoAddCard->btnAutoAddClick();
     }
-    Notice(QStringLiteral("Card import: %1 read, %2 added, %3 already present, %4 failed.")
+    Notice(ModuleText(RowCardImportSummary)
                .arg(read)
                .arg(added)
                .arg(present)
@@ -477,7 +475,7 @@ void CardTransfer::btnExportCardClick()
 {
     const CardRange range = ParseCardRange(w_->pnlCardView->pnlExportCard->edCardNoS->text(), w_->pnlCardView->pnlExportCard->edCardNoE->text());
     if (!range.ok()) {
-        Notice(range.error + QStringLiteral(" Nothing was exported."), Dialogs::MbIconStop);
+        Notice(ModuleText(RowNothingExported).arg(range.error), Dialogs::MbIconStop);
         return;
     }
     ClearShownRecord();
@@ -502,7 +500,7 @@ void CardTransfer::btnExportCard1Click()
         return;
     }
     if (!range.ok()) {
-        Notice(range.error + QStringLiteral(" Nothing was exported."), Dialogs::MbIconStop);
+        Notice(ModuleText(RowNothingExported).arg(range.error), Dialogs::MbIconStop);
         return;
     }
     const QString path = ChooseExportFile();
@@ -525,14 +523,13 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
     }
 
     CsvFileWriter file(path);
+    if (!file.Open()) {
+        Notice(ModuleText(RowFileNotCreated).arg(QDir::toNativeSeparators(path), file.ErrorText()), Dialogs::MbIconStop);
+        return;
+    }
     bool written = false;
     {
         LongTask busy(*w_->Link, {w_});
-        if (!file.Open()) {
-            Notice(QStringLiteral("The file %1 cannot be created: %2").arg(QDir::toNativeSeparators(path), file.ErrorText()),
-                   Dialogs::MbIconStop);
-            return;
-        }
         file.WriteLine(CardCsvHeader(withHolder));
         for (quint64 n = first; n <= last; ++n) {
             ProcessMessages();
@@ -554,6 +551,6 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
         written = file.Commit();
     }
     if (!written)
-        Notice(QStringLiteral("The file %1 could not be written: %2").arg(QDir::toNativeSeparators(path), file.ErrorText()),
+        Notice(ModuleText(RowFileNotWritten).arg(QDir::toNativeSeparators(path), file.ErrorText()),
                Dialogs::MbIconStop);
 }

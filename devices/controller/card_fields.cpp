@@ -3,6 +3,7 @@
 #include "app/form_helpers.h"
 #include "app/globals.h"
 #include "app/module.h"
+#include "app/module_texts.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/controller/card_record.h"
 
@@ -118,7 +119,7 @@ CardRecordInputs TfrmModule::CardInputsFromFields()
 {
     CardRecordInputs in;
     if (!ParseCardNumber(edCardAddNo->text(), &in.number))
-        in.invalid = QStringLiteral("Invalid card number: %1").arg(edCardAddNo->text());
+        in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(RowFieldCardNumber), edCardAddNo->text());
     in.uid = edCardAddUID->text();
     in.pin = edCardAddPIN->text();
 
@@ -132,7 +133,7 @@ CardRecordInputs TfrmModule::CardInputsFromFields()
         ToScratch(end);
         in.end = FromScratch();
     } else if (in.invalid.isEmpty()) {
-        in.invalid = QStringLiteral("Invalid end date: %1").arg(edCardAddEnd->text());
+        in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(RowFieldEndDate), edCardAddEnd->text());
     }
 
     in.access = edCardAccess->text();
@@ -157,16 +158,16 @@ QString TfrmModule::ShowCardRecord(const quint8* reply, int length)
 {
     if (ClassifyCardReadReply(length) == CardReplyKind::EmptySlot) return {};
     CardRecordView v;
-    if (!DecodeCardRecord(reply, length, &v)) return QStringLiteral("Invalid card record length: %1").arg(length);
+    if (!DecodeCardRecord(reply, length, &v)) return ModuleText(RowCardRecordLength).arg(length);
 
     edCardAddNo->setText(v.number);
     edCardAddUID->setText(v.uid);
     edCardAddPIN->setText(v.pin);
     QStringList problems;
     if (!ShowValidity(dtpCardAddStart, mdCardAddStartTime, v.start, v.startTime))
-        problems << QStringLiteral("Invalid start date: %1").arg(CardDateTimeText(v.start));
+        problems << ModuleText(RowInvalidValue).arg(ModuleText(RowFieldStartDate), CardDateTimeText(v.start));
     if (!ShowValidity(dtpCardAddEnd, mdCardAddEndTime, v.end, v.endTime))
-        problems << QStringLiteral("Invalid end date: %1").arg(CardDateTimeText(v.end));
+        problems << ModuleText(RowInvalidValue).arg(ModuleText(RowFieldEndDate), CardDateTimeText(v.end));
     chkCardAddDis->setChecked(v.disabled);
     chkCardAddBlack->setChecked(v.blacklisted);
     chkCardAddUser->setChecked(v.user);

@@ -1,5 +1,7 @@
 #include "devices/controller/card_record.h"
 
+#include "app/module_texts.h"
+
 #include <QRegularExpression>
 
 namespace delk {
@@ -102,9 +104,9 @@ QString TwoDigitTime(int hour, int minute)
 
 QString HexByte(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
 
-QString Refusal(const char* what, const QString& text)
+QString Refusal(const QString& what, const QString& text)
 {
-    return QStringLiteral("Invalid %1: %2").arg(QLatin1String(what), text);
+    return ModuleText(RowInvalidValue).arg(what, text);
 }
 
 } // namespace
@@ -167,19 +169,19 @@ BuiltBytes BuildCardRecord(const CardRecordInputs& in)
     auto* r = reinterpret_cast<quint8*>(rec.data());
 
     PutU32(r, in.number);
-    if (!UidToBytes(in.uid, r + 4)) return {{}, Refusal("UID", in.uid)};
+    if (!UidToBytes(in.uid, r + 4)) return {{}, Refusal(QStringLiteral("UID"), in.uid)};
     // The PIN's digits two to a byte, padded with F to 16 digits.
     if (!PairsToBytes((in.pin + QStringLiteral("FFFFFFFFFFFFFFFF")).left(16), r + 12))
-        return {{}, Refusal("PIN", in.pin)};
+        return {{}, Refusal(QStringLiteral("PIN"), in.pin)};
     PutDateTime(r + 20, in.start);
     PutDateTime(r + 26, in.end);
 
     quint32 access = 0, week = 0;
-    if (!ParseHexNumber(in.access, &access)) return {{}, Refusal("access mask", in.access)};
+    if (!ParseHexNumber(in.access, &access)) return {{}, Refusal(ModuleText(RowFieldAccessMask), in.access)};
     PutU16(r + 33, access);
     r[40] = quint8(CardStatusWritten | (in.admin ? CardRoleAdmin : CardRoleUser) |
                    (in.blacklisted ? CardStatusBlack : 0) | (in.disabled ? CardStatusDisabled : 0));
-    if (!ParseHexNumber(in.week, &week)) return {{}, Refusal("week mask", in.week)};
+    if (!ParseHexNumber(in.week, &week)) return {{}, Refusal(ModuleText(RowFieldWeekMask), in.week)};
     r[41] = quint8(week);
 
     const struct {
@@ -189,7 +191,7 @@ BuiltBytes BuildCardRecord(const CardRecordInputs& in)
     quint8* t = r + 42;
     for (const auto& tm : times) {
         if (!ParseTimeBytes(tm.text, t, t + 1))
-            return {{}, QStringLiteral("Invalid time %1: %2").arg(QLatin1String(tm.name), tm.text)};
+            return {{}, ModuleText(RowInvalidTimeOfZone).arg(QLatin1String(tm.name), tm.text)};
         t += 2;
     }
 
@@ -200,7 +202,7 @@ BuiltBytes BuildCardRecord(const CardRecordInputs& in)
 
     if (in.withFloor &&
         !PairsToBytes((in.floor + QStringLiteral("00000000000000000000000000000000")).left(32), r + 88))
-        return {{}, Refusal("floor bitmap", in.floor)};
+        return {{}, Refusal(ModuleText(RowFieldFloorBitmap), in.floor)};
     return {rec, {}};
 }
 
@@ -228,7 +230,7 @@ BuiltBytes CardUidSelector(const QString& uid)
     QByteArray sel(CardUidSelectorSize, '\0');
     auto* p = reinterpret_cast<quint8*>(sel.data());
     p[0] = 1;
-    if (!UidToBytes(uid, p + 8)) return {{}, Refusal("UID", uid)};
+    if (!UidToBytes(uid, p + 8)) return {{}, Refusal(QStringLiteral("UID"), uid)};
     return {sel, {}};
 }
 

@@ -4,10 +4,12 @@
 // Installed for its lifetime.
 #include "platform/dialogs.h"
 
+#include <QApplication>
 #include <QList>
 #include <QQueue>
 #include <QStringList>
 #include <QUrl>
+#include <QWidget>
 
 class ScriptedDialogs : public Dialogs::Provider {
 public:
@@ -15,6 +17,10 @@ public:
         QString text;
         QString caption;
         int flags = 0;
+        // What the user saw behind the box: the wait cursor, and a top-level
+        // window that does not take input.
+        bool waitCursor = false;
+        bool windowDisabled = false;
     };
 
     ScriptedDialogs() { Dialogs::SetProvider(this); }
@@ -39,7 +45,10 @@ public:
 
     int MessageBox(const QString& text, const QString& caption, int flags) override
     {
-        boxes.append({text, caption, flags});
+        bool disabled = false;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (!top->isEnabled()) disabled = true;
+        boxes.append({text, caption, flags, QApplication::overrideCursor() != nullptr, disabled});
         if (!answers.isEmpty()) return answers.dequeue();
         if ((flags & 0x0F) != Dialogs::MbYesNo) return Dialogs::IdOk;
         return (flags & Dialogs::MbDefButton2) ? Dialogs::IdNo : Dialogs::IdYes;
