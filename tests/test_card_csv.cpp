@@ -32,15 +32,21 @@ QByteArray ReadAll(const QString& path)
 class TestCardCsv : public QObject {
     Q_OBJECT
 private slots:
+    // One table for the quoting of every CSV file the program writes (card
+    // file, log exports).
     void fieldQuoting_data()
     {
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("field");
         QTest::newRow("plain") << "Guest" << "Guest";
+        QTest::newRow("digits") << "0012" << "0012";
         QTest::newRow("empty") << "" << "";
         QTest::newRow("blanks kept") << " a b " << " a b ";
+        QTest::newRow("blank inside") << "Door A" << "Door A";
         QTest::newRow("comma") << "Lee, B" << "\"Lee, B\"";
+        QTest::newRow("comma without blank") << "A,1" << "\"A,1\"";
         QTest::newRow("quote") << "5\" tag" << "\"5\"\" tag\"";
+        QTest::newRow("quotes around a word") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
         QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
         QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
         QTest::newRow("non-latin") << QString::fromUtf8("张三") << QString::fromUtf8("张三");

@@ -1,6 +1,6 @@
-// The access log's plain text work and the download plan: status words, CSV
-// quoting, the lines of the export files, index and month ranges, and which
-// indexes a download reads.
+// The access log's plain text work and the download plan: status words, the
+// lines of the export files (CSV quoting is one table in test_card_csv),
+// index and month ranges, and which indexes a download reads.
 #include "db/logs/log_download.h"
 #include "db/logs/log_lines.h"
 
@@ -36,25 +36,6 @@ private slots:
         QFETCH(QString, status);
         QFETCH(QString, word);
         QCOMPARE(StatusWord(status), word);
-    }
-
-    void csvQuoting_data()
-    {
-        QTest::addColumn<QString>("field");
-        QTest::addColumn<QString>("written");
-        QTest::newRow("plain") << "0012" << "0012";
-        QTest::newRow("blank inside") << "Door A" << "Door A";
-        QTest::newRow("empty") << "" << "";
-        QTest::newRow("comma") << "A,1" << "\"A,1\"";
-        QTest::newRow("quote") << "say \"hi\"" << "\"say \"\"hi\"\"\"";
-        QTest::newRow("line feed") << "a\nb" << "\"a\nb\"";
-        QTest::newRow("carriage return") << "a\rb" << "\"a\rb\"";
-    }
-    void csvQuoting()
-    {
-        QFETCH(QString, field);
-        QFETCH(QString, written);
-        QCOMPARE(CsvField(field), written);
     }
 
     // The device export's body rule: a body equal to the last one written is left out.
