@@ -294,6 +294,34 @@ private slots:
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 3")).toString(), QStringLiteral("19"));
     }
 
+    // Which holder a template goes to: a card a slot holds in another form
+    // (lower case, without its leading zeros), the same unknown card twice in
+    // one run, and a card of sixteen zeros, which a free slot answers for.
+    void filedUnderTheCardsHolder_data() { AddEngineRows(); }
+    void filedUnderTheCardsHolder()
+    {
+        WORKING_DATABASE(db);
+        repo::FillMissingCardSlots(db.conn);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = '1a2b3c4d', HolderNo = '0042' WHERE CardNo = 1")});
+        Put(a_, 1, FingerRecord(1, "000000001A2B3C4D", false));
+        Put(a_, 2, FingerRecord(2, "00000000000000D9", false));
+        Put(a_, 3, FingerRecord(3, "00000000000000d9", true));
+        Put(a_, 4, FingerRecord(4, "0000000000000000", false));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 4, 1000, NoPauses());
+        QCOMPARE(r.stored, 4);
+        const auto holderOf = [&](int finger) {
+            return db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = ?"), {finger}).toString();
+        };
+        QCOMPARE(holderOf(1), QStringLiteral("0042"));
+        QCOMPARE(holderOf(2), QStringLiteral("2"));
+        QCOMPARE(holderOf(3), QStringLiteral("2"));
+        QCOMPARE(holderOf(4), QString());
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), 2);
+    }
+
     // The templates of a run go in batched transactions: one the database
     // refuses loses only itself, with the card slot and holder made for it.
     void refusedTemplateLosesOnlyItself_data() { AddEngineRows(); }
@@ -498,20 +526,20 @@ private slots:
                      QStringLiteral("CREATE TRIGGER refuse_three_mark AFTER UPDATE ON FingerDataV2 "
                                     "WHEN NEW.FingerNo = 3 AND NEW.Finished = 1 BEGIN INSERT INTO refuse_child VALUES (1); END")});
         }
-        // 60 records: the first batch (50) holds finger 3, the second does not.
-        for (quint32 n = 1; n <= 60; ++n)
+        // 210 records: the first batch (200) holds finger 3, the second does not.
+        for (quint32 n = 1; n <= 210; ++n)
             Put(a_, n, FingerRecord(n, QStringLiteral("%1").arg(0xC000 + n, 16, 16, QLatin1Char('0')).toLatin1().constData(), false));
-        Put(a_, 61, FingerRecord(61, "00000000000000E1", false, 400));
+        Put(a_, 211, FingerRecord(211, "00000000000000E1", false, 400));
         auto link = Connect(a_);
         QVERIFY(link);
-        const FingerTransferResult in = CopyTemplatesToDatabase(*link, db.conn, 1, 61, 1000, NoPauses());
-        QCOMPARE(in.read, 61);
+        const FingerTransferResult in = CopyTemplatesToDatabase(*link, db.conn, 1, 211, 1000, NoPauses());
+        QCOMPARE(in.read, 211);
         QCOMPARE(in.stored, 10);
-        QCOMPARE(in.failed, 50);
+        QCOMPARE(in.failed, 200);
         QCOMPARE(in.sfm, 1);
         QCOMPARE(in.read, in.stored + in.failed + in.sfm);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), in.stored);
-        QCOMPARE(db.Value(QStringLiteral("SELECT MIN(FingerNo) FROM FingerDataV2")).toInt(), 51);
+        QCOMPARE(db.Value(QStringLiteral("SELECT MIN(FingerNo) FROM FingerDataV2")).toInt(), 201);
         // The card slots and holders made for the lost batch went with it.
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), in.stored);
 

@@ -323,28 +323,35 @@ void TFingerDataHandlers::btnTemplateToDBClick()
     FingerTransferResult r;
     {
         LongTask task(*w_->Link, {p_, w_->gbFingerprint});
-        FingerTransferHooks hooks;
-        hooks.pause = [](int ms) { WaitProcessing(ms); };
-        hooks.progress = [bar](int n) { bar->setValue(n); };
-        // The group's fields show the record read (a 520-byte one all but its
-        // UID, a 400-byte one its UID too): at most every ShowEveryMs, and
-        // always the last one at the end.
-        std::optional<TemplateEntry> unshown;
+        // The window shows the number being read and the last record read
+        // (a 520-byte one all but its UID, a 400-byte one its UID too) at
+        // most every ShowEveryMs, and where the run ended; the hidden memo
+        // gets the last record's text once, at the end.
+        std::optional<TemplateEntry> lastRead;
+        int position = bar->value();
         QElapsedTimer shown;
-        hooks.recordRead = [&](const TemplateEntry& e) {
-            if (shown.isValid() && shown.elapsed() < ShowEveryMs) {
-                unshown = e;
-                return;
-            }
-            commands->ShowTemplate(e, e.sfm);
-            unshown.reset();
-            shown.start();
+        const auto show = [&](bool end) {
+            bar->setValue(position);
+            if (lastRead) commands->ShowTemplate(*lastRead, lastRead->sfm, end);
         };
+        FingerTransferHooks hooks;
+        hooks.pause = [](int ms) { if (ms > 0) WaitProcessing(ms); };
+        hooks.progress = [&](int n) {
+            position = n;
+            if (shown.isValid() && shown.elapsed() < ShowEveryMs) return;
+            shown.start();
+            show(false);
+        };
+        hooks.recordRead = [&](const TemplateEntry& e) { lastRead = e; };
         r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks, pauses);
-        if (unshown) commands->ShowTemplate(*unshown, unshown->sfm);
+        show(true);
     }
     lastResult = r;
+    // The window catches up between the closing steps (each can take tens
+    // of milliseconds with thousands of rows).
+    ProcessMessages();
     btnFingerDataClick();
+    ProcessMessages();
     OfferNewDepartments();
     const bool ok = r.read > 0 && r.Complete();
     const QString text = TemplatesToDatabaseText(r);
@@ -411,7 +418,7 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
         LongTask task(*w_->Link, {p_, w_->gbFingerprint});
         WaitProcessing(pauses.beforeClear);
         FingerTransferHooks hooks;
-        hooks.pause = [](int ms) { WaitProcessing(ms); };
+        hooks.pause = [](int ms) { if (ms > 0) WaitProcessing(ms); };
         hooks.progress = [bar](int i) { bar->setValue(i); };
         r = CopyTemplatesToDevice(*w_->Link, Conn(), rows, wait, hooks, pauses);
     }

@@ -39,7 +39,7 @@ public:
     delk::FingerPauses pauses;
     // What the last transfer did.
     delk::FingerTransferResult lastResult;
-    // The fields of the fingerprint group show a record read at most this often.
+    // A download shows its progress and the record read at most this often.
     static constexpr int ShowEveryMs = 50;
 
 private:

@@ -42,7 +42,7 @@ public:
 // The rows of a transfer are written in batches, one transaction each: a
 // commit per template would cost more than everything else the program does
 // for it. A run that stops half way keeps what it committed.
-constexpr int BatchRows = 50;
+constexpr int BatchRows = 200;
 
 } // namespace
 
@@ -113,6 +113,7 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
     r.range = last >= first ? last - first + 1 : 0;
     BatchedTransaction batch(conn, BatchRows);
     PendingRows pending{batch};
+    repo::TemplateFiler filer(conn);
     int lost = 0;   // stored rows whose batch the database refused to commit
     int silent = 0;
     for (int n = first; n <= last; ++n) {
@@ -141,14 +142,16 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
             ++r.sfm;   // shown, never stored
             continue;
         }
-        const repo::FileResult filed = repo::FileReaderTemplate(conn, {n, QString(), e->uid, e->templateText, e->duress});
+        const repo::FileResult filed = filer.File({n, QString(), e->uid, e->templateText, e->duress});
         if (filed != repo::FileResult::Stored) {
             ++r.failed;
             if (filed == repo::FileResult::NoSlot) ++r.noSlot;
             continue;
         }
         ++r.stored;
+        const int lostBefore = lost;
         pending.Step(&lost);
+        if (lost != lostBefore) filer.Reload();   // the batch's slots and holders are gone with it
         t.RowDone(n);
         t.Pause(pauses.afterStore);
     }

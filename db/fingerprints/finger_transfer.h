@@ -78,7 +78,7 @@ FingerRange ParseFingerRange(const QString& firstText, const QString& lastText);
 
 // Reads finger numbers first..last (none when last < first) with waitMs per
 // read. A 520-byte record is stored under the holder of its card; a card no
-// slot holds gets a free slot and a new holder (repo::AdoptCardForTemplate);
+// slot holds gets a free slot and a new holder (repo::TemplateFiler);
 // with no free slot left the record is not stored and counts as failed, as
 // does a record the database refuses (in a savepoint of its own, so only that
 // record is lost) and every record of a batch whose commit the database

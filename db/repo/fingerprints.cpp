@@ -6,6 +6,12 @@
 #include "db/repo/repo_common.h"
 #include "db/schema.h"
 
+#include "db/sql_exec.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QStringList>
 
 namespace delk::repo {
@@ -144,22 +150,151 @@ void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row)
     InTransaction(conn, [&] { StoreRow(conn, row); });
 }
 
-FileResult FileReaderTemplate(TConnection& conn, const FingerTemplateRow& row)
+namespace {
+
+// A statement prepared once and run many times with its values bound in the
+// order of its "?" markers.
+class Prepared {
+public:
+    Prepared(TConnection& conn, const QString& sql) : q_(conn.Database())
+    {
+        q_.setForwardOnly(true);
+        if (!q_.prepare(sql)) throw DelkError(SqlErrorText(q_.lastError()));
+    }
+    void Run(const QVariantList& values)
+    {
+        for (int i = 0; i < values.size(); ++i) q_.bindValue(i, DbParam(values[i]));
+        if (!q_.exec()) throw DelkError(SqlErrorText(q_.lastError()));
+        q_.finish();
+    }
+
+private:
+    QSqlQuery q_;
+};
+
+// A card ID as the card number its digits denote: sixteen upper-case
+// hexadecimal digits; any other text upper-cased as it is.
+QString CardKey(const QString& cardId)
 {
-    bool noSlot = false;
-    const bool done = InSavepoint(conn, [&] {
-        std::optional<QString> holder = HolderOfCard(conn, row.cardId);
-        if (!holder) holder = Adopt(conn, row.cardId);
-        if (!holder) {
-            noSlot = true;
-            return;
+    const QString t = cardId.trimmed().toUpper();
+    if (t.isEmpty() || t.size() > 16) return t;
+    for (QChar c : t)
+        if (!c.isDigit() && (c < QLatin1Char('A') || c > QLatin1Char('F'))) return t;
+    return t.rightJustified(16, QLatin1Char('0'));
+}
+
+} // namespace
+
+struct TemplateFiler::State {
+    explicit State(TConnection& conn)
+        : updateSlot(conn, QStringLiteral("UPDATE CardData SET CardID = ?, HolderNo = ?, CardFlag = '1', EffectiveDate = ?, "
+                                          "ExpireDate = ?, CardStopUse = '0' WHERE CardNo = ?")),
+          addHolder(conn, QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
+                                         "VALUES (?, ?, ?, 1)")),
+          updateTemplate(conn, QStringLiteral("UPDATE FingerDataV2 SET HolderNo = ?, FingerTemplate = ?, DuressFinger = ?, "
+                                              "CardID = ?, Selected = 1 WHERE FingerNo = ?")),
+          addTemplate(conn, QStringLiteral("INSERT INTO FingerDataV2 (HolderNo, FingerTemplate, DuressFinger, CardID, "
+                                           "FingerNo, Selected) VALUES (?, ?, ?, ?, ?, 1)"))
+    {
+    }
+
+    Prepared updateSlot, addHolder, updateTemplate, addTemplate;
+    bool loaded = false;
+    QHash<QString, QString> holderOfCard;   // CardKey -> HolderNo of the lowest slot holding it
+    QList<int> freeSlots;                   // ascending; freeSlots[nextFree] is the next to take
+    QStringList freeHolders;                // the HolderNo of each free slot
+    int nextFree = 0;
+    QSet<QString> holderNos;                // upper case
+    bool importDepartment = false;
+    QSet<int> fingerNos;
+};
+
+TemplateFiler::TemplateFiler(TConnection& conn) : conn_(conn) {}
+
+TemplateFiler::~TemplateFiler() = default;
+
+void TemplateFiler::Reload()
+{
+    if (s_) s_->loaded = false;
+}
+
+FileResult TemplateFiler::File(const FingerTemplateRow& row)
+{
+    if (!s_) s_ = std::make_unique<State>(conn_);
+    State& s = *s_;
+    if (!s.loaded) {
+        s.holderOfCard.clear();
+        s.freeSlots.clear();
+        s.freeHolders.clear();
+        s.nextFree = 0;
+        s.holderNos.clear();
+        s.fingerNos.clear();
+        QSqlQuery q(conn_.Database());
+        q.setForwardOnly(true);
+        ExecSql(q, QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData ORDER BY CardNo"));
+        while (q.next()) {
+            const QString id = q.value(1).toString();
+            const QString holder = q.value(2).isNull() ? QString() : TrimBlanks(q.value(2).toString());
+            if (id == QLatin1String(EmptyCardID)) {
+                s.freeSlots << q.value(0).toInt();
+                s.freeHolders << holder;
+                continue;
+            }
+            const QString key = CardKey(id);
+            if (!s.holderOfCard.contains(key)) s.holderOfCard.insert(key, holder);
         }
-        FingerTemplateRow r = row;
-        r.holderNo = *holder;
-        StoreRow(conn, r);
+        ExecSql(q, QStringLiteral("SELECT HolderNo FROM HolderData"));
+        while (q.next()) s.holderNos.insert(q.value(0).toString().toUpper());
+        ExecSql(q, QStringLiteral("SELECT FingerNo FROM FingerDataV2"));
+        while (q.next()) s.fingerNos.insert(q.value(0).toInt());
+        s.importDepartment = FirstValue(conn_, QStringLiteral("SELECT DepartmentNo FROM DepartmentData WHERE DepartmentNo = ?"),
+                                        {QLatin1String(ImportDepartmentNo)})
+                                 .has_value();
+        s.loaded = true;
+    }
+
+    // A card of sixteen zeros is what a free slot holds: the first free one
+    // answers for it, and nothing is taken.
+    const QString key = CardKey(row.cardId);
+    const auto known = s.holderOfCard.constFind(key);
+    QString holderNo;
+    int slot = -1;
+    if (known != s.holderOfCard.constEnd()) {
+        holderNo = *known;
+    } else if (key == QLatin1String(EmptyCardID) && s.nextFree < s.freeSlots.size()) {
+        holderNo = s.freeHolders[s.nextFree];
+    } else {
+        if (s.nextFree >= s.freeSlots.size()) return FileResult::NoSlot;
+        // The slot's own number, or the next number no holder has, so that the
+        // template is never filed under another person.
+        slot = s.freeSlots[s.nextFree];
+        int number = slot;
+        while (s.holderNos.contains(QString::number(number))) ++number;
+        holderNo = QString::number(number);
+    }
+    const bool update = s.fingerNos.contains(row.fingerNo);
+    const bool addDepartment = slot >= 0 && !s.importDepartment;
+    const bool done = InSavepoint(conn_, [&] {
+        if (slot >= 0) {
+            s.updateSlot.Run({row.cardId, holderNo, DbDateParam(QDate(2017, 1, 1)), DbDateParam(QDate(2047, 1, 1)), slot});
+            s.addHolder.Run({holderNo, QLatin1String(ImportHolderPrefix) + holderNo, QLatin1String(ImportDepartmentNo)});
+            if (addDepartment)
+                conn_.Execute(QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES (?, ?)"),
+                              {QLatin1String(ImportDepartmentNo), QLatin1String(ImportDepartmentName)});
+        }
+        (update ? s.updateTemplate : s.addTemplate)
+            .Run({holderNo, row.templateText, row.duress ? QStringLiteral("1") : QStringLiteral("0"), row.cardId, row.fingerNo});
     });
     if (!done) return FileResult::Refused;
-    return noSlot ? FileResult::NoSlot : FileResult::Stored;
+    // What was written, as the filer keeps it.
+    if (slot >= 0) {
+        ++s.nextFree;
+        s.holderOfCard.insert(key, holderNo);
+        s.holderNos.insert(holderNo.toUpper());
+        if (addDepartment) s.importDepartment = true;
+    }
+    s.fingerNos.insert(row.fingerNo);
+    return FileResult::Stored;
 }
 
 std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId)

@@ -7,6 +7,7 @@
 // DelkError.
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 
 class TConnection;
@@ -64,14 +65,34 @@ struct FingerTemplateRow {
 // is not written.
 void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row);
 
-// Files a template read from a reader (row.holderNo is not read): under the
-// holder of the card slot that holds its card ID, or, for a card no slot
-// holds, under the new holder AdoptCardForTemplate makes. Runs inside the
-// transaction open on conn, in a savepoint of its own: NoSlot when no card
-// slot is free and Refused when the database refused a statement, both with
-// nothing of this template written.
+// Files templates read from a reader, one after another, inside the
+// transaction open on conn (row.holderNo is not read): each under the holder
+// of the card slot that holds its card ID, or, for a card no slot holds,
+// under the new holder AdoptCardForTemplate would make. Each template goes in
+// a savepoint of its own: NoSlot when no card slot is free and Refused when
+// the database refused a statement, both with nothing of this template
+// written. The filer reads the card slots, the holder numbers, the import
+// department and the stored finger numbers once, at the first template, and
+// keeps them up to date as it files, so a template costs only its own writes
+// (statements prepared once). After a commit the database refused, Reload()
+// makes it read them again. Card IDs are compared as the card numbers their
+// hexadecimal digits denote (letter case and leading zeros ignored).
 enum class FileResult { Stored, NoSlot, Refused };
-FileResult FileReaderTemplate(TConnection& conn, const FingerTemplateRow& row);
+class TemplateFiler {
+public:
+    explicit TemplateFiler(TConnection& conn);
+    ~TemplateFiler();
+    TemplateFiler(const TemplateFiler&) = delete;
+    TemplateFiler& operator=(const TemplateFiler&) = delete;
+
+    FileResult File(const FingerTemplateRow& row);
+    void Reload();
+
+private:
+    struct State;
+    TConnection& conn_;
+    std::unique_ptr<State> s_;
+};
 
 // The HolderNo of the card slot holding this card ID (letter case ignored;
 // empty for a slot without holder); nothing when no slot holds it.

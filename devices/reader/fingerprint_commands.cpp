@@ -147,12 +147,12 @@ void TFingerprintCommands::btnGetFingerFacilityClick()
 
 void TFingerprintCommands::sbFingerNoChange() { g_->pnFingerNo->setText(QString::asprintf("%d", FingerNo())); }
 
-void TFingerprintCommands::ShowTemplate(const TemplateEntry& e, bool showUid)
+void TFingerprintCommands::ShowTemplate(const TemplateEntry& e, bool showUid, bool showText)
 {
     g_->chkSFM->setChecked(e.sfm);
     if (showUid) g_->edFingerUID->setText(e.uid);
     g_->chkFingerDuress->setChecked(e.duress);
-    g_->moFingerTemp->setPlainText(e.templateText);
+    if (showText) g_->moFingerTemp->setPlainText(e.templateText);
 }
 
 void TFingerprintCommands::btnGetTemplateClick()

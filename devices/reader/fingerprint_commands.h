@@ -30,8 +30,8 @@ public:
     void btnPutTemplateClick();
 
     // Shows a record read from a reader in the group's fields (its UID only
-    // with showUid).
-    void ShowTemplate(const delk::TemplateEntry& e, bool showUid = true);
+    // with showUid, its template text only with showText).
+    void ShowTemplate(const delk::TemplateEntry& e, bool showUid = true, bool showText = true);
 
 private:
     int FingerNo() const;
