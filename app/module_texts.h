@@ -53,8 +53,33 @@ constexpr int RowValidityEndNote = 487;
 constexpr int RowNotADate = 488;
 constexpr int RowDateOutside = 489;
 constexpr int RowValidityNotWritten = 490;
+constexpr int RowLogRecordsUnanswered = 491;
+constexpr int RowIndexRangeRefusal = 492;
+constexpr int RowNoTemplateChosen = 493;
+constexpr int RowReaderNotReady = 494;
+constexpr int RowUidInvalid = 495;
+constexpr int RowNothingSentAfter = 496;
+constexpr int RowFacilityInvalid = 497;
+constexpr int RowUhfDataNotHex = 498;
+constexpr int RowSerialPinNotHex = 499;
+constexpr int RowAesKeyLength = 500;
+constexpr int RowVrsKeyLength = 501;
+constexpr int RowMasterPinInvalid = 502;
+constexpr int RowMasterCardInvalid = 503;
+constexpr int RowMessageLatin1 = 504;
+constexpr int RowTooManyBytes = 505;
+constexpr int RowSearchNotice = 506;
+constexpr int RowSearchNoSocket = 507;
+constexpr int RowSearchPortBusy = 508;
+constexpr int RowSearchNoAddress = 509;
+constexpr int RowSearchProbeFailed = 510;
+constexpr int RowNoDatabase = 511;
+constexpr int RowNoDatabaseBecause = 512;
+constexpr int RowFileNotFound = 513;
+constexpr int RowDriverMissing = 514;
+constexpr int RowUpgrading = 515;
 
-constexpr int ModuleTextRowCount = 491;
+constexpr int ModuleTextRowCount = 516;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

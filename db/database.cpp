@@ -82,7 +82,7 @@ bool BringWorkingDatabaseUpToDate(TfrmModule& window)
     const UpgradeProgress progress = [&](const QString& table, qint64 done, qint64 total) {
         if (done != 0 && shown.elapsed() < 100) return;
         shown.restart();
-        w.labDB->setText(QStringLiteral("Upgrading %1: %2 / %3").arg(table).arg(done).arg(total));
+        w.labDB->setText(ModuleText(RowUpgrading).arg(table, QString::number(done), QString::number(total)));
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     QString why;

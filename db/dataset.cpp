@@ -1,4 +1,5 @@
 #include "db/dataset.h"
+#include "app/module_texts.h"
 
 #include "app/form_helpers.h"
 #include "db/db_dates.h"
@@ -271,14 +272,13 @@ void TConnection::Open()
     QString driver;
     switch (t.engine) {
     case Engine::None:
-        Raise(noDatabaseReason_.isEmpty() ? QStringLiteral("No database is open.")
-                                          : QStringLiteral("No database is open: ") + noDatabaseReason_);
+        Raise(noDatabaseReason_.isEmpty() ? ModuleText(RowNoDatabase) : ModuleText(RowNoDatabaseBecause).arg(noDatabaseReason_));
     case Engine::SQLite: {
         driver = QStringLiteral("QSQLITE");
         const QFileInfo info(t.path);
         if (t.access != ConnectionTarget::FileAccess::Create) {
             // SQLite would make a new, empty file: a missing file is an error.
-            if (!info.isFile()) Raise(QStringLiteral("Could not find file '%1'.").arg(t.path));
+            if (!info.isFile()) Raise(ModuleText(RowFileNotFound).arg(t.path));
             const QString why = NotSqliteReason(t.path);
             if (!why.isEmpty()) Raise(why);
         }
@@ -286,7 +286,7 @@ void TConnection::Open()
     }
     case Engine::PostgreSQL: driver = QStringLiteral("QPSQL"); break;
     }
-    if (!QSqlDatabase::isDriverAvailable(driver)) Raise(QStringLiteral("The database driver %1 is not installed.").arg(driver));
+    if (!QSqlDatabase::isDriverAvailable(driver)) Raise(ModuleText(RowDriverMissing).arg(driver));
     if (!QSqlDatabase::contains(connName_)) QSqlDatabase::addDatabase(driver, connName_);
     QSqlDatabase db = QSqlDatabase::database(connName_, false);
     if (t.engine == Engine::SQLite) {

@@ -2,6 +2,7 @@
 // broadcast address of the host's /24, and every device that answers from the
 // devices' port is listed in the TCP page's address box.
 #include "app/module.h"
+#include "app/module_texts.h"
 #include "link/search_address.h"
 #include "platform/errors.h"
 
@@ -18,8 +19,8 @@ namespace {
 
 const QByteArray ProbeWord = QByteArrayLiteral("ZAV");
 
-// The search's notices in the status field begin with this.
-const QString SearchNoticePrefix = QStringLiteral("Search: ");
+// A search notice in the status field, in the language in force.
+QString SearchNotice(const QString& text) { return ModuleText(RowSearchNotice).arg(text); }
 
 // Opens the search socket, owned by the application so that it lives (and
 // keeps hearing late answers) until the program ends. The devices' port is
@@ -48,22 +49,20 @@ void TfrmModule::btnSearchClick()
     cmbTcpServerIP->clear();
     cmbTcpServerIP->clearEditText();
     // A notice of an earlier search no longer holds.
-    if (edStatus->text().startsWith(SearchNoticePrefix)) edStatus->clear();
+    if (edStatus->text().startsWith(SearchNotice(QString()))) edStatus->clear();
     const SearchSettings& cfg = SearchConfig();
     if (!SearchServer) {
         QString error;
         SearchServer = OpenSearchServer(cfg, &error);
         if (!SearchServer) {
-            edStatus->setText(SearchNoticePrefix + QStringLiteral("cannot open the search socket (%1).").arg(error));
+            edStatus->setText(SearchNotice(ModuleText(RowSearchNoSocket).arg(error)));
             setEnabled(true);
             return;
         }
         connect(SearchServer, &QUdpSocket::readyRead, this, [this] { RunGuarded([this] { SearchUDPRead(); }); });
     }
     if (cfg.listenPort != 0 && SearchServer->localPort() != cfg.listenPort)
-        edStatus->setText(SearchNoticePrefix +
-                          QStringLiteral("port %1 unavailable; devices that answer to port %1 will not be heard.")
-                              .arg(cfg.listenPort));
+        edStatus->setText(SearchNotice(ModuleText(RowSearchPortBusy).arg(cfg.listenPort)));
     tmeSearch->start();
 }
 
@@ -73,13 +72,12 @@ void TfrmModule::tmeSearchTimer()
     const SearchSettings& cfg = SearchConfig();
     const std::optional<QHostAddress> host = PickHostAddress(HostInterfaces(), cfg.interfaceName);
     if (!host) {
-        edStatus->setText(SearchNoticePrefix + QStringLiteral("no network address found."));
+        edStatus->setText(SearchNotice(ModuleText(RowSearchNoAddress)));
     } else if (SearchServer) {
         // Qt's UDP sockets may send to a broadcast address as they are.
         const QHostAddress target = SearchBroadcastAddress(*host);
         if (SearchServer->writeDatagram(ProbeWord, target, cfg.probePort) != ProbeWord.size())
-            edStatus->setText(SearchNoticePrefix + QStringLiteral("the probe could not be sent (%1).")
-                                                       .arg(SearchServer->errorString()));
+            edStatus->setText(SearchNotice(ModuleText(RowSearchProbeFailed).arg(SearchServer->errorString())));
     }
     setEnabled(true);
 }

@@ -7,6 +7,9 @@
 #include "support/window_fixture.h"
 
 #include <QCheckBox>
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -230,6 +233,40 @@ private slots:
         QVERIFY(ModuleTextIn(0, -1).isEmpty());
         QVERIFY(ModuleTextIn(0, 3).isEmpty());
         QVERIFY(!ModuleTextIn(ModuleTextRowCount - 1, 2).isEmpty());
+    }
+
+    // No message box, result or status text is written as an English literal
+    // in the program's sources, except the fixed English texts the system
+    // itself gives (they stay English in every language).
+    void noEnglishLiteralInMessages()
+    {
+        static const QStringList fixedEnglish = {
+            QStringLiteral("Dupliated HolderNo ->"), QStringLiteral("New HolderNo ->"), QStringLiteral("Create DB?"),
+            QStringLiteral("Open Source Database error!"), QStringLiteral("Converter Database error!"),
+            QStringLiteral("Is Ready."), QStringLiteral("Not ready!"),
+        };
+        static const QRegularExpression call(QStringLiteral(
+            "(?:Notice|MessageBox|ShowMessageText|Refuse|StopMessage|edStatus->setText|labDB->setText)\\(\\s*"
+            "(?:\\d,\\s*)?QStringLiteral\\(\"([^\"]*)\""));
+        static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+        const QDir root(QStringLiteral(DELK_TEST_DATA_DIR "/../.."));
+        int files = 0;
+        for (const char* folder : {"app", "db", "devices", "link", "platform"}) {
+            QDirIterator it(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp")}, QDir::Files,
+                            QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                QFile f(it.next());
+                QVERIFY(f.open(QIODevice::ReadOnly));
+                ++files;
+                const QString source = QString::fromUtf8(f.readAll());
+                for (auto m = call.globalMatch(source); m.hasNext();) {
+                    const QString literal = m.next().captured(1);
+                    if (!word.match(literal).hasMatch() || fixedEnglish.contains(literal)) continue;
+                    QFAIL(qPrintable(QStringLiteral("%1: \"%2\"").arg(root.relativeFilePath(f.fileName()), literal)));
+                }
+            }
+        }
+        QVERIFY(files > 50);
     }
 };
 

@@ -393,7 +393,7 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
         // Nothing to write: the reader keeps its templates.
         Decimal(p_->edtFstart);
         if (Decimal(p_->edtFend) > 0) p_->edtFend->setText(QStringLiteral("0"));
-        w_->ShowMessageText(0, QStringLiteral("No template chosen; the reader keeps its templates."));
+        w_->ShowMessageText(0, ModuleText(RowNoTemplateChosen));
         SendCardData();
         return;
     }
@@ -408,7 +408,7 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
     bar->setValue(1);
     // A reader that is not ready is not cleared; the card data still go out.
     if (w_->gbFingerprint->commands->btnCheckFingerClick() != FingerReady::Ready) {
-        Dialogs::MessageBox(QStringLiteral("The reader is not ready; nothing was cleared or written."),
+        Dialogs::MessageBox(ModuleText(RowReaderNotReady),
                             Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
         SendCardData();
         return;

@@ -186,9 +186,7 @@ void LogHandlers::btnDownloadLogClick()
     g_->RealtimeCountdown = 10;
     if (report.silentStop) {
         // Polling stays off until the user starts it again; the rest is read next time.
-        Dialogs::MessageBox(QStringLiteral("The controller did not answer log records %1 to %2, so the download "
-                                           "stopped. The records read are stored; the others are read by the next "
-                                           "download.")
+        Dialogs::MessageBox(ModuleText(RowLogRecordsUnanswered)
                                 .arg(report.silentFrom)
                                 .arg(report.silentTo),
                             Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
@@ -288,7 +286,7 @@ namespace {
 
 [[noreturn]] void RaiseNotWritten(const CsvFileWriter& file, const QString& path)
 {
-    throw DelkError(QStringLiteral("The file %1 could not be written: %2").arg(path, file.ErrorText()));
+    throw DelkError(ModuleText(RowFileNotWritten).arg(path, file.ErrorText()));
 }
 
 void Open(CsvFileWriter& file, const QString& path)

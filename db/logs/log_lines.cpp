@@ -1,4 +1,5 @@
 #include "db/logs/log_lines.h"
+#include "app/module_texts.h"
 
 #include "db/query_support.h"
 
@@ -86,7 +87,7 @@ std::optional<IndexRange> ParseIndexRange(const QString& start, const QString& e
 
 QString IndexRangeRefusal()
 {
-    return QStringLiteral("Please enter the index range as two whole numbers from 1 up, the first not above the second.");
+    return ModuleText(RowIndexRangeRefusal);
 }
 
 std::pair<QDate, QDate> MonthRange(int year, int month)

@@ -2,6 +2,7 @@
 // (DevicePort), the device (DeviceUnit) and its door (DoorUnit), and the
 // lookup of a registered device's name by its endpoint.
 #include "db/logs/registration.h"
+#include "app/module_texts.h"
 
 #include "app/globals.h"
 #include "app/module.h"
@@ -49,7 +50,7 @@ QString FindDeviceNameByEndpoint(const QString& key, bool* found)
 {
     if (found) *found = false;
     TfrmModule* w = frmModule;
-    if (!w || !w->dbModule) throw DelkError(QStringLiteral("No database is open."));
+    if (!w || !w->dbModule) throw DelkError(ModuleText(RowNoDatabase));
     const std::optional<QString> name = repo::FindDeviceNameByEndpoint(*w->dbModule->adoConn, key);
     if (!name) return QString();
     if (found) *found = true;

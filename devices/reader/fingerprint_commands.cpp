@@ -1,4 +1,5 @@
 #include "devices/reader/fingerprint_commands.h"
+#include "app/module_texts.h"
 
 #include "app/form_helpers.h"
 #include "app/module.h"
@@ -99,7 +100,7 @@ void TFingerprintCommands::btnSetFingerIDClick()
     w_->edCardMsg->clear();
     const QString uidText = g_->edFingerUID->text();
     const std::optional<QByteArray> uid = UidBytes(uidText);
-    if (!uid) return Refuse(QStringLiteral("Invalid UID: %1. Nothing was sent.").arg(uidText));
+    if (!uid) return Refuse(ModuleText(RowUidInvalid).arg(uidText));
 
     // The card fields make the record; a finger's card is a plain user card
     // in the slot the device chooses, without floors.
@@ -110,9 +111,9 @@ void TFingerprintCommands::btnSetFingerIDClick()
     in.invalid.clear();
     CardDateTime end;
     if (!ParseCardDateTime(w_->edCardAddEnd->text(), &end))
-        in.invalid = QStringLiteral("Invalid end date: %1").arg(w_->edCardAddEnd->text());
+        in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(RowFieldEndDate), w_->edCardAddEnd->text());
     const BuiltBytes card = CardWriteRequest(in);
-    if (!card.ok()) return Refuse(card.error + QStringLiteral(". Nothing was sent."));
+    if (!card.ok()) return Refuse(ModuleText(RowNothingSentAfter).arg(card.error));
 
     // Both requests stand before the first goes out.
     const QByteArray link = FingerRequest(FingerOp::LinkUid, quint32(FingerNo()), DuressY(), *uid);
@@ -134,7 +135,7 @@ void TFingerprintCommands::btnFingerFacilityClick()
 {
     const QString text = g_->edFingerFacility->text();
     const std::optional<QByteArray> code = UidBytes(text);
-    if (!code) return Refuse(QStringLiteral("Invalid facility code: %1. Nothing was sent.").arg(text));
+    if (!code) return Refuse(ModuleText(RowFacilityInvalid).arg(text));
     w_->ShowResult(Exchange(CmdFingerFacility, *code + QByteArray(8, '\0'), 0, FingerFacilitySize));
 }
 
@@ -175,6 +176,6 @@ void TFingerprintCommands::btnPutTemplateClick()
     e.templateText = g_->moFingerTemp->toPlainText();
     e.sfm = g_->chkSFM->isChecked();
     const std::optional<QByteArray> record = BuildTemplateRecord(e);
-    if (!record) return Refuse(QStringLiteral("Invalid UID: %1. Nothing was sent.").arg(e.uid));
+    if (!record) return Refuse(ModuleText(RowUidInvalid).arg(e.uid));
     w_->ShowResult(Exchange(CmdFingerTemplate, *record, 1000, TemplateWriteReplySize));
 }

@@ -1,4 +1,5 @@
 #include "devices/reader/engine/codec.h"
+#include "app/module_texts.h"
 
 #include <set>
 
@@ -155,7 +156,7 @@ QByteArray ByteText(const QString& text, int maxPairs)
     while (to > from && text[to - 1].unicode() < 33) --to;
     const int pairs = (to - from + 1) / 3;
     if (pairs > maxPairs)
-        throw DelkError(QStringLiteral("Too many bytes: %1 pairs, at most %2 can be sent.").arg(pairs).arg(maxPairs));
+        throw DelkError(ModuleText(RowTooManyBytes).arg(pairs).arg(maxPairs));
     QByteArray out;
     for (int i = 0; i < pairs; ++i) {
         const QString pair = text.mid(from + 3 * i, 2);

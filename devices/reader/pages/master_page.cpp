@@ -1,4 +1,5 @@
 #include "devices/reader/pages/master_page.h"
+#include "app/module_texts.h"
 
 #include "app/form_helpers.h"
 #include "app/module.h"
@@ -63,7 +64,7 @@ void MasterPage::btnSetMasterPINClick()
 {
     const auto value = MasterPinValue(edMasterPIN->text());
     if (!value) {
-        Window()->ShowMessageText(0, QStringLiteral("The master PIN must be 1 to 16 digits (0-9)."));
+        Window()->ShowMessageText(0, ModuleText(RowMasterPinInvalid));
         return;
     }
     const bool ok = Exchange(delk::CmdMaster, Header(KindPin) + *value) && Reply().size() == MasterReplySize;
@@ -75,7 +76,7 @@ void MasterPage::btnSetMasterUIDClick()
 {
     const auto value = MasterCardValue(edMasterUID->text());
     if (!value) {
-        Window()->ShowMessageText(0, QStringLiteral("The master card UID must be up to 16 hexadecimal digits."));
+        Window()->ShowMessageText(0, ModuleText(RowMasterCardInvalid));
         return;
     }
     Report(Exchange(delk::CmdMaster, Header(KindCard) + *value) && Reply().size() == MasterReplySize);

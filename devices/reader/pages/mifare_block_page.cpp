@@ -1,4 +1,5 @@
 #include "devices/reader/pages/mifare_block_page.h"
+#include "app/module_texts.h"
 
 #include "app/form_helpers.h"
 #include "app/module.h"
@@ -105,7 +106,7 @@ BlockTestSettings MifareBlockPage::ReadSettings() const
     if (!chkRunReadEEPROM->isChecked()) s.key = HexPairs(edRunReadKey->text(), MifareKeyBytes);
     const auto message = SingleByteText(MessageText(edRunReadMessageT1->text()));
     if (!message)
-        throw DelkError(QStringLiteral("The message text can hold only characters of ISO 8859-1 (Latin-1)."));
+        throw DelkError(ModuleText(RowMessageLatin1));
     s.message = *message;
     s.feedback = quint8((chkMsgBeeper2->isChecked() ? 1 : 0) | (chkMsgGreen2->isChecked() ? 2 : 0)
                        | (chkMsgRed2->isChecked() ? 4 : 0));

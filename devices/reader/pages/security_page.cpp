@@ -1,4 +1,5 @@
 #include "devices/reader/pages/security_page.h"
+#include "app/module_texts.h"
 
 #include "app/form_helpers.h"
 #include "app/module.h"
@@ -87,7 +88,7 @@ void SecurityPage::btnSetPINClick()
     const auto serial = HexValue(Window()->edSN->text());
     const auto pin = HexValue(edSetPIN->text());
     if (!serial || !pin || *pin > 0xFF) {
-        Window()->ShowMessageText(0, QStringLiteral("The serial number and the new PIN must be hexadecimal numbers."));
+        Window()->ShowMessageText(0, ModuleText(RowSerialPinNotHex));
         return;
     }
     QByteArray request(8, '\0');
@@ -125,7 +126,7 @@ void SecurityPage::btnSetAESClick()
 {
     const auto key = ExactHex(edAESKey->text(), 32);
     if (!key) {
-        Window()->ShowMessageText(0, QStringLiteral("The AES-128 key must be 32 hexadecimal digits."));
+        Window()->ShowMessageText(0, ModuleText(RowAesKeyLength));
         return;
     }
     SendKeys(2, *key);
@@ -136,7 +137,7 @@ void SecurityPage::btnSetVRSClick()
     const auto key = ExactHex(edVRSKey->text(), 16);
     const auto pub = ExactHex(edVRSPub->text(), 16);
     if (!key || !pub) {
-        Window()->ShowMessageText(0, QStringLiteral("The VRS key and public key must be 16 hexadecimal digits each."));
+        Window()->ShowMessageText(0, ModuleText(RowVrsKeyLength));
         return;
     }
     SendKeys(1, *key + *pub);

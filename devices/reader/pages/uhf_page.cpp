@@ -1,4 +1,5 @@
 #include "devices/reader/pages/uhf_page.h"
+#include "app/module_texts.h"
 
 #include "app/form_helpers.h"
 #include "app/module.h"
@@ -165,7 +166,7 @@ void UhfPage::btnUHF_WriteBlockClick()
     const auto text = UhfWriteText(UhfBank(Bank()), sbUHF_WriteAddr->value(), sbUHF_WriteLength->value(),
                                    edUHF_WriteData->text());
     if (!text) {
-        Window()->ShowMessageText(0, QStringLiteral("Write block data must be hexadecimal digits (0-9, A-F)."));
+        Window()->ShowMessageText(0, ModuleText(RowUhfDataNotHex));
         return;
     }
     Report(Exchange(delk::CmdUhfModule, UhfBlock(*text)) && Reply().size() >= 8);
