@@ -429,7 +429,7 @@ private slots:
         QFETCH(bool, ok);
         const FingerRange r = ParseFingerRange(first, last);
         QCOMPARE(r.ok, ok);
-        if (ok) QCOMPARE(QPair(r.first, r.last), QPair(first.trimmed().toInt(), last.trimmed().toInt()));
+        if (ok) QCOMPARE(std::pair(r.first, r.last), std::pair(first.trimmed().toInt(), last.trimmed().toInt()));
     }
 
     // No answer is counted; three numbers in a row without one end the run
