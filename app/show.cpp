@@ -8,6 +8,7 @@
 #include "db/panels/card_view_panel.h"
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
+#include "platform/qt_texts.h"
 
 #include <QAction>
 #include <QGroupBox>
@@ -16,6 +17,7 @@
 void TfrmModule::FormShow()
 {
     ApplyLanguageFont(this);
+    QtTexts::Use(LanguageIndex);
     SyncLanguageTicks();
     ApplyCaptionTable();
     ClosePort();

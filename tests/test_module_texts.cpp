@@ -11,7 +11,9 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
+#include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
@@ -233,6 +235,34 @@ private slots:
         QVERIFY(ModuleTextIn(0, -1).isEmpty());
         QVERIFY(ModuleTextIn(0, 3).isEmpty());
         QVERIFY(!ModuleTextIn(ModuleTextRowCount - 1, 2).isEmpty());
+    }
+
+    // Qt's own buttons follow a language switch of the window, and come back
+    // to English with it.
+    void qtButtonsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::addColumn<QString>("yes");
+        QTest::addColumn<QString>("ok");
+        QTest::newRow("Simplified") << "mnuSimplified" << QString::fromUtf8("是(&Y)") << QString::fromUtf8("确定");
+        QTest::newRow("Traditional") << "mnuTraditional" << QString::fromUtf8("是(&Y)") << QString::fromUtf8("確定");
+    }
+    void qtButtonsFollowTheLanguage()
+    {
+        QFETCH(QString, menu);
+        QFETCH(QString, yes);
+        QFETCH(QString, ok);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        auto buttonTexts = [] {
+            QMessageBox box;
+            box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Ok);
+            return QStringList{box.button(QMessageBox::Yes)->text(), box.button(QMessageBox::Ok)->text()};
+        };
+        w->findChild<QAction*>(menu)->trigger();
+        QCOMPARE(buttonTexts(), (QStringList{yes, ok}));
+        w->findChild<QAction*>(QStringLiteral("mnuEnglish"))->trigger();
+        QCOMPARE(buttonTexts(), (QStringList{QStringLiteral("&Yes"), QStringLiteral("OK")}));
     }
 
     // No message box, result or status text is written as an English literal

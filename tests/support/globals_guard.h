@@ -6,6 +6,7 @@
 #include "app/module_texts.h"
 #include "db/logs/log_state.h"
 #include "devices/identify/identity.h"
+#include "platform/qt_texts.h"
 #include "platform/registry.h"
 
 class GlobalsGuard {
@@ -15,6 +16,7 @@ public:
     {
         LanguageIndex = languageIndex_;
         LanguageFlag = languageFlag_;
+        QtTexts::Use(languageIndex_);
         DateTimeScratch = scratch_;
         ComPortName = comPortName_;
         ComBaudRate = comBaudRate_;
