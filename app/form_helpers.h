@@ -2,6 +2,8 @@
 // Small helpers that stand in for the form designer: create a named control at
 // a place, set a control's caption whatever its kind, colour a field's ground,
 // and let pending window messages run.
+#include "platform/colors.h"
+
 #include <QColor>
 #include <QString>
 #include <QWidget>
@@ -52,8 +54,8 @@ QComboBox* MakeList(QWidget* parent, const char* name, const QStringList& items,
 QDateEdit* MakeDatePicker(QWidget* parent, const char* name, const QDateTime& value, int left, int top,
                           int width = 110, int height = 24);
 
-// A colour given as a blue-green-red number (0x008000 green, 0x00FFFF yellow,
-// 0x0000FF red), the way the system writes its colours.
+// A colour given as a blue-green-red number, the way the system writes its
+// colours (the named ones are in platform/colors.h).
 QColor BgrColor(quint32 bgr);
 
 // Button face, the idle ground of result fields.

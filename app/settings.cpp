@@ -4,6 +4,7 @@
 #include "app/module_texts.h"
 #include "link/link_state.h"
 #include "link/mode_text.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 
 #include <QComboBox>
@@ -65,7 +66,7 @@ void TfrmModule::FormCreate()
             }
             reg.CloseKey();
         }
-    } catch (...) {
+    } catch (const DelkError&) {
         // An unreadable settings file never stops the start: what was read stands.
     }
 
@@ -112,7 +113,7 @@ void TfrmModule::SavePortSettings()
         reg.WriteString(QStringLiteral("ComBaudRate"), ComBaudRate);
         reg.WriteString(QStringLiteral("ComPortName"), ComPortName);
         reg.CloseKey();
-    } catch (...) {
+    } catch (const DelkError&) {
         // A settings file that cannot be written never stops the program.
     }
 }
@@ -124,6 +125,7 @@ void TfrmModule::SaveLanguageFlag()
         if (!reg.OpenKey(PortSettingsKey, true)) return;
         reg.WriteString(QStringLiteral("LanguageFlag"), LanguageFlag);
         reg.CloseKey();
-    } catch (...) {
+    } catch (const DelkError&) {
+        // A settings file that cannot be written keeps the language for this run only.
     }
 }

@@ -55,7 +55,7 @@ ShownDate ReadShownDate(const TField& field, const QDateEdit* picker)
 // lime; the time edit's change handler then copies its time into the picker.
 void ShowInPicker(QDateEdit* picker, QLineEdit* time, const QDateTime& value, const QDate& fallback)
 {
-    const QColor color = value.isValid() ? WindowColor() : BgrColor(0x00FF00);
+    const QColor color = value.isValid() ? WindowColor() : BgrColor(ClLime);
     picker->setDate(value.isValid() ? value.date() : fallback);
     SetGroundColor(picker, color);
     time->setText(value.isValid() ? QString::asprintf("%02d:%02d", value.time().hour(), value.time().minute())

@@ -38,7 +38,7 @@ void TDbModule::BuildQueries()
     adoDB = query("adoDB");
 
     auto source = [this](TDataSet* ds, const QStringList& fields) { return new TDataSource(ds, fields, this); };
-    const QColor yellow = BgrColor(0x00FFFF);
+    const QColor yellow = BgrColor(ClYellow);
     // The holder-card view shows every column of its query.
     dasCardHolder = source(adoCardHolder, {});
     dasAutoAdd = source(adoAutoAdd, {QStringLiteral("CardNo"), QStringLiteral("CardID"), QStringLiteral("HolderNo"),
@@ -56,7 +56,7 @@ void TDbModule::BuildQueries()
     dasFingerData = source(adoFingerData, {QStringLiteral("HolderNo"), QStringLiteral("Selected"), QStringLiteral("Finished"),
                                            QStringLiteral("HolderName"), QStringLiteral("FingerNo"), QStringLiteral("CardID")});
     dasFingerData->SetColumnWidths({61, 35, 45, 114, 68, 165});
-    const QColor skyBlue = BgrColor(0xF0CAA6);
+    const QColor skyBlue = BgrColor(ClSkyBlue);
     dasFingerData->SetColumnColor(3, skyBlue);
     dasFingerData->SetColumnColor(5, skyBlue);
     dasIO = source(adoIOShow, {QStringLiteral("DeviceNo"), QStringLiteral("DeviceName"), QStringLiteral("DoorNo"),

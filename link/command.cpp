@@ -78,10 +78,10 @@ void TfrmModule::ShowResult(int ok)
     tmrMsgClear->stop();
     QString text;
     if (ok == 1) {
-        SetGroundColor(edMessage, BgrColor(0x008000));
+        SetGroundColor(edMessage, BgrColor(ClGreen));
         text = ModuleText(17);
     } else {
-        SetGroundColor(edMessage, BgrColor(0x00FFFF));
+        SetGroundColor(edMessage, BgrColor(ClYellow));
         text = FailureText(Link->ReplyFlags);
     }
     edMessage->setText(text);
@@ -94,7 +94,7 @@ void TfrmModule::ShowResult(int ok)
 void TfrmModule::ShowMessageText(int ok, const QString& text)
 {
     tmrMsgClear->stop();
-    SetGroundColor(edMessage, BgrColor(ok == 1 ? 0x008000 : 0x00FFFF));
+    SetGroundColor(edMessage, BgrColor(ok == 1 ? ClGreen : ClYellow));
     edMessage->setText(text);
     ProcessMessages();
     tmrMsgClear->start();

@@ -82,9 +82,8 @@ public:
     bool ReplyArrived = false;
 
     // ---- busy state ----
-    // True while a command waits for its reply (or a connect is under way).
-    bool CommandWaiting() const { return commandWaiting_; }
-    // True while a command waits or a long task runs: nothing may then close
+    // True while a command waits for its reply (or a connect is under way)
+    // or a long task runs: nothing may then close
     // the port, switch the language, close the window or start other work on
     // what that task holds.
     bool Busy() const { return commandWaiting_ || longTasks_ > 0; }

@@ -1,6 +1,7 @@
 // The reply ciphers' keys.
 #include "app/setting_defaults.h"
 #include "link/link_state.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 
 delk::AesKeyBytes DefaultAesKey()
@@ -20,7 +21,8 @@ void AesSetKey(delk::DeviceLink& link)
         if (reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")) &&
             reg.ValueExists(QStringLiteral("AESKey")))
             hex = reg.ReadString(QStringLiteral("AESKey"));
-    } catch (...) {
+    } catch (const DelkError&) {
+        // An unreadable settings file leaves the factory key.
     }
     delk::AesKeyBytes key{};
     if (!delk::ParseAesKeyHex(hex, &key)) key = DefaultAesKey();

@@ -8,6 +8,7 @@
 #include "db/logs/log_state.h"
 #include "link/link_state.h"
 #include "link/mode_text.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 
 #include <QCheckBox>
@@ -141,10 +142,10 @@ quint8 TfrmModule::OpenPort()
         for (QWidget* w : PortControls()) w->setEnabled(false);
         SetDeviceCommandButtonsEnabled(true);
         SavePortSettings();
-        SetGroundColor(edMessage, BgrColor(0x008000));
+        SetGroundColor(edMessage, BgrColor(ClGreen));
         edMessage->setText(ModuleText(13));
     } else {
-        SetGroundColor(edMessage, BgrColor(0x00FFFF));
+        SetGroundColor(edMessage, BgrColor(ClYellow));
         edMessage->setText(ModuleText(12));
     }
     tmrMsgClear->start();
@@ -161,7 +162,7 @@ void TfrmModule::ClosePort()
     Link->Close();
     edStatus->setText(ModuleText(57));
     edMessage->setText(ModuleText(57));
-    SetGroundColor(edMessage, BgrColor(0x00FFFF));
+    SetGroundColor(edMessage, BgrColor(ClYellow));
     tmrMsgClear->start();
 }
 
@@ -204,12 +205,12 @@ void TfrmModule::btnCloseClick()
             reg.WriteString(QStringLiteral("LastRecord"), QString::number(LastLogTotal));
             reg.CloseKey();
         }
-    } catch (...) {
+    } catch (const DelkError&) {
+        // A settings file that cannot be written loses only the log position; the port still closes.
     }
     if (gbLog->btnShowIO->isHidden()) gbLog->btnHideIOClick();
     ClosePort();
-    gbLog->tmChkLogC->stop();
-    gbLog->shpGreen->SetBrushColor(BgrColor(0x0000FF));
+    gbLog->btnRealTimeOffClick();
     btnTcpServerConnect->show();
 }
 
@@ -217,8 +218,7 @@ void TfrmModule::btnCloseCOMClick()
 {
     if (RefuseWhileBusy()) return;
     ClosePort();
-    gbLog->tmChkLogC->stop();
-    gbLog->shpGreen->SetBrushColor(BgrColor(0x0000FF));
+    gbLog->btnRealTimeOffClick();
     btnComOpen->show();
 }
 

@@ -82,19 +82,9 @@ void TRegistry::CloseKey()
     settings_.reset();
 }
 
-bool TRegistry::IsOpen() const { return bool(settings_); }
-
 bool TRegistry::ValueExists(const QString& name) const
 {
     return settings_ && name != kKeyMarker && settings_->contains(name);
-}
-
-QStringList TRegistry::GetValueNames() const
-{
-    if (!settings_) return {};
-    QStringList names = settings_->childKeys();
-    names.removeAll(kKeyMarker);
-    return names;
 }
 
 QString TRegistry::ReadString(const QString& name) const

@@ -22,10 +22,8 @@ public:
     bool OpenKey(const QString& keyPath, bool canCreate);
     bool OpenKeyReadOnly(const QString& keyPath) { return OpenKey(keyPath, false); }
     void CloseKey();
-    bool IsOpen() const;
 
     bool ValueExists(const QString& name) const;
-    QStringList GetValueNames() const;
     // Reads raise DelkError when the key is not open or the value is missing
     // or, for ReadInteger, not a number.
     QString ReadString(const QString& name) const;

@@ -7,6 +7,8 @@
 #include "app/module_texts.h"
 #include "app/shape.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
+#include "db/repo/devices.h"
 #include "db/schema.h"
 #include "devices/identify/identity.h"
 #include "platform/dialogs.h"
@@ -393,9 +395,8 @@ private slots:
                                             "DeviceSERIAL = '0000ABCD' AND DevicePortNo = 1 AND DeviceEnabled = 1")),
                  1);
         QCOMPARE(CountOn(fx, QStringLiteral("DoorUnit WHERE DoorNo = 1 AND DeviceNo = 1 AND DoorName = 'Door A'")), 1);
-        bool found = false;
-        QCOMPARE(FindDeviceNameByEndpoint(QStringLiteral("gate.local:5001"), &found), QStringLiteral("Door A"));
-        QVERIFY(found);
+        QCOMPARE(repo::FindDeviceNameByEndpoint(*w->dbModule->adoConn, QStringLiteral("gate.local:5001")),
+                 std::optional<QString>(QStringLiteral("Door A")));
 
         // The same endpoint in other letters, renamed: updated, nothing added.
         identify("GATE.LOCAL", "5001", "8", "FFFF0000", "Door B");
@@ -411,8 +412,7 @@ private slots:
         identify("10.0.0.2", "5001", "1", "00000001", "Hall");
         QCOMPARE(w->gbLog->CurrentDeviceNo, 2);
         QCOMPARE(CountOn(fx, QStringLiteral("DoorUnit WHERE DoorNo = 2 AND DeviceNo = 2")), 1);
-        FindDeviceNameByEndpoint(QStringLiteral("10.0.0.9:5001"), &found);
-        QVERIFY(!found);
+        QCOMPARE(repo::FindDeviceNameByEndpoint(*w->dbModule->adoConn, QStringLiteral("10.0.0.9:5001")), std::nullopt);
 
         // No ID shown: nothing written; an ID that is not a number fails before writing.
         identify("10.0.0.3", "5001", " ", "", "X");

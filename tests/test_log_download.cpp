@@ -326,6 +326,24 @@ private slots:
         Download();
         QCOMPARE(Rows().first().section(QLatin1Char('|'), 0, 0), QStringLiteral("4"));
     }
+
+    // Identification shows the stored name of the linked device; a database that
+    // fails the lookup is reported, and the identification goes on to register.
+    void deviceNameLookup()
+    {
+        Exec(QStringLiteral("UPDATE DeviceUnit SET DeviceName = 'Gate 7' WHERE DeviceNo = 1"));
+        w_->btnGetSN->click();
+        QCOMPARE(w_->edtDeviceName->text(), QStringLiteral("Gate 7"));
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+
+        Exec(QStringLiteral("ALTER TABLE DevicePort RENAME TO DevicePortGone"));
+        w_->btnGetSN->click();
+        QCOMPARE(w_->edtDeviceName->text(), QString());
+        QCOMPARE(w_->pnDeviceID->text().isEmpty(), false);
+        // The lookup's error, then the registration's.
+        QCOMPARE(fx_->dialogs.boxes.size(), 2);
+        QVERIFY(fx_->dialogs.boxes[0].text.contains(QStringLiteral("DevicePort")));
+    }
 };
 
 QTEST_MAIN(TestLogDownload)

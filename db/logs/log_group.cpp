@@ -89,14 +89,14 @@ TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
 
 void TLogGroup::btnRealTimeOnClick()
 {
-    shpGreen->SetBrushColor(BgrColor(0x00FF00));
+    shpGreen->SetBrushColor(BgrColor(ClLime));
     RealtimeCountdown = 10;
     tmChkLogC->start();
 }
 
 void TLogGroup::btnRealTimeOffClick()
 {
-    shpGreen->SetBrushColor(BgrColor(0x0000FF));
+    shpGreen->SetBrushColor(BgrColor(ClRed));
     tmChkLogC->stop();
 }
 

@@ -1,6 +1,5 @@
 // Registration of the linked device in the working database: its endpoint
-// (DevicePort), the device (DeviceUnit) and its door (DoorUnit), and the
-// lookup of a registered device's name by its endpoint.
+// (DevicePort), the device (DeviceUnit) and its door (DoorUnit).
 #include "db/logs/registration.h"
 #include "app/module_texts.h"
 
@@ -10,7 +9,6 @@
 #include "db/logs/log_group.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
-#include "devices/identify/identity.h"
 #include "link/link_state.h"
 #include "platform/errors.h"
 
@@ -44,17 +42,6 @@ repo::DeviceRegistration delk::LinkedIdentity(const TfrmModule* w, const DeviceE
         d.deviceId = id;
     }
     return d;
-}
-
-QString FindDeviceNameByEndpoint(const QString& key, bool* found)
-{
-    if (found) *found = false;
-    TfrmModule* w = frmModule;
-    if (!w || !w->dbModule) throw DelkError(ModuleText(RowNoDatabase));
-    const std::optional<QString> name = repo::FindDeviceNameByEndpoint(*w->dbModule->adoConn, key);
-    if (!name) return QString();
-    if (found) *found = true;
-    return *name;
 }
 
 void TLogGroup::btnUpdateDoorNameClick()

@@ -46,8 +46,6 @@ void BuildCardHolderArea(TfrmModule* w)
 
 bool WorkingDatabaseOpen(const TfrmModule* w) { return w->dbModule->adoConn->IsSetUp(); }
 
-QColor SkyBlue() { return BgrColor(0xF0CAA6); }
-
 QColor WindowColor() { return QApplication::palette().color(QPalette::Base); }
 
 void OnTitleClick(QTableView* grid, std::function<void(int)> handler)

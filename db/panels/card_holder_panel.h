@@ -33,8 +33,7 @@ void BuildCardHolderArea(TfrmModule* window);
 // handlers do nothing.
 bool WorkingDatabaseOpen(const TfrmModule* window);
 
-// The ground of read-only editors (sky blue, 0xF0CAA6) and of writable ones.
-QColor SkyBlue();
+// The ground of writable editors; read-only ones are sky blue (ClSkyBlue).
 QColor WindowColor();
 
 // Column-title clicks of a grid run handler(column), guarded.

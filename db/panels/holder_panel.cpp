@@ -82,12 +82,12 @@ QString THolderPanel::ChosenDepartment() const { return EntryKey(cmbDept->curren
 void THolderPanel::SetHolderEditable(QLineEdit* edit, bool writable)
 {
     edit->setReadOnly(!writable);
-    SetGroundColor(edit, writable ? WindowColor() : SkyBlue());
+    SetGroundColor(edit, writable ? WindowColor() : BgrColor(ClSkyBlue));
 }
 
 void THolderPanel::SetDeptEditable(bool editable)
 {
-    SetGroundColor(cmbDept, editable ? WindowColor() : SkyBlue());
+    SetGroundColor(cmbDept, editable ? WindowColor() : BgrColor(ClSkyBlue));
     cmbDept->setEnabled(editable);
 }
 

@@ -2,6 +2,8 @@
 // panels and its model profile.
 #include "app/form_helpers.h"
 #include "app/module.h"
+#include "db/dataset.h"
+#include "db/db_module.h"
 #include "db/logs/registration.h"
 #include "db/logs/log_group.h"
 #include "devices/identify/device_blocks.h"
@@ -9,6 +11,7 @@
 #include "devices/identify/model_table.h"
 #include "devices/reader/profile.h"
 #include "link/link_state.h"
+#include "platform/errors.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -77,16 +80,18 @@ void TfrmModule::btnMemoryClick()
 
 // The device's stored name, looked up by the endpoint of the link (the TCP
 // page's address and port, or the serial port); the model name for a device
-// not registered yet. Without a working database the name simply stays empty.
+// not registered yet. Without a working database the name simply stays empty;
+// a database that fails the lookup is reported, and the identification goes on.
 void TfrmModule::LookUpDeviceName()
 {
     edtDeviceName->clear();
+    TConnection& conn = *dbModule->adoConn;
+    if (!conn.IsSetUp()) return;
     try {
-        const QString key = delk::LinkedEndpoint(this).key;
-        bool found = false;
-        const QString name = FindDeviceNameByEndpoint(key, &found);
-        edtDeviceName->setText(found ? name : pnModelName->text());
-    } catch (...) {
+        const std::optional<QString> name = delk::repo::FindDeviceNameByEndpoint(conn, delk::LinkedEndpoint(this).key);
+        edtDeviceName->setText(name ? *name : pnModelName->text());
+    } catch (const std::exception& e) {
+        ShowErrorDisplay(e);
     }
 }
 

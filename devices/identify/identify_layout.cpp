@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "app/setting_defaults.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 
 #include <QFrame>
@@ -27,7 +28,7 @@ QString WebLoginSetting(const QString& name, const char* factoryValue)
         TRegistry reg;
         if (reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")) && reg.ValueExists(name))
             return reg.ReadString(name);
-    } catch (...) {
+    } catch (const DelkError&) {
         // An unreadable settings file leaves the factory value.
     }
     return QString::fromLatin1(factoryValue);

@@ -5,6 +5,8 @@
 //
 // Request: every field at its offset, big-endian, the other bytes zero.
 // Reply:   the same layout; shown back in the same controls.
+#include "platform/colors.h"
+
 #include <QtGlobal>
 #include <initializer_list>
 #include <vector>
@@ -44,8 +46,8 @@ struct Field {
     qint8 comboOffset = 0;           // Combo: wire value = item index + comboOffset
     const char* format = nullptr;    // Decimal: display format such as "%04d"
     quint8 use = Both;
-    quint32 onColor = 0x008000;      // Lamp colours, blue-green-red
-    quint32 offColor = 0x0000FF;
+    quint32 onColor = ClGreen;       // Lamp colours, blue-green-red
+    quint32 offColor = ClRed;
     bool nonZero = false;            // Check: shown checked for any value but 0 (else only for 1)
     const char* other = nullptr;     // Radio: the pair's first button, chosen for any value but 1
 };

@@ -16,8 +16,6 @@
 namespace reader {
 
 namespace {
-constexpr quint32 SkyBlue = 0xF0CAA6;
-constexpr quint32 Yellow = 0x00FFFF;
 constexpr int AcknowledgePauseMs = 200;
 } // namespace
 
@@ -39,7 +37,7 @@ void ReaderPage::btnAutoReadClick()
             if (v.di) pnReadDI->setText(*v.di);
             if (v.type) pnReadType->setText(*v.type);
             if (v.highlight)
-                for (QLabel* p : {pnReadType, pnReadID}) SetGroundColor(p, BgrColor(Yellow));
+                for (QLabel* p : {pnReadType, pnReadID}) SetGroundColor(p, BgrColor(ClYellow));
             if (v.id) pnReadID->setText(*v.id);
             if (v.eventTime) btnAutoRead->setText(*v.eventTime);
             if (v.acknowledge) {
@@ -55,7 +53,7 @@ void ReaderPage::btnAutoReadClick()
         }
         ProcessMessages();
         LoopFrame::Sleep(delay);
-        for (QLabel* p : {pnReadID, pnReadType}) SetGroundColor(p, BgrColor(SkyBlue));
+        for (QLabel* p : {pnReadID, pnReadType}) SetGroundColor(p, BgrColor(ClSkyBlue));
     }
     frame.Finish(success);
 }

@@ -15,13 +15,12 @@ namespace reader {
 
 namespace {
 
-constexpr quint32 White = 0xFFFFFF, Red = 0x0000FF;
 
 // Reply of 0x1001 (8 bytes): the DI states as white (set) / red (clear) lamps.
-const Group kLoopDI{.command = delk::CmdDoState, .fields = LampRow("shDI", 0, White, Red)};
+const Group kLoopDI{.command = delk::CmdDoState, .fields = LampRow("shDI", 0, ClWhite, ClRed)};
 // Reply of 0x1005 (40 bytes): the same lamps and the six raw analogue inputs.
 const Group kLoopAI{.command = delk::CmdDoStateAi,
-                    .fields = Fields({LampRow("shDI", 0, White, Red),
+                    .fields = Fields({LampRow("shDI", 0, ClWhite, ClRed),
                                       {Only(Dec("edAI1", 8, 2), Shows), Only(Dec("edAI2", 10, 2), Shows),
                                        Only(Dec("edAI3", 12, 2), Shows), Only(Dec("edAI4", 14, 2), Shows),
                                        Only(Dec("edAI5", 16, 2), Shows), Only(Dec("edAI6", 18, 2), Shows)}})};

@@ -13,7 +13,6 @@
 namespace reader {
 
 namespace {
-constexpr quint32 SkyBlue = 0xF0CAA6, Yellow = 0x00FFFF;
 constexpr int PassDelayMs = 100;
 constexpr int ShownCardPauseMs = 500;
 } // namespace
@@ -31,7 +30,7 @@ void WiegandPage::btnWieCardClick()
             const WiegandPollView v = DecodeWiegandPoll(Reply());
             if (v.card) {
                 if (v.panel >= 0) {
-                    SetGroundColor(pnWieCard[v.panel], BgrColor(Yellow));
+                    SetGroundColor(pnWieCard[v.panel], BgrColor(ClYellow));
                     pnWieCard[v.panel]->setText(v.text);
                 }
                 ProcessMessages();
@@ -41,7 +40,7 @@ void WiegandPage::btnWieCardClick()
         }
         ProcessMessages();
         LoopFrame::Sleep(PassDelayMs);
-        for (QLabel* p : pnWieCard) SetGroundColor(p, BgrColor(SkyBlue));
+        for (QLabel* p : pnWieCard) SetGroundColor(p, BgrColor(ClSkyBlue));
     }
     frame.Finish(success);
 }

@@ -15,16 +15,18 @@ class ApduPage : public SettingsPage {
 public:
     explicit ApduPage(TfrmModule* window);
 
-    QTabWidget* pcAPUD1;
-    QWidget *tsAPDU1, *tsDesfire;
-    QLineEdit *edISO14443A_UID, *edDesfireSelect;
-    QPushButton *btnISO14443A_UID, *btnReaderDesfireSelect;
-    QLineEdit *edRATS_SEND, *edRATS_DATA, *edPPS_SEND, *edPPS_DATA, *edAPDU_Cmd1_SEND, *edAPDU_Cmd1,
-        *edAPDU_Cmd2_SEND, *edAPDU_Cmd2, *edAPDU_Cmd3_SEND, *edAPDU_Cmd3, *edAPDUSend, *edAPDURecv;
-    QLineEdit *edReaderDesfireCmd1, *edReaderDesfireRes1, *edReaderDesfireCmd2, *edReaderDesfireRes2,
-        *edReaderDesfireCmd3, *edReaderDesfireRes3;
-    QPushButton *btnSendRATS, *btnSendPPS, *btnAPDU_Cmd1, *btnAPDU_Cmd2, *btnAPDU_Cmd3, *btnSendAPDU,
-        *btnReaderDesfireCmd1, *btnReaderDesfireCmd2, *btnReaderDesfireCmd3;
+    QTabWidget* pcAPUD1 = nullptr;
+    QWidget *tsAPDU1 = nullptr, *tsDesfire = nullptr;
+    QLineEdit *edISO14443A_UID = nullptr, *edDesfireSelect = nullptr;
+    QPushButton *btnISO14443A_UID = nullptr, *btnReaderDesfireSelect = nullptr;
+    QLineEdit *edRATS_SEND = nullptr, *edRATS_DATA = nullptr, *edPPS_SEND = nullptr, *edPPS_DATA = nullptr,
+        *edAPDU_Cmd1_SEND = nullptr, *edAPDU_Cmd1 = nullptr, *edAPDU_Cmd2_SEND = nullptr, *edAPDU_Cmd2 = nullptr,
+        *edAPDU_Cmd3_SEND = nullptr, *edAPDU_Cmd3 = nullptr, *edAPDUSend = nullptr, *edAPDURecv = nullptr;
+    QLineEdit *edReaderDesfireCmd1 = nullptr, *edReaderDesfireRes1 = nullptr, *edReaderDesfireCmd2 = nullptr,
+        *edReaderDesfireRes2 = nullptr, *edReaderDesfireCmd3 = nullptr, *edReaderDesfireRes3 = nullptr;
+    QPushButton *btnSendRATS = nullptr, *btnSendPPS = nullptr, *btnAPDU_Cmd1 = nullptr, *btnAPDU_Cmd2 = nullptr,
+        *btnAPDU_Cmd3 = nullptr, *btnSendAPDU = nullptr, *btnReaderDesfireCmd1 = nullptr,
+        *btnReaderDesfireCmd2 = nullptr, *btnReaderDesfireCmd3 = nullptr;
 
     void btnISO14443A_UIDClick();
     void btnReaderDesfireSelectClick();

@@ -17,25 +17,27 @@ class CommPage : public SettingsPage {
 public:
     explicit CommPage(TfrmModule* window);
 
-    QGroupBox* gbComm;
-    QComboBox *cmbSetBaud, *cmbSetParity, *cmbSetData, *cmbSetStop;
-    QPushButton *btnSetBaudrate, *btnGetBaudrate, *btnComm19200, *btnComm115200;
-    QLineEdit *edCommTimeout, *edCommTxDelay, *edCommRxDelay, *edCommEof1, *edCommEof2;
-    QPushButton *btnSetCommDelay, *btnGetCommDelay;
+    QGroupBox* gbComm = nullptr;
+    QComboBox *cmbSetBaud = nullptr, *cmbSetParity = nullptr, *cmbSetData = nullptr, *cmbSetStop = nullptr;
+    QPushButton *btnSetBaudrate = nullptr, *btnGetBaudrate = nullptr, *btnComm19200 = nullptr, *btnComm115200 = nullptr;
+    QLineEdit *edCommTimeout = nullptr, *edCommTxDelay = nullptr, *edCommRxDelay = nullptr, *edCommEof1 = nullptr,
+        *edCommEof2 = nullptr;
+    QPushButton *btnSetCommDelay = nullptr, *btnGetCommDelay = nullptr;
 
-    QTabWidget* pnCommDevice;
-    QWidget *tsAutoMode, *tsEngineerMode, *tsScanDevice;
-    QCheckBox *chkAutoEN, *chkAutoID, *chkAutoSN, *chkAutoPIN, *chkAutoASC, *chkAutoDI, *chkAutoTIME, *chkAutoEXIT,
-        *chkAutoCLR, *chkAutoBCC, *chkAutoCRC;
-    QComboBox* cmbAutoEncrypt;
-    QLineEdit *edAutoModeDelay, *edAutoHeartbeat;
-    QPushButton *btnAutoMode, *btnGetAutoMode, *btnAutoG2, *btnAutoG1;
-    QComboBox* cmbEngineerMode;
-    QLineEdit* edEngineerModeDelay;
-    QPushButton *btnEngineerMode, *btnEngineerModeStop;
-    QComboBox* cmbScan;
-    QLineEdit *edScanMask, *edScanDevice;
-    QPushButton* btnScanDevice;
+    QTabWidget* pnCommDevice = nullptr;
+    QWidget *tsAutoMode = nullptr, *tsEngineerMode = nullptr, *tsScanDevice = nullptr;
+    QCheckBox *chkAutoEN = nullptr, *chkAutoID = nullptr, *chkAutoSN = nullptr, *chkAutoPIN = nullptr,
+        *chkAutoASC = nullptr, *chkAutoDI = nullptr, *chkAutoTIME = nullptr, *chkAutoEXIT = nullptr,
+        *chkAutoCLR = nullptr, *chkAutoBCC = nullptr, *chkAutoCRC = nullptr;
+    QComboBox* cmbAutoEncrypt = nullptr;
+    QLineEdit *edAutoModeDelay = nullptr, *edAutoHeartbeat = nullptr;
+    QPushButton *btnAutoMode = nullptr, *btnGetAutoMode = nullptr, *btnAutoG2 = nullptr, *btnAutoG1 = nullptr;
+    QComboBox* cmbEngineerMode = nullptr;
+    QLineEdit* edEngineerModeDelay = nullptr;
+    QPushButton *btnEngineerMode = nullptr, *btnEngineerModeStop = nullptr;
+    QComboBox* cmbScan = nullptr;
+    QLineEdit *edScanMask = nullptr, *edScanDevice = nullptr;
+    QPushButton* btnScanDevice = nullptr;
 
     void btnSetBaudrateClick();
     void btnGetBaudrateClick();

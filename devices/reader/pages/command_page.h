@@ -13,9 +13,9 @@ class CommandPage : public SettingsPage {
 public:
     explicit CommandPage(TfrmModule* window);
 
-    QLineEdit *edCommand, *edData, *edRecvData;
-    QCheckBox* chkData;
-    QPushButton* btnCommand;
+    QLineEdit *edCommand = nullptr, *edData = nullptr, *edRecvData = nullptr;
+    QCheckBox* chkData = nullptr;
+    QPushButton* btnCommand = nullptr;
 
     void btnCommandClick();
 };

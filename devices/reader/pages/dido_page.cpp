@@ -15,7 +15,6 @@ namespace reader {
 
 namespace {
 
-constexpr quint32 Green = 0x008000, Red = 0x0000FF;
 
 const Group kNoNc{.command = delk::CmdDiDoNoNc,
                   .fields = Fields({{Combo("cmbDIMode", 0, 1, 0, 1, 1), Combo("cmbDOMode", 1, 1, 0, 1, 0)},
@@ -23,7 +22,7 @@ const Group kNoNc{.command = delk::CmdDiDoNoNc,
 
 // Set DO: the DO mask out; back the DI states as green / red lamps and the DO states.
 const Group kSetDO{.command = delk::CmdDoState,
-                   .fields = Fields({CheckRow("chkDO", 2), LampRow("shDI", 0, Green, Red)})};
+                   .fields = Fields({CheckRow("chkDO", 2), LampRow("shDI", 0, ClGreen, ClRed)})};
 
 void ToggleRow(const std::array<QCheckBox*, 16>& row)
 {
@@ -76,7 +75,7 @@ DidoPage::DidoPage(TfrmModule* window) : SettingsPage(window, "tsDIDO", QStringL
     for (int n = 1; n <= 16; ++n) {
         const QByteArray name = QByteArray("shDI") + QByteArray::number(n);
         shDI[n - 1] = Make<TShape>(gbGetDI, name.constData(), 8 + (n - 1) * 56, 20, 16, 16);
-        shDI[n - 1]->SetBrushColor(BgrColor(0xFFFFFF));
+        shDI[n - 1]->SetBrushColor(BgrColor(ClWhite));
         MakeLabel(gbGetDI, (QByteArray("lblDI") + QByteArray::number(n)).constData(),
                   QStringLiteral("DI%1").arg(n), 26 + (n - 1) * 56, 18, 34);
     }

@@ -19,18 +19,19 @@ class DidoPage : public SettingsPage {
 public:
     explicit DidoPage(TfrmModule* window);
 
-    QGroupBox* gbDIDONoNc;
-    QComboBox *cmbDIMode, *cmbDOMode;
+    QGroupBox* gbDIDONoNc = nullptr;
+    QComboBox *cmbDIMode = nullptr, *cmbDOMode = nullptr;
     std::array<QCheckBox*, 16> chkDI{}, chkDON{}, chkLINK{};   // box n at index n - 1
-    QPushButton *btnSetDIDONoNc, *btnGetDIDONoNc, *btnDINONC, *btnDONONC, *btnDIDOLINK;
+    QPushButton *btnSetDIDONoNc = nullptr, *btnGetDIDONoNc = nullptr, *btnDINONC = nullptr, *btnDONONC = nullptr,
+        *btnDIDOLINK = nullptr;
 
-    QGroupBox *gbDIDOTest, *gbGetDI, *gbSetDO;
+    QGroupBox *gbDIDOTest = nullptr, *gbGetDI = nullptr, *gbSetDO = nullptr;
     std::array<TShape*, 16> shDI{};
     std::array<QCheckBox*, 16> chkDO{};
-    QPushButton *btnSetDO, *btnAutoDIDO;
-    QLineEdit* edAutoDelay;
+    QPushButton *btnSetDO = nullptr, *btnAutoDIDO = nullptr;
+    QLineEdit* edAutoDelay = nullptr;
 
-    QGroupBox* gbAITest;
+    QGroupBox* gbAITest = nullptr;
     std::array<QLineEdit*, 6> edAI{}, edAV{};
 
     void btnSetDIDONoNcClick();

@@ -19,33 +19,36 @@ public:
     explicit DisplayPage(TfrmModule* window);
 
     // "Parameter Setting"
-    QGroupBox* gbParameter;
-    QComboBox *cmbLanguage, *cmbEncode, *cmbHour;
-    QLineEdit* edShowDelay;
-    QPushButton *btnSetLanguage, *btnGetLanguage, *btnSetEncode, *btnGetEncode, *btnSetHour, *btnGetHour,
-        *btnShowDelay, *btnGetShowDelay;
+    QGroupBox* gbParameter = nullptr;
+    QComboBox *cmbLanguage = nullptr, *cmbEncode = nullptr, *cmbHour = nullptr;
+    QLineEdit* edShowDelay = nullptr;
+    QPushButton *btnSetLanguage = nullptr, *btnGetLanguage = nullptr, *btnSetEncode = nullptr, *btnGetEncode = nullptr,
+        *btnSetHour = nullptr, *btnGetHour = nullptr, *btnShowDelay = nullptr, *btnGetShowDelay = nullptr;
 
     // "Title && Message" and its sheets
-    QGroupBox* gbTitleMessage;
-    QTabWidget* pcDisplay;
-    QWidget *tsDisplayTitle, *tsDisplayMessage, *tsDisplayAction, *tsDisplayMode, *tsDisplayVolume;
-    QComboBox* cmbTitleMode;
-    QLineEdit *edTitle, *edTitle2, *edTitle3, *edRealTitle;
-    QCheckBox *chkRealBeep, *chkRealLed;
-    QPushButton *btnSetTitleMode, *btnGetTitleMode, *btnSetTitle, *btnGetTitle, *btnSetTitle2, *btnGetTitle2,
-        *btnSetTitle3, *btnGetTitle3, *btnClrTitle3, *btnSetRealTitle;
-    QLineEdit* edShowMessage;
-    QCheckBox *chkMsgBeeper, *chkMsgGreen, *chkMsgRed;
-    QPushButton *btnShowMessage, *btnOffMessage;
-    QComboBox* cmbDisplayAction;
-    QLineEdit *edDisplayHolder, *edDisplayUID, *edDisplayName;
-    QPushButton *btnDisplayName, *btnDisplayHolder, *btnDisplayUID, *btnApbReset;
-    QComboBox *cmbDateType, *cmbShowUid;
-    QCheckBox *chkStatusShow, *chkShowTagvo;
-    QPushButton *btnSetDateType, *btnGetDateType, *btnSetShowStatus, *btnGetShowStatus, *btnSetShowUid,
-        *btnGetShowUid;
-    QComboBox *cmbSound, *cmbAlarm;
-    QPushButton *btnSetVolume, *btnGetVolume;
+    QGroupBox* gbTitleMessage = nullptr;
+    QTabWidget* pcDisplay = nullptr;
+    QWidget *tsDisplayTitle = nullptr, *tsDisplayMessage = nullptr, *tsDisplayAction = nullptr,
+        *tsDisplayMode = nullptr, *tsDisplayVolume = nullptr;
+    QComboBox* cmbTitleMode = nullptr;
+    QLineEdit *edTitle = nullptr, *edTitle2 = nullptr, *edTitle3 = nullptr, *edRealTitle = nullptr;
+    QCheckBox *chkRealBeep = nullptr, *chkRealLed = nullptr;
+    QPushButton *btnSetTitleMode = nullptr, *btnGetTitleMode = nullptr, *btnSetTitle = nullptr, *btnGetTitle = nullptr,
+        *btnSetTitle2 = nullptr, *btnGetTitle2 = nullptr, *btnSetTitle3 = nullptr, *btnGetTitle3 = nullptr,
+        *btnClrTitle3 = nullptr, *btnSetRealTitle = nullptr;
+    QLineEdit* edShowMessage = nullptr;
+    QCheckBox *chkMsgBeeper = nullptr, *chkMsgGreen = nullptr, *chkMsgRed = nullptr;
+    QPushButton *btnShowMessage = nullptr, *btnOffMessage = nullptr;
+    QComboBox* cmbDisplayAction = nullptr;
+    QLineEdit *edDisplayHolder = nullptr, *edDisplayUID = nullptr, *edDisplayName = nullptr;
+    QPushButton *btnDisplayName = nullptr, *btnDisplayHolder = nullptr, *btnDisplayUID = nullptr,
+        *btnApbReset = nullptr;
+    QComboBox *cmbDateType = nullptr, *cmbShowUid = nullptr;
+    QCheckBox *chkStatusShow = nullptr, *chkShowTagvo = nullptr;
+    QPushButton *btnSetDateType = nullptr, *btnGetDateType = nullptr, *btnSetShowStatus = nullptr,
+        *btnGetShowStatus = nullptr, *btnSetShowUid = nullptr, *btnGetShowUid = nullptr;
+    QComboBox *cmbSound = nullptr, *cmbAlarm = nullptr;
+    QPushButton *btnSetVolume = nullptr, *btnGetVolume = nullptr;
 
     // Display parameters.
     void btnSetLanguageClick();

@@ -14,10 +14,10 @@ class Iso15693Page : public SettingsPage {
 public:
     explicit Iso15693Page(TfrmModule* window);
 
-    QScrollBar *sb15693Block, *sb15693Number;
-    QLabel *pn15693Block, *pn15693Number;
-    QLineEdit *ed15693Write, *ed15693Read, *ed15693UID;
-    QPushButton *btn15693Read, *btn15693Write;
+    QScrollBar *sb15693Block = nullptr, *sb15693Number = nullptr;
+    QLabel *pn15693Block = nullptr, *pn15693Number = nullptr;
+    QLineEdit *ed15693Write = nullptr, *ed15693Read = nullptr, *ed15693UID = nullptr;
+    QPushButton *btn15693Read = nullptr, *btn15693Write = nullptr;
 
     void btn15693ReadClick();
     void btn15693WriteClick();

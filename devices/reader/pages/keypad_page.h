@@ -14,15 +14,16 @@ class KeypadPage : public SettingsPage {
 public:
     explicit KeypadPage(TfrmModule* window);
 
-    QGroupBox* gbKeypad;
-    QLineEdit *edKeyNumber, *edStatusNumber, *edStatusDelay, *edTouchLevel, *edBackDelay;
-    QComboBox* cmbKeyMode;
-    QPushButton *btnSetKeypad, *btnGetKeypad;
+    QGroupBox* gbKeypad = nullptr;
+    QLineEdit *edKeyNumber = nullptr, *edStatusNumber = nullptr, *edStatusDelay = nullptr, *edTouchLevel = nullptr,
+        *edBackDelay = nullptr;
+    QComboBox* cmbKeyMode = nullptr;
+    QPushButton *btnSetKeypad = nullptr, *btnGetKeypad = nullptr;
 
-    QGroupBox* gbPINErr;
-    QLineEdit *edPinErrorTime, *edPinErrorDelay;
-    QCheckBox* chkPinErrorAlarm;
-    QPushButton *btnSetPinError, *btnGetPinError;
+    QGroupBox* gbPINErr = nullptr;
+    QLineEdit *edPinErrorTime = nullptr, *edPinErrorDelay = nullptr;
+    QCheckBox* chkPinErrorAlarm = nullptr;
+    QPushButton *btnSetPinError = nullptr, *btnGetPinError = nullptr;
 
     void btnSetKeypadClick();
     void btnGetKeypadClick();

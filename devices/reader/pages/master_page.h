@@ -14,9 +14,10 @@ class MasterPage : public SettingsPage {
 public:
     explicit MasterPage(TfrmModule* window);
 
-    QGroupBox* gbMaster;
-    QLineEdit *edMasterNo, *edMasterPIN, *edMasterUID;
-    QPushButton *btnSetMasterPIN, *btnGetMasterPIN, *btnSetMasterUID, *btnGetMasterUID;
+    QGroupBox* gbMaster = nullptr;
+    QLineEdit *edMasterNo = nullptr, *edMasterPIN = nullptr, *edMasterUID = nullptr;
+    QPushButton *btnSetMasterPIN = nullptr, *btnGetMasterPIN = nullptr, *btnSetMasterUID = nullptr,
+        *btnGetMasterUID = nullptr;
 
     void btnSetMasterPINClick();
     // The device gives no master PIN back: the button does nothing.

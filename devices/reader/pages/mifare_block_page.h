@@ -33,13 +33,14 @@ class MifareBlockPage : public SettingsPage {
 public:
     explicit MifareBlockPage(TfrmModule* window);
 
-    QRadioButton *rbRunReadKeyA, *rbRunReadKeyB;
-    QLineEdit *edRunReadKey, *edRunTimeout, *edRunDelay, *edRunReadMessageT1;
-    QCheckBox *chkRunReadEEPROM, *chkMsgBeeper2, *chkMsgGreen2, *chkMsgRed2, *chkRunTitleChange;
-    QScrollBar *sbRunReadSector, *sbRunReadBlock;
-    QLabel *pnRunReadSector, *pnRunReadBlock, *pnRunReadID, *pnRunReadData;
-    QPlainTextEdit *moRunReadLog, *moRunTimeoutLog;
-    QPushButton *btnRunReadBlock, *btnRunReadClear;
+    QRadioButton *rbRunReadKeyA = nullptr, *rbRunReadKeyB = nullptr;
+    QLineEdit *edRunReadKey = nullptr, *edRunTimeout = nullptr, *edRunDelay = nullptr, *edRunReadMessageT1 = nullptr;
+    QCheckBox *chkRunReadEEPROM = nullptr, *chkMsgBeeper2 = nullptr, *chkMsgGreen2 = nullptr, *chkMsgRed2 = nullptr,
+        *chkRunTitleChange = nullptr;
+    QScrollBar *sbRunReadSector = nullptr, *sbRunReadBlock = nullptr;
+    QLabel *pnRunReadSector = nullptr, *pnRunReadBlock = nullptr, *pnRunReadID = nullptr, *pnRunReadData = nullptr;
+    QPlainTextEdit *moRunReadLog = nullptr, *moRunTimeoutLog = nullptr;
+    QPushButton *btnRunReadBlock = nullptr, *btnRunReadClear = nullptr;
 
     // The loop (devices/reader/loops/mifare_block_loop.cpp).
     void btnRunReadBlockClick();

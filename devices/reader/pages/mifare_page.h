@@ -19,28 +19,28 @@ class MifarePage : public SettingsPage {
 public:
     explicit MifarePage(TfrmModule* window);
 
-    QGroupBox* gbM1IDSector;
-    QRadioButton *rbM1IDKeyA, *rbM1IDKeyB;
-    QScrollBar *sbM1IDSector, *sbM1IDBlock, *sbM1IDStart, *sbM1IDByte;
-    QLabel *pnM1IDSector, *pnM1IDBlock, *pnM1IDStart, *pnM1IDByte;
-    QCheckBox* sbM1IDReverse;
-    QComboBox* cmbM1IDKeyErr;
-    QPushButton *btnM1IDSector, *btnGetM1IDSector;
+    QGroupBox* gbM1IDSector = nullptr;
+    QRadioButton *rbM1IDKeyA = nullptr, *rbM1IDKeyB = nullptr;
+    QScrollBar *sbM1IDSector = nullptr, *sbM1IDBlock = nullptr, *sbM1IDStart = nullptr, *sbM1IDByte = nullptr;
+    QLabel *pnM1IDSector = nullptr, *pnM1IDBlock = nullptr, *pnM1IDStart = nullptr, *pnM1IDByte = nullptr;
+    QCheckBox* sbM1IDReverse = nullptr;
+    QComboBox* cmbM1IDKeyErr = nullptr;
+    QPushButton *btnM1IDSector = nullptr, *btnGetM1IDSector = nullptr;
 
-    QGroupBox* gbM1E2;
-    QLineEdit* edM1Key;
-    QRadioButton *rbM1KeyA, *rbM1KeyB;
-    QScrollBar* sbM1E2Sector;
-    QLabel* pnM1E2Sector;
-    QPushButton* btnM1Key;
+    QGroupBox* gbM1E2 = nullptr;
+    QLineEdit* edM1Key = nullptr;
+    QRadioButton *rbM1KeyA = nullptr, *rbM1KeyB = nullptr;
+    QScrollBar* sbM1E2Sector = nullptr;
+    QLabel* pnM1E2Sector = nullptr;
+    QPushButton* btnM1Key = nullptr;
 
-    QGroupBox* gbM1RW;
-    QRadioButton *rbM1RWKeyA, *rbM1RWKeyB;
-    QLineEdit *edM1RWKey, *edM1Write, *edM1Read;
-    QCheckBox* chkEEPROM;
-    QScrollBar *sbM1Sector, *sbM1Block;
-    QLabel *pnM1Sector, *pnM1Block;
-    QPushButton *btnM1Read, *btnM1Write;
+    QGroupBox* gbM1RW = nullptr;
+    QRadioButton *rbM1RWKeyA = nullptr, *rbM1RWKeyB = nullptr;
+    QLineEdit *edM1RWKey = nullptr, *edM1Write = nullptr, *edM1Read = nullptr;
+    QCheckBox* chkEEPROM = nullptr;
+    QScrollBar *sbM1Sector = nullptr, *sbM1Block = nullptr;
+    QLabel *pnM1Sector = nullptr, *pnM1Block = nullptr;
+    QPushButton *btnM1Read = nullptr, *btnM1Write = nullptr;
 
     void btnM1IDSectorClick();
     void btnGetM1IDSectorClick();

@@ -142,7 +142,7 @@ ReaderPage::ReaderPage(TfrmModule* window) : SettingsPage(window, "tsReader", QS
     pnReadType = MakeTextPanel(gbReaderTest, "pnReadType", 150, 54, 60, 24);
     MakeLabel(gbReaderTest, "lblReadID", QStringLiteral("ID:"), 220, 58, 25);
     pnReadID = MakeTextPanel(gbReaderTest, "pnReadID", 245, 54, 205, 24);
-    for (QLabel* p : {pnReadDI, pnReadType, pnReadID}) SetGroundColor(p, BgrColor(0xF0CAA6));
+    for (QLabel* p : {pnReadDI, pnReadType, pnReadID}) SetGroundColor(p, BgrColor(ClSkyBlue));
     cmbMessage = MakeList(gbReaderTest, "cmbMessage",
                           {"None", "Message Ok", "Message Error", "Message Warning", "Message Scan", "Ok", "Error",
                            "Reader Sleep", "Reader Run"},

@@ -18,34 +18,34 @@ class ReaderPage : public SettingsPage {
 public:
     explicit ReaderPage(TfrmModule* window);
 
-    QGroupBox* gbInterface;
-    QComboBox *cmbInterface, *cmbWieBits, *cmbRS485Bits;
-    QCheckBox* chkRUID;
-    QPushButton *btnSetInterface, *btnGetInterface;
+    QGroupBox* gbInterface = nullptr;
+    QComboBox *cmbInterface = nullptr, *cmbWieBits = nullptr, *cmbRS485Bits = nullptr;
+    QCheckBox* chkRUID = nullptr;
+    QPushButton *btnSetInterface = nullptr, *btnGetInterface = nullptr;
 
-    QTabWidget* pnReaderCard;
-    QWidget *tsCardEM, *tsCardM1, *tsCardMIC, *tsCardTagvo;
-    QComboBox* cmbCardMode;
-    QCheckBox *chkM1UID, *chkM1Block, *chkM1Type7Byte;
-    QCheckBox *chkCardTypeA, *chkCardTypeABlock, *chkCardType7Byte, *chkCardType15693, *chkCardTypeB,
-        *chkCardTypeBG;
-    QWidget* pnCardType;
-    QLineEdit* edSameCard;
-    QCheckBox *chkGreenMode, *chkResetMode;
-    QPushButton *btnSetCardMode, *btnGetCardMode;
+    QTabWidget* pnReaderCard = nullptr;
+    QWidget *tsCardEM = nullptr, *tsCardM1 = nullptr, *tsCardMIC = nullptr, *tsCardTagvo = nullptr;
+    QComboBox* cmbCardMode = nullptr;
+    QCheckBox *chkM1UID = nullptr, *chkM1Block = nullptr, *chkM1Type7Byte = nullptr;
+    QCheckBox *chkCardTypeA = nullptr, *chkCardTypeABlock = nullptr, *chkCardType7Byte = nullptr,
+        *chkCardType15693 = nullptr, *chkCardTypeB = nullptr, *chkCardTypeBG = nullptr;
+    QWidget* pnCardType = nullptr;
+    QLineEdit* edSameCard = nullptr;
+    QCheckBox *chkGreenMode = nullptr, *chkResetMode = nullptr;
+    QPushButton *btnSetCardMode = nullptr, *btnGetCardMode = nullptr;
 
-    QGroupBox* gbMessageMode;
-    QComboBox* cmbMessageLed;
-    QCheckBox* chkActiveLed;
-    QLineEdit *edMessageLedDelay, *edMessageBeepDelay;
-    QPushButton *btnSetMessageMode, *btnGetMessageMode;
+    QGroupBox* gbMessageMode = nullptr;
+    QComboBox* cmbMessageLed = nullptr;
+    QCheckBox* chkActiveLed = nullptr;
+    QLineEdit *edMessageLedDelay = nullptr, *edMessageBeepDelay = nullptr;
+    QPushButton *btnSetMessageMode = nullptr, *btnGetMessageMode = nullptr;
 
-    QGroupBox* gbReaderTest;
-    QPushButton* btnAutoRead;
-    QLineEdit* edReadDelay;
-    QLabel *pnReadDI, *pnReadType, *pnReadID;
-    QComboBox* cmbMessage;
-    QPushButton* btnTestMessage;
+    QGroupBox* gbReaderTest = nullptr;
+    QPushButton* btnAutoRead = nullptr;
+    QLineEdit* edReadDelay = nullptr;
+    QLabel *pnReadDI = nullptr, *pnReadType = nullptr, *pnReadID = nullptr;
+    QComboBox* cmbMessage = nullptr;
+    QPushButton* btnTestMessage = nullptr;
 
     void btnSetInterfaceClick();
     void btnGetInterfaceClick();

@@ -14,14 +14,14 @@ class SecurityPage : public SettingsPage {
 public:
     explicit SecurityPage(TfrmModule* window);
 
-    QLineEdit *edSetPIN, *edGetPIN;
-    QPushButton *btnSetPIN, *btnGetPIN;
-    QRadioButton *rbEncNone, *rbEncVRS, *rbEncAES;
-    QPushButton* btnEncType;
-    QTabWidget* pcEncrypt;
-    QWidget *tsVRS, *tsAES;
-    QLineEdit *edAESKey, *edVRSKey, *edVRSPub;
-    QPushButton *btnSetAES, *btnClearAES, *btnSetVRS, *btnClearVRS;
+    QLineEdit *edSetPIN = nullptr, *edGetPIN = nullptr;
+    QPushButton *btnSetPIN = nullptr, *btnGetPIN = nullptr;
+    QRadioButton *rbEncNone = nullptr, *rbEncVRS = nullptr, *rbEncAES = nullptr;
+    QPushButton* btnEncType = nullptr;
+    QTabWidget* pcEncrypt = nullptr;
+    QWidget *tsVRS = nullptr, *tsAES = nullptr;
+    QLineEdit *edAESKey = nullptr, *edVRSKey = nullptr, *edVRSPub = nullptr;
+    QPushButton *btnSetAES = nullptr, *btnClearAES = nullptr, *btnSetVRS = nullptr, *btnClearVRS = nullptr;
 
     void btnSetPINClick();
     void btnGetPINClick();

@@ -20,25 +20,27 @@ public:
     explicit UhfPage(TfrmModule* window);
 
     // "Set ID block/byte"
-    QGroupBox* gbUHF_Auto;
-    QComboBox *cmbUHF_Auto, *cmbUHF_Message;
-    QScrollBar *sbUHF_AutoAddr, *sbUHF_AutoLength, *sbUHF_AutoStart, *sbUHF_AutoByte, *sbUHF_AutoSame;
-    QLabel *pnUHF_AutoAddr, *pnUHF_AutoLength, *pnUHF_AutoStart, *pnUHF_AutoByte, *pnUHF_AutoSame;
-    QCheckBox *chkUHF_Reverse, *chkUHF_IdCheck;
-    QPushButton *btnUHF_SetAutoBlock, *btnUHF_GetAutoBlock;
+    QGroupBox* gbUHF_Auto = nullptr;
+    QComboBox *cmbUHF_Auto = nullptr, *cmbUHF_Message = nullptr;
+    QScrollBar *sbUHF_AutoAddr = nullptr, *sbUHF_AutoLength = nullptr, *sbUHF_AutoStart = nullptr,
+        *sbUHF_AutoByte = nullptr, *sbUHF_AutoSame = nullptr;
+    QLabel *pnUHF_AutoAddr = nullptr, *pnUHF_AutoLength = nullptr, *pnUHF_AutoStart = nullptr,
+        *pnUHF_AutoByte = nullptr, *pnUHF_AutoSame = nullptr;
+    QCheckBox *chkUHF_Reverse = nullptr, *chkUHF_IdCheck = nullptr;
+    QPushButton *btnUHF_SetAutoBlock = nullptr, *btnUHF_GetAutoBlock = nullptr;
 
     // Tag memory
-    QGroupBox* gbUHF_Block;
-    QRadioButton *rbUHF_Epc, *rbUHF_Tid, *rbUHF_User;
-    QScrollBar *sbUHF_WriteAddr, *sbUHF_WriteLength;
-    QLabel *pnUHF_WriteAddr, *pnUHF_WriteLength;
-    QLineEdit *edUHF_ReadData, *edUHF_WriteData;
-    QPushButton *btnUHF_ReadBlock, *btnUHF_WriteBlock;
+    QGroupBox* gbUHF_Block = nullptr;
+    QRadioButton *rbUHF_Epc = nullptr, *rbUHF_Tid = nullptr, *rbUHF_User = nullptr;
+    QScrollBar *sbUHF_WriteAddr = nullptr, *sbUHF_WriteLength = nullptr;
+    QLabel *pnUHF_WriteAddr = nullptr, *pnUHF_WriteLength = nullptr;
+    QLineEdit *edUHF_ReadData = nullptr, *edUHF_WriteData = nullptr;
+    QPushButton *btnUHF_ReadBlock = nullptr, *btnUHF_WriteBlock = nullptr;
 
     // Module settings
-    QGroupBox* gbUHF_Module;
-    QComboBox *cmbPower, *cmbFrequency;
-    QPushButton *btnSetPower, *btnGetPower, *btnSetFrequency, *btnGetFrequency;
+    QGroupBox* gbUHF_Module = nullptr;
+    QComboBox *cmbPower = nullptr, *cmbFrequency = nullptr;
+    QPushButton *btnSetPower = nullptr, *btnGetPower = nullptr, *btnSetFrequency = nullptr, *btnGetFrequency = nullptr;
 
     void btnUHF_SetAutoBlockClick();
     void btnUHF_GetAutoBlockClick();

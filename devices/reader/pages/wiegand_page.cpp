@@ -66,7 +66,7 @@ WiegandPage::WiegandPage(TfrmModule* window) : SettingsPage(window, "tsWiegand",
         MakeLabel(gbWieCard, (QByteArray("lblWieCard") + n).constData(), QStringLiteral("CH%1:").arg(i + 1),
                   120 + i * 195, 24, 35);
         pnWieCard[i] = MakeTextPanel(gbWieCard, (QByteArray("pnWieCard") + n).constData(), 155 + i * 195, 20, 155, 24);
-        SetGroundColor(pnWieCard[i], BgrColor(0xF0CAA6));
+        SetGroundColor(pnWieCard[i], BgrColor(ClSkyBlue));
     }
 
     Window()->OnDeviceCommand(btnWieMode, [this] { btnWieModeClick(); });

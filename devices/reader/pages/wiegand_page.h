@@ -18,18 +18,18 @@ class WiegandPage : public SettingsPage {
 public:
     explicit WiegandPage(TfrmModule* window);
 
-    QGroupBox* gbWieID;
+    QGroupBox* gbWieID = nullptr;
     std::array<QLineEdit*, 4> edWieId{};
     std::array<QLabel*, 4> pnWieSn{};
-    QPushButton *btnWieID, *btnWieGetID;
+    QPushButton *btnWieID = nullptr, *btnWieGetID = nullptr;
 
-    QGroupBox* gbWieMode;
-    QComboBox *cmbWieIdMode, *cmbWieRS485Mode, *cmbWieRS485Bits, *cmbWie34;
-    QCheckBox* chkWieRUID;
-    QPushButton *btnWieMode, *btnWieGetMode;
+    QGroupBox* gbWieMode = nullptr;
+    QComboBox *cmbWieIdMode = nullptr, *cmbWieRS485Mode = nullptr, *cmbWieRS485Bits = nullptr, *cmbWie34 = nullptr;
+    QCheckBox* chkWieRUID = nullptr;
+    QPushButton *btnWieMode = nullptr, *btnWieGetMode = nullptr;
 
-    QGroupBox* gbWieCard;
-    QPushButton* btnWieCard;
+    QGroupBox* gbWieCard = nullptr;
+    QPushButton* btnWieCard = nullptr;
     std::array<QLabel*, 4> pnWieCard{};
 
     void btnWieModeClick();
