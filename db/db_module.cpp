@@ -68,25 +68,26 @@ void TDbModule::BuildQueries()
 void TDbModule::BuildSoftDbTab()
 {
     QWidget* tab = w_->tsSOFTDB;
-    lblSQLIP = Label(tab, "lblSQLIP", "SQL Server IP:", 6, 10, 96);
-    edSQLIP = Edit(tab, "edSQLIP", "", 80, 104, 8, 128);
-    lblSQLID = Label(tab, "lblSQLID", "Login ID:", 6, 38, 96);
-    edSQLID = Edit(tab, "edSQLID", "", 40, 104, 36, 128);
-    lblSQLPassword = Label(tab, "lblSQLPassword", "Password:", 6, 66, 96);
-    edSQLPassword = Edit(tab, "edSQLPassword", "", 40, 104, 64, 128);
+    lblSQLIP = MakeLabel(tab, "lblSQLIP", "SQL Server IP:", 6, 10, 96);
+    edSQLIP = MakeEdit(tab, "edSQLIP", "", 80, 104, 8, 128);
+    lblSQLID = MakeLabel(tab, "lblSQLID", "Login ID:", 6, 38, 96);
+    edSQLID = MakeEdit(tab, "edSQLID", "", 40, 104, 36, 128);
+    lblSQLPassword = MakeLabel(tab, "lblSQLPassword", "Password:", 6, 66, 96);
+    edSQLPassword = MakeEdit(tab, "edSQLPassword", "", 40, 104, 64, 128);
     edSQLPassword->setEchoMode(QLineEdit::Password);
-    lblSQLDatabase = Label(tab, "lblSQLDatabase", "SQL Database:", 6, 94, 96);
-    edSQLDatabase = Edit(tab, "edSQLDatabase", "", 40, 104, 92, 128);
-    chkDefaultDB = Check(tab, "chkDefaultDB", "Set as Default DB", 238, 8, 272, false);
-    chkWinSec = Check(tab, "chkWinSec", "Use Windows NT Integrated Security", 238, 34, 272, true);
-    btnTestMSSQL = Button(tab, "btnTestMSSQL", "Connection Test", 238, 64, 160);
-    btnSaveDBSetting = Button(tab, "btnSaveDBSetting", "Save DB Setting", 238, 98, 160);
+    lblSQLDatabase = MakeLabel(tab, "lblSQLDatabase", "SQL Database:", 6, 94, 96);
+    edSQLDatabase = MakeEdit(tab, "edSQLDatabase", "", 40, 104, 92, 128);
+    chkDefaultDB = MakeCheck(tab, "chkDefaultDB", QStringLiteral("Set as Default DB"), 238, 8, 272, 22);
+    chkWinSec = MakeCheck(tab, "chkWinSec", QStringLiteral("Use Windows NT Integrated Security"), 238, 34, 272, 22);
+    chkWinSec->setChecked(true);
+    btnTestMSSQL = MakeButton(tab, "btnTestMSSQL", "Connection Test", 238, 64, 160);
+    btnSaveDBSetting = MakeButton(tab, "btnSaveDBSetting", "Save DB Setting", 238, 98, 160);
     // Integrated login is on in the form: the login edits wait for a SQL login.
     edSQLID->setEnabled(false);
     edSQLPassword->setEnabled(false);
 
     // Which database is in use, under the clocks of the top panel.
-    labDB = Label(w_->grbSycDevice, "labDB", "", 10, 140, 280);
+    labDB = MakeLabel(w_->grbSycDevice, "labDB", "", 10, 140, 280);
 
     connect(chkWinSec, &QCheckBox::toggled, this, [this] { RunGuarded([this] { chkWinSecClick(); }); });
     // A new connection is brought up to date as at start before it is used.

@@ -1,7 +1,8 @@
 #pragma once
-// Shorthands for making the database panels' controls at a place, as the
-// shared helpers of app/form_helpers.h make them. Every control is made once,
-// by the panel that owns it.
+// The database panels' own control makers, beside the shared ones of
+// app/form_helpers.h (MakeButton, MakeLabel, MakeEdit, MakeCheck): grids,
+// editable lists, thin progress bars, hidden panels and the filter pair. Every
+// control is made once, by the panel that owns it.
 #include "app/form_helpers.h"
 
 #include <QCheckBox>
@@ -15,13 +16,8 @@
 
 namespace delk {
 
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top, int width,
-                    int height = 28);
-QLabel* Label(QWidget* parent, const char* name, const QString& caption, int left, int top, int width);
-QLineEdit* Edit(QWidget* parent, const char* name, const QString& text, int maxLength, int left, int top, int width);
 QTableView* Grid(QWidget* parent, const char* name, int left, int top, int width, int height);
 QComboBox* Combo(QWidget* parent, const char* name, int left, int top, int width, bool editable);
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption, int left, int top, int width, bool checked);
 // A thin progress bar running from 0 to 100, at 0.
 QProgressBar* Progress(QWidget* parent, const char* name, int left, int top, int width);
 // Makes frame a hidden, framed panel named name at its place under parent.

@@ -29,7 +29,7 @@ TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
     QWidget* g = this;
     shpGreen = Make<TShape>(g, "shpGreen", 8, 20, 20, 20);
     // The realtime countdown under the lamp: yellow on the hot-light blue.
-    labDO = Label(g, "labDO", "", 4, 41, 28);
+    labDO = MakeLabel(g, "labDO", "", 4, 41, 28);
     labDO->resize(28, 14);
     labDO->setAlignment(Qt::AlignCenter);
     SetGroundColor(labDO, QColor(0x00, 0x66, 0xCC));
@@ -37,28 +37,28 @@ TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
     countdown.setColor(QPalette::WindowText, Qt::yellow);
     labDO->setPalette(countdown);
     // Show and hide lie in one place; Show is on top until the first switch.
-    btnHideIO = Button(g, "btnHideIO", "Hide I/O View", 40, 18, 120, 26);
-    btnShowIO = Button(g, "btnShowIO", "Show I/O View", 40, 18, 120, 26);
+    btnHideIO = MakeButton(g, "btnHideIO", "Hide I/O View", 40, 18, 120, 26);
+    btnShowIO = MakeButton(g, "btnShowIO", "Show I/O View", 40, 18, 120, 26);
     btnShowIO->raise();
-    btnRealTimeOn = Button(g, "btnRealTimeOn", "Realtime On", 0, 0, 0, 0);
+    btnRealTimeOn = MakeButton(g, "btnRealTimeOn", "Realtime On", 0, 0, 0, 0);
     btnRealTimeOn->hide();
-    btnRealTimeOff = Button(g, "btnRealTimeOff", "Realtime Off", 0, 0, 0, 0);
+    btnRealTimeOff = MakeButton(g, "btnRealTimeOff", "Realtime Off", 0, 0, 0, 0);
     btnRealTimeOff->hide();
-    btnDownloadLog = Button(g, "btnDownloadLog", "Download Logs To DB", 170, 18, 160, 26);
+    btnDownloadLog = MakeButton(g, "btnDownloadLog", "Download Logs To DB", 170, 18, 160, 26);
     prgLog = Make<QProgressBar>(g, "prgLog", 340, 22, 200, 18);
     prgLog->setRange(0, 10000);
     prgLog->setTextVisible(false);
-    btnHide = Button(g, "btnHide", "x", 912, 18, 26, 26);
+    btnHide = MakeButton(g, "btnHide", "x", 912, 18, 26, 26);
 
     rabByIndex = MakeRadio(g, "rabByIndex", "By Index", 10, 56, 90, 22);
     rabByIndex->setChecked(true);
-    edLogGetIndexS = Edit(g, "edLogGetIndexS", "1", 8, 105, 54, 70);
-    edLogGetIndexE = Edit(g, "edLogGetIndexE", "100", 8, 180, 54, 70);
+    edLogGetIndexS = MakeEdit(g, "edLogGetIndexS", "1", 8, 105, 54, 70);
+    edLogGetIndexE = MakeEdit(g, "edLogGetIndexE", "100", 8, 180, 54, 70);
     rabByDate = MakeRadio(g, "rabByDate", "By Date", 10, 86, 90, 22);
     dtExportFrom = MakeDatePicker(g, "dtExportFrom", QDateTime(QDate(2018, 1, 1), QTime(0, 0)), 105, 84);
     dtExportTo = MakeDatePicker(g, "dtExportTo", QDateTime(QDate(2018, 6, 25), QTime(23, 59)), 220, 84);
-    brnSaveLog = Button(g, "brnSaveLog", "Export Logs(.csv)", 340, 84, 150, 26);
-    btnExportLog = Button(g, "btnExportLog", "Export Logs(.txt)", 495, 84, 150, 26);
+    brnSaveLog = MakeButton(g, "brnSaveLog", "Export Logs(.csv)", 340, 84, 150, 26);
+    btnExportLog = MakeButton(g, "btnExportLog", "Export Logs(.txt)", 495, 84, 150, 26);
     for (int m = 1; m <= 12; ++m) {
         const QByteArray name = "btn" + QByteArray::number(m);
         btnMonth[size_t(m - 1)] = MakeButton(g, name.constData(), QString::number(m), 650 + (m - 1) % 6 * 24,
@@ -73,7 +73,7 @@ TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
     for (QPushButton* b : {btnExportLog2, brnSaveLog1, SpeedButton7, SpeedButton4, SpeedButton5, btnGetLogTotal}) b->hide();
 
     // Registration of the linked device, beside its name in the COMMON group.
-    btnUpdateDoorName = Button(w->gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
+    btnUpdateDoorName = MakeButton(w->gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
     OnClick(btnUpdateDoorName, [this] { btnUpdateDoorNameClick(); });
 
     tmChkLogC = new QTimer(this);

@@ -19,17 +19,17 @@ TAutoAddPanel::TAutoAddPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlAutoAddCar
 {
     QWidget* p = this;
     dbgAutoAddCard = Grid(p, "dbgAutoAddCard", 5, 5, 560, 210);
-    btnAllCardData = Button(p, "btnAllCardData", "Show All Card Data", 575, 5, 170);
-    btnUnusedCard = Button(p, "btnUnusedCard", "Show Unused Card", 575, 37, 170);
-    btnUsedCard = Button(p, "btnUsedCard", "Show Used Card", 575, 69, 170);
-    btnAutoGetCard = Button(p, "btnAutoGetCard", "Auto Add Card", 575, 110, 170);
-    labCardRange = Label(p, "labCardRange", "Card Range", 755, 5, 170);
-    edtCS = Edit(p, "edtCS", "1", 8, 755, 28, 80);
-    edtCE = Edit(p, "edtCE", "100", 8, 845, 28, 80);
-    btnImportCard = Button(p, "btnImportCard", "Import Card ID", 755, 58, 170);
+    btnAllCardData = MakeButton(p, "btnAllCardData", "Show All Card Data", 575, 5, 170);
+    btnUnusedCard = MakeButton(p, "btnUnusedCard", "Show Unused Card", 575, 37, 170);
+    btnUsedCard = MakeButton(p, "btnUsedCard", "Show Used Card", 575, 69, 170);
+    btnAutoGetCard = MakeButton(p, "btnAutoGetCard", "Auto Add Card", 575, 110, 170);
+    labCardRange = MakeLabel(p, "labCardRange", "Card Range", 755, 5, 170);
+    edtCS = MakeEdit(p, "edtCS", "1", 8, 755, 28, 80);
+    edtCE = MakeEdit(p, "edtCE", "100", 8, 845, 28, 80);
+    btnImportCard = MakeButton(p, "btnImportCard", "Import Card ID", 755, 58, 170);
     prgAutoAdd = Progress(p, "prgAutoAdd", 755, 92, 170);
-    labDuplicated = Label(p, "labDuplicated", "", 755, 116, 170);
-    btnAutoAdd = Button(w->grbCardHolder, "btnAutoAdd", "Auto Add Card", 5, 250, 150, 30);
+    labDuplicated = MakeLabel(p, "labDuplicated", "", 755, 116, 170);
+    btnAutoAdd = MakeButton(w->grbCardHolder, "btnAutoAdd", "Auto Add Card", 5, 250, 150, 30);
 
     TDbModule* db = w->dbModule;
     db->dasAutoAdd->Bind(dbgAutoAddCard);

@@ -21,13 +21,13 @@ using namespace delk;
 TDeptPanel::TDeptPanel(TfrmModule* window, QWidget* parent) : w_(window)
 {
     SetUpPanel(this, parent, "pnlDeptAdd", 235, 32, 374, 88);
-    labAddDept = Label(this, "labAddDept", "Dept. Name:", 8, 8, 90);
-    edtDeptName = Edit(this, "edtDeptName", "", 16, 100, 5, 170);
-    btnDeptAdd = Button(this, "btnDeptAdd", "Add", 275, 4, 90, 26);
-    labEraseDept = Label(this, "labEraseDept", "Erase Dept.:", 8, 40, 90);
+    labAddDept = MakeLabel(this, "labAddDept", "Dept. Name:", 8, 8, 90);
+    edtDeptName = MakeEdit(this, "edtDeptName", "", 16, 100, 5, 170);
+    btnDeptAdd = MakeButton(this, "btnDeptAdd", "Add", 275, 4, 90, 26);
+    labEraseDept = MakeLabel(this, "labEraseDept", "Erase Dept.:", 8, 40, 90);
     cmbDeptDel = Combo(this, "cmbDeptDel", 100, 37, 170, true);
-    btnDeptDel = Button(this, "btnDeptDel", "Delete", 275, 36, 90, 26);
-    SpeedButton1 = Button(this, "SpeedButton1", "X", 340, 63, 25, 22);
+    btnDeptDel = MakeButton(this, "btnDeptDel", "Delete", 275, 36, 90, 26);
+    SpeedButton1 = MakeButton(this, "SpeedButton1", "X", 340, 63, 25, 22);
     OnClick(SpeedButton1, [this] { SpeedButton1Click(); });
     OnClick(btnDeptAdd, [this] { btnDeptAddClick(); });
     OnClick(btnDeptDel, [this] { btnDeptDelClick(); });

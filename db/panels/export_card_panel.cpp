@@ -7,13 +7,13 @@ using namespace delk;
 TExportCardPanel::TExportCardPanel(TfrmModule*, QWidget* parent)
 {
     SetUpPanel(this, parent, "pnlExportCard", 184, 9, 580, 204);
-    labExportCardRange = Label(this, "labExportCardRange", "Export Card Range", 10, 10, 200);
-    edCardNoS = Edit(this, "edCardNoS", "1", 8, 10, 40, 100);
-    edCardNoE = Edit(this, "edCardNoE", "100", 8, 120, 40, 100);
-    btnExportCard = Button(this, "btnExportCard", "Export Card", 10, 80, 150, 30);
-    btnExportCard1 = Button(this, "btnExportCard1", "Export Card", 170, 80, 150, 30);
+    labExportCardRange = MakeLabel(this, "labExportCardRange", "Export Card Range", 10, 10, 200);
+    edCardNoS = MakeEdit(this, "edCardNoS", "1", 8, 10, 40, 100);
+    edCardNoE = MakeEdit(this, "edCardNoE", "100", 8, 120, 40, 100);
+    btnExportCard = MakeButton(this, "btnExportCard", "Export Card", 10, 80, 150, 30);
+    btnExportCard1 = MakeButton(this, "btnExportCard1", "Export Card", 170, 80, 150, 30);
     btnExportCard1->hide();
-    btnExitPnl = Button(this, "btnExitPnl", "E&xit", 330, 80, 100, 30);
+    btnExitPnl = MakeButton(this, "btnExitPnl", "E&xit", 330, 80, 100, 30);
     OnClick(btnExitPnl, [this] { btnExitPnlClick(); });
 }
 
