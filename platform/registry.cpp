@@ -87,6 +87,14 @@ bool TRegistry::ValueExists(const QString& name) const
     return settings_ && name != kKeyMarker && settings_->contains(name);
 }
 
+QStringList TRegistry::GetValueNames() const
+{
+    if (!settings_) return {};
+    QStringList names = settings_->childKeys();
+    names.removeAll(kKeyMarker);
+    return names;
+}
+
 QString TRegistry::ReadString(const QString& name) const
 {
     if (!ValueExists(name)) throw DelkError(QStringLiteral("Invalid data type for '%1'").arg(name));

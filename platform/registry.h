@@ -24,6 +24,7 @@ public:
     void CloseKey();
 
     bool ValueExists(const QString& name) const;
+    QStringList GetValueNames() const;
     // Reads raise DelkError when the key is not open or the value is missing
     // or, for ReadInteger, not a number.
     QString ReadString(const QString& name) const;
