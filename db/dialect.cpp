@@ -257,6 +257,26 @@ QString CreateIndexStatement(Engine engine, const IndexDefinition& index)
     return QStringLiteral(" CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index.name, index.table, keys.join(QStringLiteral(", ")));
 }
 
+QString TextInNoCase(Engine engine, const QString& column, int count)
+{
+    if (count == 1) return TextEqualsNoCase(engine, column);
+    if (engine == Engine::PostgreSQL)
+        return QStringLiteral("LOWER(%1) IN (%2)").arg(column, QStringList(qMax(1, count), QStringLiteral("LOWER(?)")).join(QLatin1Char(',')));
+    return QStringLiteral("%1 COLLATE NOCASE IN (%2)").arg(column, QStringList(qMax(1, count), QStringLiteral("?")).join(QLatin1Char(',')));
+}
+
+QString CardIdKeyExpression(Engine engine, const QString& column)
+{
+    if (engine == Engine::PostgreSQL) return QStringLiteral("RIGHT('0000000000000000' || UPPER(TRIM(%1)), 16)").arg(column);
+    return QStringLiteral("SUBSTR('0000000000000000' || UPPER(TRIM(%1)), -16)").arg(column);
+}
+
+QString ColumnsEqualNoCase(Engine engine, const QString& left, const QString& right)
+{
+    if (engine == Engine::PostgreSQL) return QStringLiteral("LOWER(%1) = LOWER(%2)").arg(left, right);
+    return QStringLiteral("%1 = %2 COLLATE NOCASE").arg(left, right);
+}
+
 QString MaintenanceDatabase(Engine engine)
 {
     return engine == Engine::PostgreSQL ? QStringLiteral("postgres") : QString();

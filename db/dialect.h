@@ -76,6 +76,13 @@ QString NoCaseKey(Engine engine, const QString& expression);
 // as the system's text keys are compared: NoCaseKey of the column, so an
 // index made with the same key serves it.
 QString TextEqualsNoCase(Engine engine, const QString& column);
+// The same for "column equals one of the next count parameters".
+QString TextInNoCase(Engine engine, const QString& column, int count);
+// A card id column in its stored form (sixteen upper-case digits, zero-padded
+// on the left: CardIdKey), for matching many card ids in one statement.
+QString CardIdKeyExpression(Engine engine, const QString& column);
+// The same rule between two columns, for joins.
+QString ColumnsEqualNoCase(Engine engine, const QString& left, const QString& right);
 
 // One key of an index: a column or an expression over columns, as a
 // lookup compares it; noCase for a lookup through TextEqualsNoCase (or

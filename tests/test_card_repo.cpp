@@ -5,6 +5,8 @@
 #include "db/repo/cards.h"
 #include "db/repo/fingerprints.h"
 #include "db/repo/holders.h"
+#include "db/repo/io_log.h"
+#include "db/query_support.h"
 #include "db/schema.h"
 #include "support/working_db.h"
 
@@ -70,9 +72,89 @@ private slots:
         QCOMPARE(SlotValue(db, QStringLiteral("HolderNo"), 1).toString(), QString());
         QVERIFY(SlotValue(db, QStringLiteral("EffectiveDate"), 1).isNull());
         QVERIFY(SlotValue(db, QStringLiteral("ExpireDate"), 1).isNull());
-        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 1).toString(), QStringLiteral("ab12"));
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 1).toString(), QStringLiteral("000000000000AB12"));
         QVERIFY(DeleteFreeCard(db.conn, QStringLiteral("AB12")));
         QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 1).toString(), QString::fromLatin1(EmptyCardID));
+    }
+
+    // A card id means the number its digits denote: slots written before ids
+    // were stored as sixteen upper-case digits are found in their old form,
+    // and no card goes into a second slot.
+    void cardIdsInAnyStoredForm_data() { AddEngineRows(); }
+    void cardIdsInAnyStoredForm()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 4);
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '1a2b3c4d' WHERE CardNo = 1"));
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00ab', HolderNo = 'H1', CardFlag = '1' WHERE CardNo = 2"));
+        db.conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, 'H1', 'ab')"));
+        for (const char* form : {"000000001A2B3C4D", "1A2B3C4D", "01a2b3c4d", " 1a2b3c4d "}) {
+            const auto card = FindCard(db.conn, QLatin1String(form));
+            QVERIFY2(card && card->cardNo == 1, form);
+        }
+        for (const char* other : {"1A2B3C4D0", "11A2B3C4D", "2B3C4D"}) QVERIFY2(!FindCard(db.conn, QLatin1String(other)), other);
+
+        const PlaceResult again = PlaceCard(db.conn, QStringLiteral("000000001A2B3C4D"));
+        QCOMPARE(again.outcome, PlaceOutcome::AlreadyPresent);
+        QCOMPARE(again.cardNo, 1);
+        CardPlacer placer(db.conn);
+        QCOMPARE(placer.Place(QStringLiteral("000000001A2B3C4D")).cardNo, 1);
+        QCOMPARE(placer.Place(QStringLiteral("00000000000000AB")).cardNo, 2);
+        // A new id goes in as the controller writes it.
+        QCOMPARE(placer.Place(QStringLiteral("c0ffee")).cardNo, 3);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 3).toString(), QStringLiteral("0000000000C0FFEE"));
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("f")).cardNo, 4);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 4).toString(), QStringLiteral("000000000000000F"));
+
+        QCOMPARE(HolderOfCard(db.conn, QStringLiteral("00000000000000AB")), std::optional<QString>(QStringLiteral("H1")));
+        QVERIFY(CardUsedByFingerprint(db.conn, QStringLiteral("00000000000000AB")));
+        const auto bySlot = CardSlotsByUid(db.conn, {QStringLiteral("000000001A2B3C4D"), QStringLiteral("00000000000000AB")});
+        QCOMPARE(bySlot.value(QStringLiteral("000000001A2B3C4D")).size(), 1);
+        QCOMPARE(bySlot.value(QStringLiteral("00000000000000AB")).value(0).holderNo, QStringLiteral("H1"));
+        QVERIFY(!DeleteFreeCard(db.conn, QStringLiteral("00000000000000AB")));   // assigned
+        QVERIFY(DeleteFreeCard(db.conn, QStringLiteral("000000001A2B3C4D")));
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 1).toString(), QString::fromLatin1(EmptyCardID));
+    }
+
+    // A card row whose holder number differs from the holder's in letter case
+    // belongs to that holder in every view, on both engines.
+    void holderNumbersJoinWithoutLetterCase_data() { AddEngineRows(); }
+    void holderNumbersJoinWithoutLetterCase()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 2);
+        db.conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
+                                       "VALUES ('b7', 'Bea', '1', 1)"));
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000000000AA', HolderNo = 'B7', CardFlag = '1' "
+                                       "WHERE CardNo = 2"));
+        db.conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, Selected, Finished) "
+                                       "VALUES (1, 'B7', '00000000000000AA', 0, 0)"));
+        db.conn.Execute(QStringLiteral("INSERT INTO DeviceUnit (DeviceNo, DeviceName) VALUES (1, 'Door')"));
+        db.conn.Execute(QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, "
+                                       "Shown) VALUES (1, '1', 2, 'B7', '2024/01/02', '10:00:00', '0001', 0)"));
+        QCOMPARE(StoredHolderNo(db.conn, QStringLiteral("B7")), std::optional<QString>(QStringLiteral("b7")));
+        QVERIFY(!StoredHolderNo(db.conn, QStringLiteral("B8")));
+
+        TDataSet view(&db.conn, "view");
+        auto names = [&view] {
+            QStringList n;
+            for (int row = 0; row < view.HeldRows(); ++row)
+                n << view.Value(row, view.FieldIndex(QStringLiteral("HolderName"))).toString();
+            n.removeAll(QString());
+            return n;
+        };
+        OpenHolderCards(view);
+        QCOMPARE(names(), QStringList{QStringLiteral("Bea")});
+        OpenFilteredHolderCards(view, CardViewFilter::Holder, QStringLiteral("b7"));
+        QCOMPARE(names(), QStringList{QStringLiteral("Bea")});
+        OpenCardSlots(view, SlotList::Used);
+        QCOMPARE(names(), QStringList{QStringLiteral("Bea")});
+        OpenFingerView(view);
+        QCOMPARE(view.HeldRows(), 1);
+        RunQuery(&view, IoMonitorSql(db.conn.engine()), {1});
+        QCOMPARE(names(), QStringList{QStringLiteral("Bea")});
+        RunQuery(&view, IoExportSql(db.conn.engine(), false));
+        QCOMPARE(names(), QStringList{QStringLiteral("Bea")});
     }
 
     // The placer of an import remembers the table; a slot another client took
@@ -112,7 +194,7 @@ private slots:
         QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 2).toString(), QString::fromLatin1(EmptyCardID));
         QCOMPARE(SlotValue(db, QStringLiteral("HolderNo"), 2).toString(), QString());
         QCOMPARE(SlotValue(db, QStringLiteral("CardFlag"), 2).toString(), QStringLiteral("0"));
-        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 3).toString(), QStringLiteral("D3"));
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 3).toString(), QStringLiteral("00000000000000D3"));
 
         db.conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, CardID) VALUES (1, 'D3')"));
         DeleteAllFingerTemplates(db.conn);

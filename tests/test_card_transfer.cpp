@@ -231,7 +231,7 @@ private slots:
         b.PutCard(3, QStringLiteral("CC"));
         b.Set("edtAddCardID", QStringLiteral(" 00bb "));
         b.Click("btnAddCard");
-        QCOMPARE(b.Id(2), QStringLiteral("00bb"));
+        QCOMPARE(b.Id(2), QStringLiteral("00000000000000BB"));   // stored as the controller writes it
         // The same id in another case is already there; a bad id is refused.
         b.Set("edtAddCardID", QStringLiteral("00BB"));
         b.Click("btnAddCard");

@@ -256,7 +256,7 @@ private slots:
 
         // June, both days included, newest first.
         QSqlQuery q(db.conn.Database());
-        QVERIFY(q.prepare(repo::IoExportSql(true)));
+        QVERIFY(q.prepare(repo::IoExportSql(db.conn.engine(), true)));
         const QVariantList params = repo::IoExportDateParams(QDate(2018, 6, 1), QDate(2018, 6, 30));
         for (const QVariant& p : params) q.addBindValue(p);
         QVERIFY(q.exec());

@@ -48,4 +48,21 @@ bool IsCardIdText(const QString& text)
     return true;
 }
 
+QString CardIdKey(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (!IsCardIdText(t)) return t;
+    return t.toUpper().rightJustified(16, QLatin1Char('0'));
+}
+
+QStringList CardIdForms(const QString& text)
+{
+    const QString key = CardIdKey(text);
+    if (!IsCardIdText(key)) return {key};
+    QStringList forms{key};
+    // "000A" also stands as "00A" and "0A" and "A"; the last digit stays.
+    for (int i = 0; i < key.size() - 1 && key[i] == QLatin1Char('0'); ++i) forms << key.mid(i + 1);
+    return forms;
+}
+
 } // namespace delk

@@ -2,6 +2,7 @@
 // Rules of the card actions that need no window and no database: the number
 // ranges of the import and the export, and card ids as the user types them.
 #include <QString>
+#include <QStringList>
 #include <QtGlobal>
 
 namespace delk {
@@ -23,5 +24,18 @@ CardRange ParseCardRange(const QString& firstText, const QString& lastText);
 
 // A card id as a card slot holds it: 1 to 16 hexadecimal digits (either case).
 bool IsCardIdText(const QString& text);
+
+// A card id means the card number its hexadecimal digits denote. Its stored
+// form is the one the controller and the import use: sixteen upper-case
+// digits, right-aligned and zero-padded ("1a2b" -> "0000000000001A2B").
+// Blanks around the text are dropped; a text that is no card id (see
+// IsCardIdText) comes back trimmed and otherwise as it was.
+QString CardIdKey(const QString& text);
+
+// Every text that names the same card as text in the forms slots may hold
+// from before ids were stored as CardIdKey: the key with none, one, ... of
+// its leading zeros, to be compared without regard to letter case. The key
+// itself comes first. A text that is no card id gives only itself.
+QStringList CardIdForms(const QString& text);
 
 } // namespace delk

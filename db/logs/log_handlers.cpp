@@ -199,7 +199,7 @@ void LogHandlers::btnDownloadLogClick()
 
 void LogHandlers::RefreshMonitor()
 {
-    RunQuery(w_->dbModule->adoIOShow, repo::IoMonitorSql(), {g_->CurrentDeviceNo});
+    RunQuery(w_->dbModule->adoIOShow, repo::IoMonitorSql(w_->dbModule->adoConn->engine()), {g_->CurrentDeviceNo});
 }
 
 void LogHandlers::ShowMonitor()
@@ -382,7 +382,7 @@ void LogHandlers::DatabaseExport(bool csv)
     {
         QSqlQuery q(w_->dbModule->adoConn->Database());
         q.setForwardOnly(true);
-        ExecSql(q, repo::IoExportSql(byDate), params);
+        ExecSql(q, repo::IoExportSql(w_->dbModule->adoConn->engine(), byDate), params);
         auto text = [&q](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };
         while (q.next()) rows.append({text(6), text(7), text(2), TrimBlanks(text(3)), text(4), text(1), text(8)});
     }

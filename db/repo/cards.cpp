@@ -1,9 +1,11 @@
 #include "db/repo/cards.h"
 
+#include "db/cards/card_rules.h"
 #include "db/dataset.h"
 #include "db/db_dates.h"
 #include "db/dialect.h"
 #include "db/query_support.h"
+#include "db/repo/repo_common.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
@@ -18,14 +20,19 @@ namespace delk::repo {
 
 namespace {
 
-const QString kHolderCards = QStringLiteral(
-    "SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,CardData.EffectiveDate, "
-    "CardData.ExpireDate FROM CardData INNER JOIN HolderData ON CardData.HolderNo = HolderData.HolderNo");
-const QString kHolderCardsWithDepartment = QStringLiteral(
-    "SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,CardData.EffectiveDate, "
-    "CardData.ExpireDate, HolderData.DepartmentNo FROM CardData INNER JOIN HolderData ON CardData.HolderNo = "
-    "HolderData.HolderNo");
+// The assigned cards with their holders; holder numbers are joined without
+// regard to letter case, as they are compared everywhere.
+QString HolderCardsSql(Engine engine, bool withDepartment)
+{
+    return QStringLiteral("SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,"
+                          "CardData.EffectiveDate, CardData.ExpireDate")
+           + (withDepartment ? QStringLiteral(", HolderData.DepartmentNo") : QString())
+           + QStringLiteral(" FROM CardData INNER JOIN HolderData ON ")
+           + ColumnsEqualNoCase(engine, QStringLiteral("CardData.HolderNo"), QStringLiteral("HolderData.HolderNo"));
+}
 const QString kHolderCardsOrder = QStringLiteral(" ORDER BY CardData.HolderNo,CardData.CardNo");
+
+QString Key(const QString& cardId) { return CardIdKey(cardId).toUpper(); }
 
 // Few enough markers per statement for every SQLite build (999).
 constexpr size_t kNumbersPerStatement = 500;
@@ -76,7 +83,9 @@ void OpenCardSlots(TDataSet& query, SlotList which)
     else if (which == SlotList::Used) where = QStringLiteral(" WHERE CardData.CardFlag = '1'");
     RunQuery(&query, QStringLiteral(" SELECT CardData.CardNo, CardData.CardID,CardData.CardFlag,HolderData.HolderNo,"
                                     "HolderData.HolderName,CardData.EffectiveDate,CardData.ExpireDate  FROM CardData "
-                                    "LEFT JOIN HolderData ON CardData.HolderNo = HolderData.HolderNo") +
+                                    "LEFT JOIN HolderData ON ") +
+                         ColumnsEqualNoCase(query.Connection()->engine(), QStringLiteral("CardData.HolderNo"),
+                                            QStringLiteral("HolderData.HolderNo")) +
                          where + QStringLiteral(" ORDER BY CardData.CardNo"));
 }
 
@@ -85,18 +94,21 @@ void OpenFreeCards(TDataSet& query)
     RunQuery(&query, QStringLiteral(" SELECT * FROM CardData WHERE CardFlag = '0' ORDER BY CardNo"));
 }
 
-void OpenHolderCards(TDataSet& query) { RunQuery(&query, kHolderCards + kHolderCardsOrder); }
+void OpenHolderCards(TDataSet& query)
+{
+    RunQuery(&query, HolderCardsSql(query.Connection()->engine(), false) + kHolderCardsOrder);
+}
 
 void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& key)
 {
     if (key.isEmpty()) {
-        RunQuery(&query, kHolderCardsWithDepartment + kHolderCardsOrder);
+        RunQuery(&query, HolderCardsSql(query.Connection()->engine(), true) + kHolderCardsOrder);
         return;
     }
     const QString column = by == CardViewFilter::Department ? QStringLiteral("HolderData.DepartmentNo")
                                                             : QStringLiteral("CardData.HolderNo");
     RunQuery(&query,
-             kHolderCardsWithDepartment + QStringLiteral(" WHERE ") + TextEqualsNoCase(query.Connection()->engine(), column) +
+             HolderCardsSql(query.Connection()->engine(), true) + QStringLiteral(" WHERE ") + TextEqualsNoCase(query.Connection()->engine(), column) +
                  kHolderCardsOrder,
              {key});
 }
@@ -158,13 +170,12 @@ int SetValidityOfSlotsWithCards(TConnection& conn, const QDateTime& start, const
 
 std::optional<CardSlotRow> FindCard(TConnection& conn, const QString& cardId)
 {
+    const Condition isCard = CardIdIs(conn, QStringLiteral("CardID"), cardId);
     QSqlDatabase db = conn.Database();
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    ExecSql(q,
-            QStringLiteral("SELECT CardNo, CardID, HolderNo, CardFlag FROM CardData WHERE %1 ORDER BY CardNo")
-                .arg(TextEqualsNoCase(conn.engine(), QStringLiteral("CardID"))),
-            {cardId});
+    ExecSql(q, QStringLiteral("SELECT CardNo, CardID, HolderNo, CardFlag FROM CardData WHERE %1 ORDER BY CardNo").arg(isCard.sql),
+            isCard.params);
     if (!q.next()) return std::nullopt;
     return CardSlotRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
 }
@@ -192,7 +203,7 @@ PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
     const int cardNo = slot.toInt();
     // The slot is taken only while it is still free.
     conn.Execute(QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?"),
-                 {cardId, cardNo, QString::fromLatin1(EmptyCardID)});
+                 {CardIdKey(cardId), cardNo, QString::fromLatin1(EmptyCardID)});
     return {PlaceOutcome::Added, cardNo};
 }
 
@@ -211,13 +222,13 @@ void CardPlacer::Load()
         const int cardNo = q.value(0).toInt();
         const QString id = q.value(1).toString();
         if (id == empty) free_.push_back(cardNo);
-        else if (!id.isEmpty()) stored_.insert(id.toUpper(), cardNo);   // read downwards: the lowest slot stays
+        else if (!id.isEmpty()) stored_.insert(Key(id), cardNo);   // read downwards: the lowest slot stays
     }
 }
 
 PlaceResult CardPlacer::Place(const QString& cardId)
 {
-    const QString key = cardId.toUpper();
+    const QString key = Key(cardId);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (const auto it = stored_.constFind(key); it != stored_.constEnd()) return {PlaceOutcome::AlreadyPresent, *it};
         if (free_.empty()) return {PlaceOutcome::NoFreeSlot, 0};
@@ -225,7 +236,7 @@ PlaceResult CardPlacer::Place(const QString& cardId)
         QSqlDatabase db = conn_.Database();
         QSqlQuery q(db);
         ExecSql(q, QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?"),
-                {cardId, cardNo, QString::fromLatin1(EmptyCardID)});
+                {CardIdKey(cardId), cardNo, QString::fromLatin1(EmptyCardID)});
         if (q.numRowsAffected() == 1) {
             free_.pop_back();
             stored_.insert(key, cardNo);

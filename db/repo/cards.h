@@ -64,8 +64,10 @@ int SetListedValidity(TConnection& conn, const QString& sql, const QVariantList&
 int SetValidityOfSlotsWithCards(TConnection& conn, const QDateTime& start, const QDateTime& end);
 
 // ---- moving cards (assignment, return, import, clearing) ----
-// Card ids and holder numbers compare without regard to letter case on both
-// engines.
+// Holder numbers compare without regard to letter case on both engines; a
+// card id is found by the number it denotes, in whatever form a slot holds it
+// (repo::CardIdIs), and a card id is written in its stored form (CardIdKey:
+// sixteen upper-case digits).
 
 struct CardSlotRow {
     int cardNo = 0;
@@ -89,8 +91,9 @@ struct PlaceResult {
     PlaceOutcome outcome = PlaceOutcome::NoFreeSlot;
     int cardNo = 0;   // the slot that now holds the card, or already held it
 };
-// Puts a card id into the free slot with the lowest number, unless a slot
-// already holds it (then nothing changes). Only CardID is written.
+// Puts a card id, in its stored form, into the free slot with the lowest
+// number, unless a slot already holds it (then nothing changes). Only CardID
+// is written.
 PlaceResult PlaceCard(TConnection& conn, const QString& cardId);
 
 // PlaceCard for a long run of cards (an import): the stored card ids and the
@@ -105,7 +108,7 @@ public:
 private:
     void Load();
     TConnection& conn_;
-    QHash<QString, int> stored_;   // upper-case card id -> lowest slot
+    QHash<QString, int> stored_;   // card id (CardIdKey, upper case) -> lowest slot
     std::vector<int> free_;        // free slots, highest first
 };
 

@@ -22,10 +22,15 @@ const QString ViewColumns = QStringLiteral(
     " SELECT HolderData.HolderNo,HolderData.HolderName,FingerDataV2.FingerNo, FingerDataV2.CardID, "
     "FingerDataV2.Selected, FingerDataV2.Finished");
 const QString SendColumns = QStringLiteral(", FingerDataV2.DuressFinger, FingerDataV2.FingerTemplate");
-const QString Join =
-    QStringLiteral("  FROM HolderData INNER JOIN FingerDataV2 ON HolderData.HolderNo = FingerDataV2.HolderNo ");
-
 Engine EngineOf(TDataSet& query) { return query.Connection()->engine(); }
+
+// Holder numbers are joined without regard to letter case.
+QString Join(TDataSet& query)
+{
+    return QStringLiteral("  FROM HolderData INNER JOIN FingerDataV2 ON ")
+           + ColumnsEqualNoCase(EngineOf(query), QStringLiteral("HolderData.HolderNo"), QStringLiteral("FingerDataV2.HolderNo"))
+           + QLatin1Char(' ');
+}
 
 bool IsAll(const QString& key) { return key.isEmpty() || key.compare(QLatin1String("All"), Qt::CaseInsensitive) == 0; }
 
@@ -49,13 +54,13 @@ QString ViewOrder(const QString& sort)
 void OpenFingerView(TDataSet& query, FingerViewFilter filter, const QString& key, const QString& sort)
 {
     if (filter == FingerViewFilter::None) {
-        RunQuery(&query, ViewColumns + Join + ViewOrder(sort));
+        RunQuery(&query, ViewColumns + Join(query) + ViewOrder(sort));
         return;
     }
     const QString column = filter == FingerViewFilter::Department ? QStringLiteral("HolderData.DepartmentNo")
                                                                   : QStringLiteral("HolderData.HolderNo");
     RunQuery(&query,
-             ViewColumns + QStringLiteral(", HolderData.DepartmentNo") + Join + QStringLiteral("WHERE ")
+             ViewColumns + QStringLiteral(", HolderData.DepartmentNo") + Join(query) + QStringLiteral("WHERE ")
                  + TextEqualsNoCase(EngineOf(query), column) + ViewOrder(sort),
              {key});
 }
@@ -91,12 +96,12 @@ void DeleteAllFingerTemplates(TConnection& conn) { conn.Execute(QStringLiteral("
 void OpenTemplatesToSend(TDataSet& query, const QString& departmentKey)
 {
     if (IsAll(departmentKey)) {
-        RunQuery(&query, ViewColumns + SendColumns + Join
+        RunQuery(&query, ViewColumns + SendColumns + Join(query)
                              + QStringLiteral(" WHERE FingerDataV2.Selected = 1  ORDER BY FingerDataV2.FingerNo"));
         return;
     }
     RunQuery(&query,
-             ViewColumns + SendColumns + QStringLiteral(", HolderData.DepartmentNo") + Join + QStringLiteral("WHERE ")
+             ViewColumns + SendColumns + QStringLiteral(", HolderData.DepartmentNo") + Join(query) + QStringLiteral("WHERE ")
                  + TextEqualsNoCase(EngineOf(query), QStringLiteral("HolderData.DepartmentNo"))
                  + QStringLiteral(" ORDER BY HolderData.HolderNo, FingerDataV2.FingerNo"),
              {departmentKey});
@@ -299,11 +304,10 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
 
 std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId)
 {
-    const std::optional<QVariant> v = FirstValue(
-        conn,
-        QStringLiteral("SELECT HolderNo FROM CardData WHERE ") + TextEqualsNoCase(conn.engine(), QStringLiteral("CardID"))
-            + QStringLiteral(" ORDER BY CardNo"),
-        {cardId});
+    const Condition isCard = CardIdIs(conn, QStringLiteral("CardID"), cardId);
+    const std::optional<QVariant> v =
+        FirstValue(conn, QStringLiteral("SELECT HolderNo FROM CardData WHERE ") + isCard.sql + QStringLiteral(" ORDER BY CardNo"),
+                   isCard.params);
     if (!v) return std::nullopt;
     return v->isNull() ? QString() : TrimBlanks(v->toString());
 }
@@ -317,11 +321,8 @@ std::optional<QString> AdoptCardForTemplate(TConnection& conn, const QString& ca
 
 bool CardUsedByFingerprint(TConnection& conn, const QString& cardId)
 {
-    return !conn
-                .Scalar(QStringLiteral("SELECT CardID FROM FingerDataV2 WHERE %1")
-                            .arg(TextEqualsNoCase(conn.engine(), QStringLiteral("CardID"))),
-                        {cardId})
-                .isNull();
+    const Condition isCard = CardIdIs(conn, QStringLiteral("CardID"), cardId);
+    return FirstValue(conn, QStringLiteral("SELECT CardID FROM FingerDataV2 WHERE ") + isCard.sql, isCard.params).has_value();
 }
 
 } // namespace delk::repo

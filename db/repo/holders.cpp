@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include "db/dialect.h"
 #include "db/query_support.h"
+#include "db/repo/repo_common.h"
 #include "db/sql_exec.h"
 
 #include <QSqlDatabase>
@@ -19,6 +20,15 @@ QString NumberIs(TConnection& conn) { return TextEqualsNoCase(conn.engine(), QSt
 bool HolderExists(TConnection& conn, const QString& holderNo)
 {
     return conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM HolderData WHERE ") + NumberIs(conn), {holderNo}).toInt() > 0;
+}
+
+std::optional<QString> StoredHolderNo(TConnection& conn, const QString& holderNo)
+{
+    const std::optional<QVariant> v =
+        FirstValue(conn, QStringLiteral("SELECT HolderNo FROM HolderData WHERE ") + NumberIs(conn) + QStringLiteral(" ORDER BY HolderNo"),
+                   {holderNo});
+    if (!v) return std::nullopt;
+    return v->toString();
 }
 
 void OpenListedHolders(TDataSet& query)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 class TConnection;
 class TDataSet;
@@ -22,6 +23,9 @@ struct Holder {
 
 // True when a holder has this number.
 bool HolderExists(TConnection& conn, const QString& holderNo);
+// The number of the holder that has this number, as HolderData stores it
+// (its letter case may differ from the text asked for); nothing when none.
+std::optional<QString> StoredHolderNo(TConnection& conn, const QString& holderNo);
 
 // Opens query on the listed holders (PunchCard 1), by number: HolderNo,
 // HolderName, PunchCard, DepartmentNo.

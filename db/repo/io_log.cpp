@@ -1,6 +1,8 @@
 #include "db/repo/io_log.h"
 
+#include "db/cards/card_rules.h"
 #include "db/dataset.h"
+#include "db/dialect.h"
 #include "db/query_support.h"
 #include "db/sql_exec.h"
 
@@ -56,15 +58,17 @@ QHash<QString, QList<CardSlotRef>> CardSlotsByUid(TConnection& db, const QString
 {
     QStringList wanted;
     for (const QString& u : uids) {
-        const QString k = TrimBlanks(u).toUpper();
+        const QString k = CardIdKey(TrimBlanks(u)).toUpper();
         if (!wanted.contains(k)) wanted << k;
     }
     QHash<QString, QList<CardSlotRef>> cardSlots;
+    // A slot may hold its card id in an older form (other letter case, fewer
+    // leading zeros): the ids are compared in their stored form.
     SelectInSlices(db,
-                   QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE UPPER(TRIM(CardID)) IN (%1) "
-                                  "ORDER BY CardNo"),
+                   QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE %1 IN (%2) ORDER BY CardNo")
+                       .arg(CardIdKeyExpression(db.engine(), QStringLiteral("CardID")), QStringLiteral("%1")),
                    {}, wanted, [&](QSqlQuery& q) {
-                       cardSlots[TrimBlanks(Text(q, 1)).toUpper()].append({q.value(0).toInt(), Text(q, 2)});
+                       cardSlots[CardIdKey(TrimBlanks(Text(q, 1))).toUpper()].append({q.value(0).toInt(), Text(q, 2)});
                    });
     return cardSlots;
 }
@@ -169,21 +173,23 @@ void MarkIoEventsShown(TConnection& db, int deviceNo)
     db.Execute(QStringLiteral("UPDATE IOData SET Shown = 1 WHERE DeviceNo = ?"), {deviceNo});
 }
 
-QString IoMonitorSql()
+QString IoMonitorSql(Engine engine)
 {
     return QStringLiteral(
-        "SELECT IOData.DeviceNo, DeviceUnit.DeviceName,IOData.DoorNo,IOData.CardNo,IOData.HolderNo,HolderData.HolderName,"
-        "IOData.IODate,IOData.IOTime,IOData.IOStatus,IOData.DataNo,IOData.Shown FROM (IOData LEFT JOIN HolderData ON "
-        "IOData.HolderNo = HolderData.HolderNo) INNER JOIN DeviceUnit ON IOData.DeviceNo = DeviceUnit.DeviceNo WHERE "
-        "IOData.DeviceNo = ? AND IOData.Shown=0 ORDER BY IOData.IODate DESC,IOData.IOTime DESC");
+               "SELECT IOData.DeviceNo, DeviceUnit.DeviceName,IOData.DoorNo,IOData.CardNo,IOData.HolderNo,HolderData.HolderName,"
+               "IOData.IODate,IOData.IOTime,IOData.IOStatus,IOData.DataNo,IOData.Shown FROM (IOData LEFT JOIN HolderData ON ")
+           + ColumnsEqualNoCase(engine, QStringLiteral("IOData.HolderNo"), QStringLiteral("HolderData.HolderNo"))
+           + QStringLiteral(") INNER JOIN DeviceUnit ON IOData.DeviceNo = DeviceUnit.DeviceNo WHERE "
+                            "IOData.DeviceNo = ? AND IOData.Shown=0 ORDER BY IOData.IODate DESC,IOData.IOTime DESC");
 }
 
-QString IoExportSql(bool byDate)
+QString IoExportSql(Engine engine, bool byDate)
 {
     return QStringLiteral(
                "SELECT IOData.DeviceNo,IOData.DoorNo,IOData.CardNo,CardData.CardID,IOData.HolderNo,HolderData.HolderName,"
-               "IOData.IODate,IOData.IOTime,IOData.IOStatus FROM ((IOData LEFT JOIN HolderData ON IOData.HolderNo = "
-               "HolderData.HolderNo) LEFT JOIN CardData ON IOData.CardNo = CardData.CardNo ) ")
+               "IOData.IODate,IOData.IOTime,IOData.IOStatus FROM ((IOData LEFT JOIN HolderData ON ")
+           + ColumnsEqualNoCase(engine, QStringLiteral("IOData.HolderNo"), QStringLiteral("HolderData.HolderNo"))
+           + QStringLiteral(") LEFT JOIN CardData ON IOData.CardNo = CardData.CardNo ) ")
            + (byDate ? QStringLiteral("WHERE TRIM(IOData.IODate) BETWEEN ? AND ? ") : QString())
            + QStringLiteral("ORDER BY IOData.IODate DESC,IOData.IOTime DESC,IOData.DataNo DESC");
 }

@@ -5,6 +5,8 @@
 // events as shown, and the statements the I/O monitor and the log exports
 // read. Values are always bound as parameters; no function knows a widget.
 // Errors raise DelkError.
+#include "db/dialect.h"
+
 #include <QDate>
 #include <QHash>
 #include <QList>
@@ -25,8 +27,9 @@ struct IoEventRow {
     QString status;     // "%04X"
 };
 
-// The card slots holding each UID (upper case), in CardNo order; letter case
-// and surrounding blanks of CardID are ignored. UIDs in no slot are absent.
+// The card slots holding each UID, keyed by its stored form (CardIdKey), in
+// CardNo order; letter case, leading zeros and surrounding blanks of CardID
+// are ignored. UIDs in no slot are absent.
 struct CardSlotRef {
     int cardNo = 0;
     QString holderNo;
@@ -52,13 +55,14 @@ StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events);
 void MarkIoEventsShown(TConnection& db, int deviceNo);
 
 // The I/O monitor's rows: the device's events not yet shown, newest first
-// (one parameter: the device number).
-QString IoMonitorSql();
+// (one parameter: the device number). Holder numbers are joined without
+// regard to letter case.
+QString IoMonitorSql(Engine engine);
 
 // The database log export's rows, newest first: every event, or (two date
 // parameters, "yyyy/MM/dd", both days included) those of a date range. Columns
 // DeviceNo, DoorNo, CardNo, CardID, HolderNo, HolderName, IODate, IOTime, IOStatus.
-QString IoExportSql(bool byDate);
+QString IoExportSql(Engine engine, bool byDate);
 QVariantList IoExportDateParams(const QDate& from, const QDate& to);
 
 } // namespace delk::repo

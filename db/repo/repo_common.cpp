@@ -1,6 +1,8 @@
 #include "db/repo/repo_common.h"
 
+#include "db/cards/card_rules.h"
 #include "db/dataset.h"
+#include "db/dialect.h"
 #include "db/sql_exec.h"
 
 #include <QSqlDatabase>
@@ -28,6 +30,15 @@ std::optional<int> FirstKey(TConnection& conn, const QString& sql, const QVarian
     const std::optional<QVariant> v = FirstValue(conn, sql, params);
     if (!v) return std::nullopt;
     return v->toInt();
+}
+
+Condition CardIdIs(TConnection& conn, const QString& column, const QString& cardId)
+{
+    const QStringList forms = CardIdForms(cardId);
+    Condition c;
+    c.sql = TextInNoCase(conn.engine(), column, int(forms.size()));
+    for (const QString& f : forms) c.params << f;
+    return c;
 }
 
 } // namespace delk::repo

@@ -23,4 +23,13 @@ std::optional<QVariant> FirstValue(TConnection& conn, const QString& sql, const 
 // As FirstValue, read as an integer key.
 std::optional<int> FirstKey(TConnection& conn, const QString& sql, const QVariantList& params = {});
 
+// A condition that finds the card id cardId in column, whatever form a slot
+// holds it in (CardIdForms: letter case and leading zeros), with its
+// parameters. Every lookup of a card by its id goes through it.
+struct Condition {
+    QString sql;
+    QVariantList params;
+};
+Condition CardIdIs(TConnection& conn, const QString& column, const QString& cardId);
+
 } // namespace delk::repo

@@ -44,23 +44,34 @@ void WindowFixture::InstallLocalDatabase()
     QFile::copy(tpl, work_.filePath(QStringLiteral("DELKDB.mdb")));
 }
 
+void WindowFixture::ClosePort()
+{
+    // The port pages are disabled while a port is open: a click on the other
+    // page's open button would do nothing. Close with the open link's own button.
+    TfrmModule* w = window_.get();
+    if (w->Link->TcpConnected()) w->btnClose->click();
+    else if (w->Link->ComOpen()) w->btnCloseCOM->click();
+}
+
 bool WindowFixture::ConnectTcp(quint16 port)
 {
     TfrmModule* w = window_.get();
+    ClosePort();
     w->pcPort->setCurrentWidget(w->tsTcpServer);
     w->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
     w->edTcpServerPort->setText(QString::number(port));
     w->btnTcpServerConnect->click();
-    return w->Link->PortOpen == 1;
+    return w->Link->PortOpen == 1 && w->Link->TcpConnected();
 }
 
 bool WindowFixture::OpenSerial(const QString& portName)
 {
     TfrmModule* w = window_.get();
+    ClosePort();
     w->pcPort->setCurrentWidget(w->tsCom);
     w->cmbComPort->setEditText(portName);
     w->btnComOpen->click();
-    return w->Link->PortOpen == 1;
+    return w->Link->PortOpen == 1 && w->Link->ComOpen();
 }
 
 void AddLanguageRows()

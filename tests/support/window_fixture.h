@@ -29,10 +29,15 @@ public:
     // Puts the local database files (the built template as NVSource.mdb and
     // a copy of it as DELKDB.mdb) into the current directory.
     void InstallLocalDatabase();
-    // Connects the window to a device on 127.0.0.1 at the given TCP port.
+    // Connects the window to a device on 127.0.0.1 at the given TCP port;
+    // true when that TCP link is the one open. A port already open is
+    // closed first.
     bool ConnectTcp(quint16 port);
-    // Opens the serial page on the given port name.
+    // Opens the serial page on the given port name; true when that serial
+    // port is the one open. A port already open is closed first.
     bool OpenSerial(const QString& portName);
+    // Closes the open port (TCP or serial) with its close button.
+    void ClosePort();
 
     ScriptedDialogs dialogs;
 
