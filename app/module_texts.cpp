@@ -1,6 +1,6 @@
 #include "app/module_texts.h"
 
-// Rows 0-447; within a row English, Simplified Chinese, Traditional Chinese.
+// Rows 0-517; within a row English, Simplified Chinese, Traditional Chinese.
 const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /*   0 */ {"DELK Management System", "DELK Management System", "DELK Management System"},
     /*   1 */ {"NV3 Tools", "NV3工具", "NV3工具"},
@@ -518,6 +518,8 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 513 */ {"Could not find file '%1'.", "找不到文件“%1”。", "找不到檔案「%1」。"},
     /* 514 */ {"The database driver %1 is not installed.", "未安装数据库驱动程序%1。", "未安裝資料庫驅動程式%1。"},
     /* 515 */ {"Upgrading %1: %2 / %3", "正在升级%1：%2 / %3", "正在升級%1：%2 / %3"},
+    /* 516 */ {"Invalid start time: %1. No card was changed.", "开始时间无效：%1。没有修改任何卡片。", "開始時間無效：%1。沒有修改任何卡片。"},
+    /* 517 */ {"Invalid end time: %1. No card was changed.", "结束时间无效：%1。没有修改任何卡片。", "結束時間無效：%1。沒有修改任何卡片。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

@@ -78,8 +78,10 @@ constexpr int RowNoDatabaseBecause = 512;
 constexpr int RowFileNotFound = 513;
 constexpr int RowDriverMissing = 514;
 constexpr int RowUpgrading = 515;
+constexpr int RowInvalidStartTime = 516;
+constexpr int RowInvalidEndTime = 517;
 
-constexpr int ModuleTextRowCount = 516;
+constexpr int ModuleTextRowCount = 518;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

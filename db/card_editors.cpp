@@ -22,6 +22,8 @@
 
 #include <QDateEdit>
 #include <QLineEdit>
+#include <QSet>
+#include <optional>
 
 using namespace delk;
 
@@ -34,6 +36,7 @@ const QDate kFirstShownDate(1900, 1, 1);
 struct ShownDate {
     QDateTime value;   // invalid: not set
     QString note;
+    QString stored;    // the stored value as text, when there is a note
 };
 
 ShownDate ReadShownDate(const TField& field, const QDateEdit* picker)
@@ -42,13 +45,14 @@ ShownDate ReadShownDate(const TField& field, const QDateEdit* picker)
     const QDateTime dt = ReadDbDate(field.Value(), &status);
     if (status == DbDateStatus::NotSet) return {};
     if (status == DbDateStatus::Unreadable)
-        return {{}, ModuleText(RowNotADate).arg(TrimBlanks(field.AsString()))};
+        return {{}, ModuleText(RowNotADate).arg(TrimBlanks(field.AsString())), field.AsString()};
     const QDate minimum = std::max(picker->minimumDate(), kFirstShownDate);
     const QDate shown = NearestShownDate(dt.date(), minimum, picker->maximumDate());
     if (shown == dt.date()) return {dt, {}};
     return {WallClock(shown, dt.time()),
             ModuleText(RowDateOutside).arg(ValidityText(dt), minimum.toString(QStringLiteral("yyyy/MM/dd")),
-                                                         picker->maximumDate().toString(QStringLiteral("yyyy/MM/dd")))};
+                                           picker->maximumDate().toString(QStringLiteral("yyyy/MM/dd"))),
+            ValidityText(dt)};
 }
 
 // The picker shows the date (keeping its time of day) or the default in
@@ -64,12 +68,13 @@ void ShowInPicker(QDateEdit* picker, QLineEdit* time, const QDateTime& value, co
 }
 
 // The picker's date with the time of its time edit (copied into the picker
-// first); a text that is no time leaves the picker's time.
-QDateTime PickerWithTime(QDateEdit* picker, const QLineEdit* time)
+// first); nothing when the edit's text is no time of day.
+std::optional<QDateTime> PickerWithTime(QDateEdit* picker, const QLineEdit* time)
 {
     QTime t;
-    if (ParseTimeOfDay(time->text(), &t)) picker->setTime(t);
-    return WallClock(picker->date(), QTime(picker->time().hour(), picker->time().minute()));
+    if (!ParseTimeOfDay(time->text(), &t)) return std::nullopt;
+    picker->setTime(t);
+    return WallClock(picker->date(), QTime(t.hour(), t.minute()));
 }
 
 // Runs the query's statement again and returns to the slot that was current.
@@ -95,9 +100,17 @@ void delk::ShowCardValidity(TfrmModule* w, TDataSet* dataSet, bool writeEndText)
                                                      : ValidityText(QDateTime(QDate(2047, 1, 1), QTime(23, 59))));
         SetGroundColor(w->edCardAddEnd, GroundColor(w->dtpCardAddEnd));
     }
+    // Each stored value is told once while the program runs, not at every
+    // start-up step, list and panel that shows the same slot again.
+    QSet<QString>& warned = w->gbFingerprint->validityWarned;
     QStringList notes;
-    if (!start.note.isEmpty()) notes << ModuleText(RowValidityStartNote).arg(start.note);
-    if (!end.note.isEmpty()) notes << ModuleText(RowValidityEndNote).arg(end.note);
+    auto note = [&](const ShownDate& d, int row) {
+        if (d.note.isEmpty() || warned.contains(d.stored)) return;
+        warned.insert(d.stored);
+        notes << ModuleText(row).arg(d.note);
+    };
+    note(start, RowValidityStartNote);
+    note(end, RowValidityEndNote);
     if (!notes.isEmpty())
         Notice(ModuleText(RowValidityNotShown).arg(notes.join(QLatin1Char('\n'))),
                Dialogs::MbIconWarning);
@@ -111,10 +124,23 @@ void TFingerprintGroup::btnCardAddDayClick()
     w_->dtpCardAddEnd->setDate(QDate(2047, 1, 1));
 }
 
-void TFingerprintGroup::ReadValidity(QDateTime* start, QDateTime* end) const
+bool TFingerprintGroup::ReadValidity(QDateTime* start, QDateTime* end) const
 {
-    *start = PickerWithTime(w_->dtpCardAddStart, w_->mdCardAddStartTime);
-    *end = PickerWithTime(w_->dtpCardAddEnd, w_->mdCardAddEndTime);
+    // A time the mask lets through but no day has (25:00) is refused, as the
+    // card writes refuse it: nothing is written with the time it had before.
+    const std::optional<QDateTime> from = PickerWithTime(w_->dtpCardAddStart, w_->mdCardAddStartTime);
+    if (!from) {
+        Notice(ModuleText(RowInvalidStartTime).arg(w_->mdCardAddStartTime->text()), Dialogs::MbIconStop);
+        return false;
+    }
+    const std::optional<QDateTime> to = PickerWithTime(w_->dtpCardAddEnd, w_->mdCardAddEndTime);
+    if (!to) {
+        Notice(ModuleText(RowInvalidEndTime).arg(w_->mdCardAddEndTime->text()), Dialogs::MbIconStop);
+        return false;
+    }
+    *start = *from;
+    *end = *to;
+    return true;
 }
 
 void TFingerprintGroup::RefreshListedCards()
@@ -135,7 +161,7 @@ void TFingerprintGroup::btnUpdateOneClick()
                       : !w_->pnlCardView->isHidden()  ? w_->dbModule->adoCardHolder
                                                       : nullptr;
     QDateTime start, end;
-    ReadValidity(&start, &end);
+    if (!ReadValidity(&start, &end)) return;
     if (shown && shown->Active() && !shown->IsEmpty()) {
         const int cardNo = shown->FieldByName(QStringLiteral("CardNo")).AsInteger();
         if (repo::SetSlotValidity(*w_->dbModule->adoConn, cardNo, start, end)) RefreshListedCards();
@@ -147,7 +173,7 @@ void TFingerprintGroup::btnUpdateAllClick()
 {
     if (!WorkingDatabaseOpen(w_)) return;
     QDateTime start, end;
-    ReadValidity(&start, &end);
+    if (!ReadValidity(&start, &end)) return;
     TConnection& conn = *w_->dbModule->adoConn;
     TDataSet* view = w_->dbModule->adoCardHolder;
     try {

@@ -485,6 +485,48 @@ private slots:
         QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
     }
 
+    // The warning about a date that cannot be shown comes once per stored
+    // value while the program runs, however often the slot is shown again.
+    void cannotShowWarningOnce()
+    {
+        Area a(false, {QStringLiteral("INSERT INTO CardData VALUES (1, '00000000000000B1', '', '0', '0', "
+                                      "'2021-01-01 10:00:00', '2099-12-31 00:00:00')")});
+        QCOMPARE(a.Boxes().size(), 1);
+        for (const char* button : {"btnUnusedCard", "btnAdd", "btnAllCardData", "btnAutoAdd"}) Click(a.w, button);
+        QCOMPARE(a.w->dtpCardAddEnd->date(), QDate(2048, 1, 1));
+        QCOMPARE(a.Boxes().size(), 1);
+        // Another stored value is told about.
+        a.db.Exec({QStringLiteral("UPDATE CardData SET ExpireDate = '2098-01-01 00:00:00' WHERE CardNo = 1")});
+        Click(a.w, "btnAllCardData");
+        QCOMPARE(a.Boxes().size(), 2);
+    }
+
+    // A time the mask lets through but no day has is refused by both
+    // validity buttons, naming the field, and nothing is written.
+    void impossibleValidityTimeIsRefused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("end");
+        QTest::newRow("one, start") << "btnUpdateOne" << false;
+        QTest::newRow("one, end") << "btnUpdateOne" << true;
+        QTest::newRow("all, start") << "btnUpdateAll" << false;
+        QTest::newRow("all, end") << "btnUpdateAll" << true;
+    }
+    void impossibleValidityTimeIsRefused()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, end);
+        Area a(false, kSeed);
+        TfrmModule* w = a.w;
+        SelectRow(w, "dbgAutoAddCard", 0);
+        (end ? w->mdCardAddEndTime : w->mdCardAddStartTime)->setText(QStringLiteral("25:00"));
+        QCOMPARE((end ? w->mdCardAddEndTime : w->mdCardAddStartTime)->text(), QStringLiteral("25:00"));
+        Click(w, qPrintable(button));
+        QCOMPARE(a.Boxes(), QStringList{ModuleText(end ? RowInvalidEndTime : RowInvalidStartTime).arg(QStringLiteral("25:00"))});
+        QCOMPARE(a.fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconStop);
+        QCOMPARE(a.Count(QStringLiteral("CardData WHERE EffectiveDate IS NOT NULL OR ExpireDate IS NOT NULL")), 0);
+    }
+
     void nothingHappensWithoutDatabase()
     {
         WindowFixture fx;

@@ -6,6 +6,8 @@
 // segment on its right belong to the controller's card fields, which the
 // controller group puts into this box.
 #include <QGroupBox>
+#include <QSet>
+#include <QString>
 
 class QCheckBox;
 class QDateTime;
@@ -63,6 +65,9 @@ public:
     // EffectiveDate, ExpireDate) in the card editors; with writeEndText the
     // validity end also goes into edCardAddEnd (db/card_editors.h).
     void ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId);
+    // The stored validity values the user was told cannot be shown as they
+    // are: each is told once while the program runs.
+    QSet<QString> validityWarned;
 
     // The validity buttons (db/card_editors.cpp): the default days, and the
     // validity of the pickers written to the card selected in the shown slot
@@ -72,7 +77,9 @@ public:
     void btnUpdateAllClick();
 
 private:
-    void ReadValidity(QDateTime* start, QDateTime* end) const;
+    // The pickers' validity with the time of their time edits; false, after
+    // telling the user which time is no time of day, when one is not.
+    bool ReadValidity(QDateTime* start, QDateTime* end) const;
     // Lists the shown panel's cards again.
     void RefreshListedCards();
 
