@@ -1,6 +1,6 @@
 #include "app/module_texts.h"
 
-// Rows 0-517; within a row English, Simplified Chinese, Traditional Chinese.
+// Rows 0-522; within a row English, Simplified Chinese, Traditional Chinese.
 const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /*   0 */ {"DELK Management System", "DELK Management System", "DELK Management System"},
     /*   1 */ {"NV3 Tools", "NV3工具", "NV3工具"},
@@ -518,8 +518,13 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 513 */ {"Could not find file '%1'.", "找不到文件“%1”。", "找不到檔案「%1」。"},
     /* 514 */ {"The database driver %1 is not installed.", "未安装数据库驱动程序%1。", "未安裝資料庫驅動程式%1。"},
     /* 515 */ {"Upgrading %1: %2 / %3", "正在升级%1：%2 / %3", "正在升級%1：%2 / %3"},
-    /* 516 */ {"Invalid start time: %1. No card was changed.", "开始时间无效：%1。没有修改任何卡片。", "開始時間無效：%1。沒有修改任何卡片。"},
-    /* 517 */ {"Invalid end time: %1. No card was changed.", "结束时间无效：%1。没有修改任何卡片。", "結束時間無效：%1。沒有修改任何卡片。"},
+    /* 516 */ {"The card database is not open, so there are no cards to send. Nothing was sent to the device.", "卡片数据库未打开，没有可发送的卡片。未向设备发送任何数据。", "卡片資料庫未開啟，沒有可傳送的卡片。未向設備傳送任何資料。"},
+    /* 517 */ {"The controller did not confirm deleting card %1; it may not hold the card. Return the card in the database anyway?", "控制器未确认删除卡片%1，控制器中可能没有此卡。是否仍在数据库中退还此卡？", "控制器未確認刪除卡片%1，控制器中可能沒有此卡。是否仍在資料庫中退還此卡？"},
+    /* 518 */ {"Card %1 was returned in the database only. If the controller does hold it, the card stays valid there until the card data is sent again or all cards are cleared.", "卡片%1仅在数据库中退还。如果控制器中有此卡，在重新发送卡片数据或清除全部卡片之前，此卡在控制器中仍然有效。", "卡片%1僅在資料庫中退還。如果控制器中有此卡，在重新傳送卡片資料或清除全部卡片之前，此卡在控制器中仍然有效。"},
+    /* 519 */ {"Read card numbers %1 to %2 from the controller into the database? Cards the database does not have go into free slots; cards it has keep their slots.", "是否从控制器读取序号%1至%2的卡片到数据库？数据库中没有的卡片放入空闲位置，已有的卡片保持原位置。", "是否從控制器讀取序號%1至%2的卡片到資料庫？資料庫中沒有的卡片放入空閒位置，已有的卡片保持原位置。"},
+    /* 520 */ {"Card import: %1 cards read, %2 added, %3 already present, %4 not stored; %5 card numbers could not be read.", "卡片导入：读取%1张，新增%2张，已存在%3张，未保存%4张；%5个序号无法读取。", "卡片匯入：讀取%1張，新增%2張，已存在%3張，未儲存%4張；%5個序號無法讀取。"},
+    /* 521 */ {"The controller did not answer card numbers %1 to %2, so the import stopped there; the card numbers after %2 were not read.", "控制器对序号%1至%2没有应答，导入已在此停止；序号%2之后的卡片未读取。", "控制器對序號%1至%2沒有回應，匯入已在此停止；序號%2之後的卡片未讀取。"},
+    /* 522 */ {"The database failed at card number %1, so the import stopped there; the cards counted as added or present are stored.", "数据库在序号%1处出错，导入已在此停止；计为新增或已存在的卡片已保存。", "資料庫在序號%1處出錯，匯入已在此停止；計為新增或已存在的卡片已儲存。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

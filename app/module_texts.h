@@ -78,10 +78,15 @@ constexpr int RowNoDatabaseBecause = 512;
 constexpr int RowFileNotFound = 513;
 constexpr int RowDriverMissing = 514;
 constexpr int RowUpgrading = 515;
-constexpr int RowInvalidStartTime = 516;
-constexpr int RowInvalidEndTime = 517;
+constexpr int RowSendCardsNoDatabase = 516;
+constexpr int RowReturnAskDatabaseOnly = 517;
+constexpr int RowReturnedInDatabaseOnly = 518;
+constexpr int RowImportQuestion = 519;
+constexpr int RowImportCounts = 520;
+constexpr int RowImportSilentStop = 521;
+constexpr int RowImportDatabaseStop = 522;
 
-constexpr int ModuleTextRowCount = 518;
+constexpr int ModuleTextRowCount = 523;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -87,6 +87,14 @@ void Requery(TDataSet* ds)
 
 void Notice(const QString& text, int icon) { Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | icon); }
 
+// A validity time that is no time of day: nothing was written, and the
+// field and its text are named as the card writes name them.
+void RefuseTime(int fieldRow, const QString& text)
+{
+    Notice(ModuleText(RowValidityNotWritten).arg(ModuleText(RowInvalidValue).arg(ModuleText(fieldRow), text)),
+           Dialogs::MbIconStop);
+}
+
 } // namespace
 
 void delk::ShowCardValidity(TfrmModule* w, TDataSet* dataSet, bool writeEndText)
@@ -130,12 +138,12 @@ bool TFingerprintGroup::ReadValidity(QDateTime* start, QDateTime* end) const
     // card writes refuse it: nothing is written with the time it had before.
     const std::optional<QDateTime> from = PickerWithTime(w_->dtpCardAddStart, w_->mdCardAddStartTime);
     if (!from) {
-        Notice(ModuleText(RowInvalidStartTime).arg(w_->mdCardAddStartTime->text()), Dialogs::MbIconStop);
+        RefuseTime(RowFieldStartTime, w_->mdCardAddStartTime->text());
         return false;
     }
     const std::optional<QDateTime> to = PickerWithTime(w_->dtpCardAddEnd, w_->mdCardAddEndTime);
     if (!to) {
-        Notice(ModuleText(RowInvalidEndTime).arg(w_->mdCardAddEndTime->text()), Dialogs::MbIconStop);
+        RefuseTime(RowFieldEndTime, w_->mdCardAddEndTime->text());
         return false;
     }
     *start = *from;

@@ -8,6 +8,8 @@
 #include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
 #include "db/db_dates.h"
+#include "db/panels/auto_add_panel.h"
+#include "db/repo/cards.h"
 #include "link/frame.h"
 #include "platform/dialogs.h"
 #include "support/card_records.h"
@@ -15,6 +17,7 @@
 #include "support/device_window.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
+#include "support/working_db.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -68,6 +71,16 @@ struct Bench : DeviceWindow {
                                "EffectiveDate = '2020-01-01 00:00:00', ExpireDate = '2030-01-01 00:00:00' WHERE CardNo = ?"),
                 {id, holder, slot});
     }
+    // A holder (number as stored), a card in a slot, and the holder panel's
+    // edits filled for Get Card with the number as typed.
+    void ReadyGetCard(const QString& storedNo, const QString& typedNo, int slot, const QString& card) const
+    {
+        AddHolder(storedNo, QStringLiteral("Ann"));
+        PutCard(slot, card);
+        Set("edtHolderNo", typedNo);
+        Set("edtHolderName", QStringLiteral("Ann"));
+        Set("edtAddCardID", card);
+    }
     QString Flag(int slot) const { return Value(QStringLiteral("SELECT CardFlag FROM CardData WHERE CardNo = ?"), {slot}).toString(); }
     QString Holder(int slot) const { return Value(QStringLiteral("SELECT HolderNo FROM CardData WHERE CardNo = ?"), {slot}).toString(); }
     QString Id(int slot) const { return Value(QStringLiteral("SELECT CardID FROM CardData WHERE CardNo = ?"), {slot}).toString(); }
@@ -89,6 +102,13 @@ struct Bench : DeviceWindow {
         Set("edCardAddText", QStringLiteral("Ann Lee"));
     }
     QStringList Boxes() const { return fx.dialogs.Texts(); }
+    // Points the window at a working database of either engine, with every slot.
+    void UseDatabase(WorkingDatabase& db) const
+    {
+        repo::FillMissingCardSlots(db.conn);
+        w->dbModule->adoConn->SetTarget(db.conn.Target());
+        w->pnlAutoAddCard->btnAutoAddClick();
+    }
 };
 
 // The 0x8051 request of SetCardFields with default card fields, for a UID.
@@ -98,6 +118,23 @@ QByteArray WriteRequest(const char* uidLsbFirst)
                                + "FFFFFFFFFFFFFFFF" "07E80301080F" "07E90C1F111E" "00" "0001" "0000000000" "11" "FF"
                                  "0000173B0000000000000000" "0000"
                                  "0041006E006E0020004C00650065" "000000000000000000000000000000000000");
+}
+
+// The import's summary box: cards read, added, present, not stored, and the
+// card numbers that could not be read.
+QString Summary(int read, int added, int present, int notStored, int unreadable)
+{
+    return ModuleText(RowImportCounts).arg(read).arg(added).arg(present).arg(notStored).arg(unreadable);
+}
+
+// count records on the device in slots 1..count, each with its own UID.
+void FillDevice(Emulator& emu, int count)
+{
+    for (int n = 1; n <= count; ++n) {
+        TestCard c = PlainCard(quint32(n));
+        c.uid[0] = char(n), c.uid[1] = char(n >> 8);
+        emu.Control(QStringLiteral("card put %1 ").arg(n) + c.Hex());
+    }
 }
 
 QStringList Lines(const QString& path)
@@ -170,6 +207,19 @@ private slots:
         QVERIFY(b.Boxes().isEmpty());
     }
 
+    // The card takes the holder's number as the holder table keeps it, so the
+    // holder-card view (and Return, Send, the validity) finds it.
+    void getCardTakesTheHolderNumberAsStored()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.ReadyGetCard(QStringLiteral("b7"), QStringLiteral("B7"), 5, QStringLiteral("00000000000000AA"));
+        b.Click("btnGetCard");
+        QCOMPARE(b.Holder(5), QStringLiteral("b7"));
+        b.w->pnlCardView->btnHolderCardClick();
+        QCOMPARE(b.w->dbModule->adoCardHolder->HeldRows(), 1);
+    }
+
     void getCardRefusesBadInputBeforeWriting_data()
     {
         QTest::addColumn<QString>("field");
@@ -190,11 +240,7 @@ private slots:
         QFETCH(QString, message);
         Bench b;
         QVERIFY(b.Start());
-        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
-        b.PutCard(5, QStringLiteral("1A2B"));
-        b.Set("edtHolderNo", QStringLiteral("0001"));
-        b.Set("edtHolderName", QStringLiteral("Ann"));
-        b.Set("edtAddCardID", QStringLiteral("1A2B"));
+        b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 5, QStringLiteral("1A2B"));
         // The validity time edit takes only digits: its text is set past its mask.
         if (field == QLatin1String("mdCardAddEndTime")) b.C(qPrintable(field))->setInputMask(QString());
         b.Set(qPrintable(field), value);
@@ -212,11 +258,7 @@ private slots:
     {
         Bench b;
         QVERIFY(b.Start());
-        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
-        b.PutCard(5, QStringLiteral("1A2B"));
-        b.Set("edtHolderNo", QStringLiteral("0001"));
-        b.Set("edtHolderName", QStringLiteral("Ann"));
-        b.Set("edtAddCardID", QStringLiteral("1A2B"));
+        b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 5, QStringLiteral("1A2B"));
         QCOMPARE(b.Ctl(QStringLiteral("card fault refuse")), QStringLiteral("OK"));
         b.Click("btnGetCard");
         QVERIFY(b.C("edMessage")->text() != ModuleText(17));
@@ -259,22 +301,34 @@ private slots:
 
     // ---------------------------------------------------------------- return
 
+    // A card the controller does not confirm deleting (refused, no answer, or
+    // a card it never held) is returned in the database only when the user
+    // says so; the question's default is No.
     void returnCard_data()
     {
-        QTest::addColumn<QString>("fault");      // emulator card fault, or "unlinked" / "fingerprint"
+        QTest::addColumn<QString>("fault");      // emulator card fault, or "absent" / "unlinked" / "fingerprint"
+        QTest::addColumn<int>("answer");         // 0: the box's default
         QTest::addColumn<bool>("returned");
-        QTest::addColumn<QString>("message");
-        QTest::newRow("confirmed") << "off" << true << "";
-        QTest::newRow("refused") << "refuse" << false << "Card 00000000AABBCCDD was not returned";
-        QTest::newRow("no answer") << "silent" << false << "Card 00000000AABBCCDD was not returned";
-        QTest::newRow("no link") << "unlinked" << false << ModuleText(393);
-        QTest::newRow("fingerprint") << "fingerprint" << false << ModuleText(431);
+        QTest::addColumn<int>("deviceSlot");     // where the device keeps the card afterwards
+        QTest::addColumn<QStringList>("boxes");
+        const QString card = QStringLiteral("00000000AABBCCDD");
+        const QString ask = ModuleText(RowReturnAskDatabaseOnly).arg(card), done = ModuleText(RowReturnedInDatabaseOnly).arg(card);
+        const int yes = Dialogs::IdYes;
+        QTest::newRow("confirmed") << "off" << 0 << true << 0 << QStringList();
+        QTest::newRow("refused, kept") << "refuse" << 0 << false << 3 << QStringList{ask};
+        QTest::newRow("refused, returned anyway") << "refuse" << yes << true << 3 << QStringList{ask, done};
+        QTest::newRow("no answer, kept") << "silent" << 0 << false << 3 << QStringList{ask};
+        QTest::newRow("not held, returned") << "absent" << yes << true << 0 << QStringList{ask, done};
+        QTest::newRow("no link") << "unlinked" << 0 << false << 3 << QStringList{ModuleText(393)};
+        QTest::newRow("fingerprint") << "fingerprint" << 0 << false << 3 << QStringList{ModuleText(431)};
     }
     void returnCard()
     {
         QFETCH(QString, fault);
+        QFETCH(int, answer);
         QFETCH(bool, returned);
-        QFETCH(QString, message);
+        QFETCH(int, deviceSlot);
+        QFETCH(QStringList, boxes);
         Bench b;
         QVERIFY(b.Start(fault != QLatin1String("unlinked")));
         b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
@@ -282,32 +336,29 @@ private slots:
         TestCard onDevice;
         onDevice.number = 3;
         onDevice.uid = QByteArray::fromHex("DDCCBBAA00000000");
-        QCOMPARE(b.Ctl(QStringLiteral("card put 3 ") + onDevice.Hex()), QStringLiteral("OK"));
+        if (fault != QLatin1String("absent"))
+            QCOMPARE(b.Ctl(QStringLiteral("card put 3 ") + onDevice.Hex()), QStringLiteral("OK"));
         if (fault == QLatin1String("fingerprint"))
             b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, '0001', '00000000aabbccdd')"));
-        else if (fault != QLatin1String("unlinked"))
+        else if (fault == QLatin1String("refuse") || fault == QLatin1String("silent"))
             QCOMPARE(b.Ctl(QStringLiteral("card fault ") + fault), QStringLiteral("OK"));
+        if (answer) b.fx.dialogs.answers.enqueue(answer);
         b.w->pnlCardView->btnHolderCardClick();
         const int requests = b.Requests();
         b.Click("btnReturnCard");
 
+        QCOMPARE(b.Boxes(), boxes);
+        if (!boxes.isEmpty() && boxes[0] == ModuleText(RowReturnAskDatabaseOnly).arg(QStringLiteral("00000000AABBCCDD")))
+            QCOMPARE(b.fx.dialogs.boxes[0].flags, Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2);
         QCOMPARE(b.Flag(7), returned ? QStringLiteral("0") : QStringLiteral("1"));
         QCOMPARE(b.Holder(7), returned ? QString() : QStringLiteral("0001"));
         QCOMPARE(b.Id(7), QStringLiteral("00000000AABBCCDD"));
         QCOMPARE(b.Value(QStringLiteral("SELECT EffectiveDate FROM CardData WHERE CardNo = 7")).isNull(), returned);
-        QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000AABBCCDD")), returned ? 0 : 3);
-        if (returned) {
+        QCOMPARE(b.w->dbModule->adoCardHolder->HeldRows(), returned ? 0 : 1);
+        QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000AABBCCDD")), deviceSlot);
+        if (fault == QLatin1String("off") || fault == QLatin1String("absent"))
             QCOMPARE(b.LastData(), QByteArray::fromHex("0100000000000000DDCCBBAA00000000"));
-            QVERIFY(b.Boxes().isEmpty());
-            QCOMPARE(b.w->dbModule->adoCardHolder->HeldRows(), 0);
-        } else {
-            QCOMPARE(b.Boxes().size(), 1);
-            QVERIFY2(b.Boxes()[0].startsWith(message), qPrintable(b.Boxes()[0]));
-            if (message.startsWith(QLatin1String("Card")))
-                QVERIFY(b.Boxes()[0].contains(QStringLiteral("still valid on the device")));
-            else
-                QCOMPARE(b.Requests(), requests);
-        }
+        if (fault == QLatin1String("unlinked") || fault == QLatin1String("fingerprint")) QCOMPARE(b.Requests(), requests);
     }
 
     // ------------------------------------------------------- send and clear
@@ -401,14 +452,55 @@ private slots:
             in(RowCardNotAssigned).arg(QStringLiteral("1A2B"), in(RowInvalidValue).arg(in(RowFieldWeekMask), QStringLiteral("G1"))),
             in(RowHolderMissing).arg(QStringLiteral("0099")),
             in(RowNothingImported).arg(in(RowRangeLastInvalid).arg(QStringLiteral("x"))),
-            in(RowCardImportSummary).arg(0).arg(0).arg(0).arg(0),
+            in(RowImportCounts).arg(0).arg(0).arg(0).arg(0).arg(0),
             in(RowCardsNotStored).arg(1).arg(1),
         };
         QStringList boxes = b.Boxes();
-        boxes.removeAll(in(415));   // the import's own question
+        boxes.removeAll(in(RowImportQuestion).arg(1).arg(2));   // the import's own question
         QCOMPARE(boxes, expected);
         static const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{3,}"));
         for (const QString& text : boxes) QVERIFY2(!englishWord.match(text).hasMatch(), qPrintable(text));
+    }
+
+    // Without a working database nothing is sent, not even the clearing, and
+    // the user is told why.
+    void sendAllWithoutDatabaseSendsNothing()
+    {
+        Emulator emu;
+        QVERIFY(emu.Start());
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(fx.ConnectTcp(emu.TcpPort()));
+        emu.Control(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        fx.dialogs.boxes.clear();
+        const int requests = emu.Control(QStringLiteral("requests")).mid(3).toInt();
+        w->findChild<QPushButton*>(QStringLiteral("btnSendCardData"))->click();
+        QCOMPARE(fx.dialogs.Texts(), QStringList{ModuleText(RowSendCardsNoDatabase)});
+        QCOMPARE(emu.Control(QStringLiteral("requests")).mid(3).toInt(), requests);
+        QCOMPARE(emu.Control(QStringLiteral("card count")), QStringLiteral("OK 1"));
+    }
+
+    // The clearing before sending waits as long as the user typed, also past
+    // the link's default wait.
+    void sendAllWaitsForTheClearingAsTyped_data()
+    {
+        QTest::addColumn<QString>("wait");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("typed wait above the reply delay") << "2500" << true;
+        QTest::newRow("typed wait below it") << "1000" << false;
+    }
+    void sendAllWaitsForTheClearingAsTyped()
+    {
+        QFETCH(QString, wait);
+        QFETCH(bool, cleared);
+        Bench b;
+        QVERIFY(b.Start());
+        b.w->pnlCardView->btnHolderCardClick();   // no assigned card: only the clearing goes out
+        QCOMPARE(b.Ctl(QStringLiteral("fault delay 1600")), QStringLiteral("OK"));   // above the default 1200 ms
+        b.Set("edtSendCardTimer", wait);
+        b.Click("btnSendCardData");
+        QCOMPARE(b.C<QLabel>("labPercent")->text(), cleared ? QStringLiteral("Clear Done") : QStringLiteral("0/0"));
     }
 
     void sendAllRefusals_data()
@@ -503,8 +595,7 @@ private slots:
         b.Set("edtCE", QStringLiteral("6"));
         b.Click("btnImportCard");
 
-        QCOMPARE(b.Boxes(), (QStringList{ModuleText(415),
-                                         QStringLiteral("Card import: 3 read, 2 added, 1 already present, 0 failed.")}));
+        QCOMPARE(b.Boxes(), (QStringList{ModuleText(RowImportQuestion).arg(1).arg(6), Summary(3, 2, 1, 0, 0)}));
         QCOMPARE(b.SlotOf(QStringLiteral("01E407115B3AC1F2")), 2);   // lowest free slots
         QCOMPARE(b.SlotOf(QStringLiteral("1122334455667788")), 4);
         QCOMPARE(b.Id(3), QStringLiteral("0000000000abcdef"));       // known card: untouched
@@ -522,7 +613,7 @@ private slots:
         // A second import finds every card present.
         b.fx.dialogs.boxes.clear();
         b.Click("btnImportCard");
-        QCOMPARE(b.Boxes().last(), QStringLiteral("Card import: 3 read, 0 added, 3 already present, 0 failed."));
+        QCOMPARE(b.Boxes().last(), Summary(3, 0, 3, 0, 0));
         QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 4);
     }
 
@@ -538,11 +629,140 @@ private slots:
         QCOMPARE(b.Ctl(QStringLiteral("card fault refuse after 1")), QStringLiteral("OK"));
         b.Set("edtCE", QStringLiteral("3"));
         b.Click("btnImportCard");
-        QCOMPARE(b.Boxes().last(), QStringLiteral("Card import: 1 read, 1 added, 0 already present, 2 failed."));
+        QCOMPARE(b.Boxes().last(), Summary(1, 1, 0, 0, 2));
         QCOMPARE(b.fx.dialogs.boxes.last().flags, Dialogs::MbOk | Dialogs::MbIconWarning);
         QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));
         QVERIFY(b.w->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // Three card numbers in a row without an answer end the run, with a
+    // message naming them; two at the end of the range do not.
+    void importStopsAfterThreeSilentNumbers_data()
+    {
+        QTest::addColumn<int>("answered");   // card commands answered before the controller goes silent
+        QTest::addColumn<int>("requests");
+        QTest::addColumn<QString>("summary");
+        QTest::newRow("silent from 5") << 4 << 7 << Summary(4, 4, 0, 0, 3) + QLatin1Char('\n')
+                                                            + ModuleText(RowImportSilentStop).arg(5).arg(7);
+        QTest::newRow("silent for the last two") << 8 << 10 << Summary(8, 8, 0, 0, 2);
+    }
+    void importStopsAfterThreeSilentNumbers()
+    {
+        QFETCH(int, answered);
+        QFETCH(int, requests);
+        QFETCH(QString, summary);
+        Bench b;
+        QVERIFY(b.Start());
+        FillDevice(b.emu, 10);
+        QCOMPARE(b.Ctl(QStringLiteral("card fault silent after %1").arg(answered)), QStringLiteral("OK"));
+        b.Set("edtCE", QStringLiteral("10"));
+        const int before = b.Requests();
+        b.Click("btnImportCard");
+        QCOMPARE(b.Requests() - before, requests);
+        QCOMPARE(b.Boxes().last(), summary);
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), answered);
+        QCOMPARE(b.C("edCardAddNo")->text(), QString::number(answered));   // the last record read is shown
+        QVERIFY(b.w->isEnabled());
+    }
+
+    // The first database failure ends the import; the summary says what was
+    // stored, its counts add up to the cards read, and the error comes with it.
+    void importStopsAtTheFirstDatabaseFailure_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("refusal");   // "row": one card's write; "commit": the first batch's commit
+        QTest::addColumn<int>("cards");
+        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<int>("stored");
+        for (bool pg : {false, true}) {
+            const char* engine = pg ? "postgres" : "sqlite";
+            QTest::newRow(qPrintable(QStringLiteral("%1: one card refused").arg(QLatin1String(engine))))
+                << pg << "row" << 10 << 3 << 2;
+            QTest::newRow(qPrintable(QStringLiteral("%1: batch commit refused").arg(QLatin1String(engine))))
+                << pg << "commit" << 250 << 200 << 0;
+        }
+    }
+    void importStopsAtTheFirstDatabaseFailure()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, refusal);
+        QFETCH(int, cards);
+        QFETCH(int, stopAt);
+        QFETCH(int, stored);
+        if (postgres) REQUIRE_PG();
+        Bench b;
+        QVERIFY(b.Start());
+        WorkingDatabase db(postgres);
+        b.UseDatabase(db);
+        if (!postgres) {
+            // A deferred foreign key fails the commit of the batch that wrote slot 5.
+            b.Sql(QStringLiteral("PRAGMA foreign_keys = ON"));
+            db.Exec({QStringLiteral("CREATE TABLE Guard (Id INTEGER PRIMARY KEY)"),
+                     QStringLiteral("CREATE TABLE Pin (Ref INTEGER REFERENCES Guard (Id) DEFERRABLE INITIALLY DEFERRED)"),
+                     refusal == QLatin1String("row")
+                         ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CardData WHEN NEW.CardNo = 3 "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         : QStringLiteral("CREATE TRIGGER refuse AFTER UPDATE ON CardData WHEN NEW.CardNo = 5 "
+                                          "BEGIN INSERT INTO Pin VALUES (1); END")});
+        } else {
+            db.Exec({QStringLiteral("CREATE FUNCTION refuse() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'refused'; END $$ "
+                                    "LANGUAGE plpgsql"),
+                     refusal == QLatin1String("row")
+                         ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CardData FOR EACH ROW "
+                                          "WHEN (NEW.CardNo = 3) EXECUTE FUNCTION refuse()")
+                         : QStringLiteral("CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE ON CardData DEFERRABLE INITIALLY "
+                                          "DEFERRED FOR EACH ROW WHEN (NEW.CardNo = 5) EXECUTE FUNCTION refuse()")});
+        }
+        FillDevice(b.emu, cards);
+        b.Set("edtCE", QString::number(cards));
+        const int before = b.Requests();
+        b.Click("btnImportCard");
+
+        QCOMPARE(b.Requests() - before, stopAt);   // nothing more is read from the controller
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), stored);
+        QCOMPARE(b.Boxes().size(), 2);
+        const QString expected = Summary(stopAt, stored, 0, stopAt - stored, 0) + QLatin1Char('\n')
+                                 + ModuleText(RowImportDatabaseStop).arg(stopAt) + QLatin1Char('\n');
+        QVERIFY2(b.Boxes()[1].startsWith(expected), qPrintable(b.Boxes()[1]));
+        QVERIFY2(b.Boxes()[1].size() > expected.size(), "the database's own text follows");
+        QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));
+        QVERIFY(b.w->isEnabled());
+    }
+
+    // The server goes away in the middle of an import: the import stops, and
+    // the summary counts exactly what the server kept.
+    void importSurvivesTheServerGoingAway()
+    {
+        REQUIRE_PG();
+        Bench b;
+        QVERIFY(b.Start());
+        WorkingDatabase db(true);
+        b.UseDatabase(db);
+        const int cards = 600;
+        FillDevice(b.emu, cards);
+        b.Set("edtCE", QString::number(cards));
+        // Once the import is past its first batch, the server ends the window's session.
+        bool cut = false;
+        QObject::connect(b.C<QProgressBar>("prgAutoAdd"), &QProgressBar::valueChanged, [&](int value) {
+            if (cut || value < 300) return;
+            cut = true;
+            db.Exec({QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                    "WHERE datname = current_database() AND pid <> pg_backend_pid()")});
+        });
+        const int before = b.Requests();
+        b.Click("btnImportCard");
+
+        QVERIFY(cut);
+        const int read = b.Requests() - before;
+        QVERIFY2(read < cards, qPrintable(QString::number(read)));
+        const int stored = db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
+        QVERIFY2(stored >= 200, qPrintable(QString::number(stored)));   // the batches committed before stay
+        QCOMPARE(b.Boxes().size(), 2);
+        const QString expected = Summary(read, stored, 0, read - stored, 0) + QLatin1Char('\n')
+                                 + ModuleText(RowImportDatabaseStop).arg(read);
+        QVERIFY2(b.Boxes()[1].startsWith(expected), qPrintable(b.Boxes()[1]));
+        QVERIFY(b.w->isEnabled());
     }
 
     void importRefusesBadRanges_data()
@@ -563,9 +783,10 @@ private slots:
         b.Set("edtCE", last);
         const int requests = b.Requests();
         b.Click("btnImportCard");
-        QCOMPARE(b.Boxes().size(), 2);
-        QVERIFY2(b.Boxes()[1].startsWith(QStringLiteral("Invalid card range")), qPrintable(b.Boxes()[1]));
-        QVERIFY(b.Boxes()[1].endsWith(QStringLiteral("Nothing was imported.")));
+        // The range is checked before the question is asked.
+        QCOMPARE(b.Boxes().size(), 1);
+        QVERIFY2(b.Boxes()[0].startsWith(QStringLiteral("Invalid card range")), qPrintable(b.Boxes()[0]));
+        QVERIFY(b.Boxes()[0].endsWith(QStringLiteral("Nothing was imported.")));
         QCOMPARE(b.Requests(), requests);
     }
 

@@ -522,7 +522,9 @@ private slots:
         (end ? w->mdCardAddEndTime : w->mdCardAddStartTime)->setText(QStringLiteral("25:00"));
         QCOMPARE((end ? w->mdCardAddEndTime : w->mdCardAddStartTime)->text(), QStringLiteral("25:00"));
         Click(w, qPrintable(button));
-        QCOMPARE(a.Boxes(), QStringList{ModuleText(end ? RowInvalidEndTime : RowInvalidStartTime).arg(QStringLiteral("25:00"))});
+        const QString field = ModuleText(end ? RowFieldEndTime : RowFieldStartTime);
+        QCOMPARE(a.Boxes(), QStringList{ModuleText(RowValidityNotWritten)
+                                            .arg(ModuleText(RowInvalidValue).arg(field, QStringLiteral("25:00")))});
         QCOMPARE(a.fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconStop);
         QCOMPARE(a.Count(QStringLiteral("CardData WHERE EffectiveDate IS NOT NULL OR ExpireDate IS NOT NULL")), 0);
     }

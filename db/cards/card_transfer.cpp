@@ -7,6 +7,7 @@
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/panels/auto_add_panel.h"
+#include "db/panels/card_holder_panel.h"
 #include "db/panels/card_view_panel.h"
 #include "db/panels/export_card_panel.h"
 #include "db/panels/holder_panel.h"
@@ -26,6 +27,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QHash>
 #include <QLabel>
@@ -145,14 +147,16 @@ void CardTransfer::btnGetCardClick()
         return;
     }
     TConnection& conn = *w_->dbModule->adoConn;
-    if (!repo::HolderExists(conn, holderNo)) {
+    // The card takes the holder's number as the holder table keeps it, so
+    // every view that joins the two finds it whatever case was typed.
+    const std::optional<QString> holder = repo::StoredHolderNo(conn, holderNo);
+    if (!holder) {
         Notice(ModuleText(RowHolderMissing).arg(holderNo), Dialogs::MbIconStop);
         return;
     }
     const auto slot = repo::FindCard(conn, card);
     if (!slot) return;
-    repo::AssignCard(conn, slot->cardNo, holderNo, w_->dtpCardAddStart->dateTime(),
-                         w_->dtpCardAddEnd->dateTime());
+    repo::AssignCard(conn, slot->cardNo, *holder, w_->dtpCardAddStart->dateTime(), w_->dtpCardAddEnd->dateTime());
     Requery(w_->dbModule->adoCard);
 
     w_->edCardMsg->setText(QString());
@@ -207,20 +211,23 @@ void CardTransfer::btnReturnCardClick()
         return;
     }
 
-    // The controller forgets the card first; the database follows only when
-    // it confirmed, so the database never calls a card returned that still
-    // opens the door.
+    // The controller forgets the card first; the database follows when it
+    // confirmed. Its answer cannot tell a card it does not hold (assigned
+    // without a link, or after a clear of the device only) from a refusal,
+    // so the user decides then, No being the default.
     w_->edCardMsg->setText(QString());
     const bool answered = Exchange(CmdCardDelete, selector.bytes, 0, CardVerdictReplySize);
     const bool deleted = answered && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
     if (answered) w_->edCardMsg->setText(deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
     w_->ShowResult(deleted ? 1 : 0);
-    if (!deleted) {
-        Notice(ModuleText(RowReturnUnconfirmed).arg(card), Dialogs::MbIconStop);
+    if (!deleted
+        && Dialogs::MessageBox(ModuleText(RowReturnAskDatabaseOnly).arg(card), Dialogs::MessageCaption(),
+                               Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2)
+               != Dialogs::IdYes)
         return;
-    }
     repo::ReturnCard(conn, slot->cardNo);
     Requery(view);
+    if (!deleted) Notice(ModuleText(RowReturnedInDatabaseOnly).arg(card), Dialogs::MbIconInformation);
 }
 
 // ----------------------------------------------------------- send and clear
@@ -229,6 +236,13 @@ void CardTransfer::btnSendCardDataClick()
 {
     if (!w_->Link->PortOpen) {
         Notice(ModuleText(393), Dialogs::MbIconStop);
+        return;
+    }
+    // Without the card database there is nothing to send: the controller is
+    // not cleared either.
+    TDataSet* view = w_->dbModule->adoCardHolder;
+    if (!WorkingDatabaseOpen(w_) || !view->Active()) {
+        Notice(ModuleText(RowSendCardsNoDatabase), Dialogs::MbIconStop);
         return;
     }
     const QString waitText = w_->pnlCardView->edtSendCardTimer->text().trimmed();
@@ -241,7 +255,6 @@ void CardTransfer::btnSendCardDataClick()
 
     // Every record is built before anything is sent: a bad field or card id
     // stops the sending before the controller is touched.
-    TDataSet* view = w_->dbModule->adoCardHolder;
     const int rows = view->HeldRows();
     const int idField = view->FieldIndex(QStringLiteral("CardID"));
     QString invalid;
@@ -354,100 +367,195 @@ void CardTransfer::ShowRecord(const CardRecordView& v, bool pickers, bool defaul
     }
 }
 
+namespace {
+
+// Stores the cards an import reads: a savepoint per card and a commit per
+// batch, so that a failure costs only the open batch. A card counts as added
+// or present once its batch is committed. The first database error ends the
+// run: what is open is committed if the database still can, and error holds
+// the database's text.
+class ImportStore {
+public:
+    static constexpr int BatchSize = 200;
+
+    explicit ImportStore(TConnection& conn) : conn_(conn) {}
+    // Starts the first batch; false (and error set) when the database refuses.
+    bool Begin()
+    {
+        try {
+            batch_.emplace(conn_, BatchSize);
+            return true;
+        } catch (const DelkError& e) {
+            error = e.text();
+            return false;
+        }
+    }
+    // Places one card id; false when the database failed (the run ends).
+    bool Place(const QString& uid)
+    {
+        try {
+            repo::PlaceOutcome outcome = repo::PlaceOutcome::NoFreeSlot;
+            QString refusal;
+            const bool placed = InSavepoint(conn_, [&] {
+                try {
+                    if (!placer_) placer_.emplace(conn_);
+                    outcome = placer_->Place(uid).outcome;
+                } catch (const DelkError& e) {
+                    refusal = e.text();
+                    throw;
+                }
+            });
+            if (!placed) {
+                error = refusal;
+                return false;
+            }
+            if (outcome == repo::PlaceOutcome::NoFreeSlot) return true;   // not stored; the run goes on
+            ++(outcome == repo::PlaceOutcome::Added ? pendingAdded_ : pendingPresent_);
+            if (batch_->Step()) Settle();
+            return true;
+        } catch (const DelkError& e) {
+            error = e.text();
+            Lose();
+            return false;
+        }
+    }
+    // Commits what is open; the cards of a batch that cannot be committed
+    // stay uncounted.
+    void Finish()
+    {
+        if (!batch_) return;
+        try {
+            batch_->Finish();
+            Settle();
+        } catch (const DelkError& e) {
+            if (error.isEmpty()) error = e.text();
+            Lose();
+        }
+        batch_.reset();
+    }
+
+    int added = 0, present = 0;
+    QString error;
+
+private:
+    void Settle()
+    {
+        added += pendingAdded_;
+        present += pendingPresent_;
+        pendingAdded_ = pendingPresent_ = 0;
+    }
+    void Lose()
+    {
+        pendingAdded_ = pendingPresent_ = 0;
+        placer_.reset();   // what it remembers of the lost batch is wrong now
+    }
+
+    TConnection& conn_;
+    std::optional<BatchedTransaction> batch_;
+    std::optional<repo::CardPlacer> placer_;
+    int pendingAdded_ = 0, pendingPresent_ = 0;
+};
+
+// The import ends after this many card numbers in a row without any reply.
+constexpr int SilentNumberLimit = 3;
+// The shown record and the progress bar follow the import at most this often.
+constexpr int ShowEveryMs = 50;
+
+} // namespace
+
 void CardTransfer::btnImportCardClick()
 {
-    if (Dialogs::MessageBox(ModuleText(415), Dialogs::MessageCaption(), Dialogs::MbYesNo | Dialogs::MbIconQuestion)
-        != Dialogs::IdYes)
-        return;
+    // The range is checked before the question, which names it.
     const CardRange range = ParseCardRange(w_->pnlAutoAddCard->edtCS->text(), w_->pnlAutoAddCard->edtCE->text());
     if (!range.ok()) {
         Notice(ModuleText(RowNothingImported).arg(range.error), Dialogs::MbIconStop);
         return;
     }
+    if (Dialogs::MessageBox(ModuleText(RowImportQuestion).arg(range.first).arg(range.last), Dialogs::MessageCaption(),
+                            Dialogs::MbYesNo | Dialogs::MbIconQuestion)
+        != Dialogs::IdYes)
+        return;
     auto* bar = w_->pnlAutoAddCard->prgAutoAdd;
     bar->setRange(0, int(qMin<quint32>(range.last, quint32(INT_MAX))));
     bar->setValue(0);
 
-    int read = 0, added = 0, present = 0, failed = 0;
-    struct {
-        int added = 0, present = 0;
-    } pending;
-    std::optional<repo::CardPlacer> placer;
-    auto settle = [&](bool committed) {
-        if (!committed) placer.reset();   // what it remembers of the lost batch is wrong now
-        if (committed) added += pending.added, present += pending.present;
-        else failed += pending.added + pending.present;
-        pending = {};
-    };
+    int read = 0, unreadable = 0, added = 0, present = 0;
+    int icon = Dialogs::MbIconInformation;
+    QString stopped;   // why the run ended before the last number
     {
         LongTask busy(*w_->Link, {w_});
-        TConnection& conn = *w_->dbModule->adoConn;
-        // One commit per batch of cards; a savepoint per card keeps a card the
-        // database refuses from undoing the others.
-        std::optional<BatchedTransaction> batch;
-        try {
-            batch.emplace(conn, 200);
-        } catch (const DelkError& e) {
-            Notice(ModuleText(RowNothingImported).arg(e.text()), Dialogs::MbIconStop);
+        ImportStore store(*w_->dbModule->adoConn);
+        if (!store.Begin()) {
+            Notice(ModuleText(RowNothingImported).arg(store.error), Dialogs::MbIconStop);
             return;
         }
-        for (quint64 n = range.first; n <= range.last; ++n) {
-            ProcessMessages();
+        // Laying out some twenty fields per card would cost more than the
+        // card's own exchange: the window shows the current record and
+        // number every ShowEveryMs, and always the last ones.
+        std::optional<CardRecordView> unshown;
+        quint64 lastNumber = range.first;
+        QElapsedTimer sinceShown;
+        auto show = [&](quint64 n) {
             bar->setValue(int(qMin<quint64>(n, quint64(INT_MAX))));
+            if (unshown) ShowRecord(*unshown, true, true);
+            unshown.reset();
+            sinceShown.start();
+        };
+        int silent = 0;
+        quint64 n = range.first;
+        for (; n <= range.last; ++n) {
+            ProcessMessages();
+            lastNumber = n;
+            if (!sinceShown.isValid() || sinceShown.elapsed() >= ShowEveryMs) show(n);
             if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) {
-                ++failed;
-                continue;
+                ++unreadable;
+                // An error reply is an answer; only silence counts towards the stop.
+                silent = w_->Link->ReplyArrived ? 0 : silent + 1;
+                if (silent < SilentNumberLimit) continue;
+                stopped = ModuleText(RowImportSilentStop).arg(n - SilentNumberLimit + 1).arg(n);
+                break;
             }
+            silent = 0;
             const CardReplyKind kind = ClassifyCardReadReply(w_->Link->ReplyDataLength);
             if (kind == CardReplyKind::EmptySlot) continue;
             CardRecordView v;
             if (kind != CardReplyKind::Record || !DecodeCardRecord(w_->Link->ReplyData, w_->Link->ReplyDataLength, &v)) {
-                ++failed;
+                ++unreadable;
                 continue;
             }
             ++read;
-            ShowRecord(v, true, true);
-            if (v.uid == EmptyId()) {
-                ++failed;   // a UID of zeros would read as a free slot
-                continue;
-            }
-            // Cards count as added or present once their batch is committed;
-            // a batch the database refuses to commit counts as failed.
-            try {
-                repo::PlaceOutcome outcome = repo::PlaceOutcome::NoFreeSlot;
-                if (!InSavepoint(conn, [&] {
-                        if (!placer) placer.emplace(conn);
-                        outcome = placer->Place(v.uid).outcome;
-                    })) {
-                    ++failed;
-                    continue;
-                }
-                switch (outcome) {
-                case repo::PlaceOutcome::Added: ++pending.added; break;
-                case repo::PlaceOutcome::AlreadyPresent: ++pending.present; break;
-                case repo::PlaceOutcome::NoFreeSlot: ++failed; break;
-                }
-                if (outcome != repo::PlaceOutcome::NoFreeSlot && batch->Step()) settle(true);
-            } catch (const DelkError&) {
-                ++failed;
-                settle(false);
+            unshown = v;
+            if (v.uid == EmptyId()) continue;   // a UID of zeros would read as a free slot: not stored
+            if (!store.Place(v.uid)) {
+                stopped = ModuleText(RowImportDatabaseStop).arg(n) + QLatin1Char('\n') + store.error;
+                break;
             }
         }
+        store.Finish();
+        if (stopped.isEmpty() && !store.error.isEmpty())
+            stopped = ModuleText(RowImportDatabaseStop).arg(qMin<quint64>(n, range.last)) + QLatin1Char('\n') + store.error;
+        show(lastNumber);
+        added = store.added;
+        present = store.present;
+        const bool complete = read == added + present && unreadable == 0 && stopped.isEmpty();
+        w_->edCardMsg->setText(complete ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+        icon = complete ? Dialogs::MbIconInformation : Dialogs::MbIconWarning;
         try {
-            batch->Finish();
-            settle(true);
-        } catch (const DelkError&) {
-            settle(false);
+            w_->pnlAutoAddCard->btnAutoAddClick();
+        } catch (const DelkError& e) {
+            // The slot list could not be read again; the summary still comes.
+            if (stopped.isEmpty()) stopped = e.text();
+            icon = Dialogs::MbIconWarning;
         }
-        w_->edCardMsg->setText(failed ? QStringLiteral("ERROR") : QStringLiteral("OK"));
-        w_->pnlAutoAddCard->btnAutoAddClick();
     }
-    Notice(ModuleText(RowCardImportSummary)
-               .arg(read)
-               .arg(added)
-               .arg(present)
-               .arg(failed),
-           failed ? Dialogs::MbIconWarning : Dialogs::MbIconInformation);
+    // Every card read is added, already present or not stored.
+    const QString summary = ModuleText(RowImportCounts)
+                                .arg(read)
+                                .arg(added)
+                                .arg(present)
+                                .arg(read - added - present)
+                                .arg(unreadable);
+    Notice(stopped.isEmpty() ? summary : summary + QLatin1Char('\n') + stopped, icon);
 }
 
 // ------------------------------------------------------------------- export
@@ -510,7 +618,8 @@ void CardTransfer::btnExportCard1Click()
 
 void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder)
 {
-    // The holder of each card of the holder-card view, by card id.
+    // The holder of each card of the holder-card view, by card id in its
+    // stored form (a slot may hold it in an older one).
     QHash<QString, std::pair<QString, QString>> holders;
     TDataSet* view = w_->dbModule->adoCardHolder;
     if (withHolder && view->Active()) {
@@ -518,7 +627,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
         const int no = view->FieldIndex(QStringLiteral("HolderNo"));
         const int name = view->FieldIndex(QStringLiteral("HolderName"));
         for (int row = view->HeldRows() - 1; row >= 0; --row)
-            holders.insert(view->Value(row, id).toString().trimmed().toUpper(),
+            holders.insert(CardIdKey(view->Value(row, id).toString()).toUpper(),
                            {view->Value(row, no).toString(), view->Value(row, name).toString()});
     }
 
