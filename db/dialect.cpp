@@ -265,12 +265,6 @@ QString TextInNoCase(Engine engine, const QString& column, int count)
     return QStringLiteral("%1 COLLATE NOCASE IN (%2)").arg(column, QStringList(qMax(1, count), QStringLiteral("?")).join(QLatin1Char(',')));
 }
 
-QString CardIdKeyExpression(Engine engine, const QString& column)
-{
-    if (engine == Engine::PostgreSQL) return QStringLiteral("RIGHT('0000000000000000' || UPPER(TRIM(%1)), 16)").arg(column);
-    return QStringLiteral("SUBSTR('0000000000000000' || UPPER(TRIM(%1)), -16)").arg(column);
-}
-
 QString ColumnsEqualNoCase(Engine engine, const QString& left, const QString& right)
 {
     if (engine == Engine::PostgreSQL) return QStringLiteral("LOWER(%1) = LOWER(%2)").arg(left, right);

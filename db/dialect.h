@@ -78,9 +78,6 @@ QString NoCaseKey(Engine engine, const QString& expression);
 QString TextEqualsNoCase(Engine engine, const QString& column);
 // The same for "column equals one of the next count parameters".
 QString TextInNoCase(Engine engine, const QString& column, int count);
-// A card id column in its stored form (sixteen upper-case digits, zero-padded
-// on the left: CardIdKey), for matching many card ids in one statement.
-QString CardIdKeyExpression(Engine engine, const QString& column);
 // The same rule between two columns, for joins.
 QString ColumnsEqualNoCase(Engine engine, const QString& left, const QString& right);
 

@@ -64,8 +64,8 @@ QList<IndexDefinition> BuildIndexes()
         {QStringLiteral("delk_ix_fingerdatav2_cardid"), QStringLiteral("FingerDataV2"), {Key("CardID", NoCase)}},
         {QStringLiteral("delk_ix_deviceport_value"), QStringLiteral("DevicePort"), {Key("TRIM(DevicePortValue)", NoCase)}},
         // The other side of the joins those lookups start from: a holder's
-        // templates, a port's devices.
-        {QStringLiteral("delk_ix_fingerdatav2_holderno"), QStringLiteral("FingerDataV2"), {Key("HolderNo")}},
+        // templates (holder numbers join without letter case), a port's devices.
+        {QStringLiteral("delk_ix_fingerdatav2_holderno_nocase"), QStringLiteral("FingerDataV2"), {Key("HolderNo", NoCase)}},
         {QStringLiteral("delk_ix_deviceunit_portno"), QStringLiteral("DeviceUnit"), {Key("DevicePortNo")}},
     };
 }

@@ -524,6 +524,12 @@ void CardTransfer::btnImportCardClick()
                 continue;
             }
             ++read;
+            // A floor record leaves its floor in the fields until the next
+            // one: a record shown later carries the floor of one skipped.
+            if (!v.hasFloor && unshown && unshown->hasFloor) {
+                v.hasFloor = true;
+                v.floor = unshown->floor;
+            }
             unshown = v;
             if (v.uid == EmptyId()) continue;   // a UID of zeros would read as a free slot: not stored
             if (!store.Place(v.uid)) {

@@ -2,7 +2,6 @@
 
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
-#include "db/dialect.h"
 #include "db/query_support.h"
 #include "db/sql_exec.h"
 
@@ -56,17 +55,18 @@ QVariant NullInt() { return QVariant(QMetaType::fromType<int>()); }
 
 QHash<QString, QList<CardSlotRef>> CardSlotsByUid(TConnection& db, const QStringList& uids)
 {
-    QStringList wanted;
-    for (const QString& u : uids) {
-        const QString k = CardIdKey(TrimBlanks(u)).toUpper();
-        if (!wanted.contains(k)) wanted << k;
-    }
-    QHash<QString, QList<CardSlotRef>> cardSlots;
     // A slot may hold its card id in an older form (other letter case, fewer
-    // leading zeros): the ids are compared in their stored form.
+    // leading zeros): every form of each UID is asked for.
+    QStringList wanted;
+    for (const QString& u : uids)
+        for (const QString& form : CardIdForms(TrimBlanks(u))) {
+            const QString k = form.toUpper();
+            if (!wanted.contains(k)) wanted << k;
+        }
+    QHash<QString, QList<CardSlotRef>> cardSlots;
     SelectInSlices(db,
-                   QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE %1 IN (%2) ORDER BY CardNo")
-                       .arg(CardIdKeyExpression(db.engine(), QStringLiteral("CardID")), QStringLiteral("%1")),
+                   QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE UPPER(TRIM(CardID)) IN (%1) "
+                                  "ORDER BY CardNo"),
                    {}, wanted, [&](QSqlQuery& q) {
                        cardSlots[CardIdKey(TrimBlanks(Text(q, 1))).toUpper()].append({q.value(0).toInt(), Text(q, 2)});
                    });
