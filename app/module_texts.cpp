@@ -525,6 +525,10 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 520 */ {"Card import: %1 cards read, %2 added, %3 already present, %4 not stored; %5 card numbers could not be read.", "卡片导入：读取%1张，新增%2张，已存在%3张，未保存%4张；%5个序号无法读取。", "卡片匯入：讀取%1張，新增%2張，已存在%3張，未儲存%4張；%5個序號無法讀取。"},
     /* 521 */ {"The controller did not answer card numbers %1 to %2, so the import stopped there; the card numbers after %2 were not read.", "控制器对序号%1至%2没有应答，导入已在此停止；序号%2之后的卡片未读取。", "控制器對序號%1至%2沒有回應，匯入已在此停止；序號%2之後的卡片未讀取。"},
     /* 522 */ {"The database failed at card number %1, so the import stopped there; the cards counted as added or present are stored.", "数据库在序号%1处出错，导入已在此停止；计为新增或已存在的卡片已保存。", "資料庫在序號%1處出錯，匯入已在此停止；計為新增或已存在的卡片已儲存。"},
+    /* 523 */ {"The log download stopped: three log records tried in a row could not be read (%1). The records read are stored; the others are read by the next download.", "日志下载已停止：连续尝试的三条日志记录都无法读取（%1）。已读取的记录已保存，其余记录将在下次下载时读取。", "日誌下載已停止：連續嘗試的三筆日誌記錄都無法讀取（%1）。已讀取的記錄已儲存，其餘記錄將於下次下載時讀取。"},
+    /* 524 */ {"record %1 did not answer", "记录%1无应答", "記錄%1無回應"},
+    /* 525 */ {"record %1 answered with an unreadable record", "记录%1返回了无法读取的记录", "記錄%1傳回了無法讀取的記錄"},
+    /* 526 */ {", ", "，", "，"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

@@ -86,7 +86,15 @@ constexpr int RowImportCounts = 520;
 constexpr int RowImportSilentStop = 521;
 constexpr int RowImportDatabaseStop = 522;
 
-constexpr int ModuleTextRowCount = 523;
+// The log download stopped at three unreadable indexes in a row (%1: the list of them).
+constexpr int RowLogSilentStop = 523;
+// One index of that list: it did not answer / its answer could not be read (%1: the index).
+constexpr int RowLogIndexSilent = 524;
+constexpr int RowLogIndexUnreadable = 525;
+// Between the items of a list in a sentence.
+constexpr int RowListSeparator = 526;
+
+constexpr int ModuleTextRowCount = 527;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

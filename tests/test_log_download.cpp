@@ -3,16 +3,23 @@
 // the duplicate rule, silent indexes, the ends before the record loop, the
 // realtime countdown, the I/O monitor and the registration of devices.
 #include "app/module.h"
+#include "app/form_helpers.h"
+#include "app/long_task.h"
 #include "app/module_texts.h"
+#include "app/shape.h"
 #include "db/dataset.h"
 #include "db/logs/log_handlers.h"
 #include "db/logs/log_state.h"
+#include "db/logs/registration.h"
+#include "platform/registry.h"
+#include "link/device_link.h"
 #include "platform/dialogs.h"
 #include "support/emulator.h"
 #include "support/log_records.h"
 #include "support/panels.h"
 #include "support/window_fixture.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLabel>
@@ -25,6 +32,33 @@
 #include <QtTest>
 
 using namespace delk;
+
+namespace {
+
+// Passes every dialog on to the fixture's scripted provider and notes, for
+// each message box, whether a guard still held the wait cursor or the
+// disabled window when it came. Installed for its lifetime.
+class CursorAtBox : public Dialogs::Provider {
+public:
+    CursorAtBox(ScriptedDialogs* next, QWidget* window) : next_(next), window_(window) { Dialogs::SetProvider(this); }
+    ~CursorAtBox() override { Dialogs::SetProvider(next_); }
+    QList<bool> guarded;
+    QStringList Texts() const { return next_->Texts(); }
+    int MessageBox(const QString& text, const QString& caption, int flags) override
+    {
+        guarded << (QApplication::overrideCursor() != nullptr || !window_->isEnabled());
+        return next_->MessageBox(text, caption, flags);
+    }
+    QString SaveFileName(const QString& t, const QString& p, const QString& f) override { return next_->SaveFileName(t, p, f); }
+    QString OpenFileName(const QString& t, const QString& d, const QString& f) override { return next_->OpenFileName(t, d, f); }
+    bool OpenUrl(const QUrl& url) override { return next_->OpenUrl(url); }
+
+private:
+    ScriptedDialogs* next_;
+    QWidget* window_;
+};
+
+} // namespace
 
 class TestLogDownload : public QObject {
     Q_OBJECT
@@ -58,6 +92,14 @@ class TestLogDownload : public QObject {
     }
 
     void Exec(const QString& sql) { w_->dbModule->adoConn->Execute(sql); }
+
+    // Forgets where the downloads stand, in memory and in the settings, so the
+    // next download reads the whole log.
+    void ForgetPositions()
+    {
+        LogPositions().clear();
+        QFile::remove(TRegistry::KeyFile(LogPositionPlaceOf(LinkedEndpoint(w_).key, false).key));
+    }
 
     void Control(const QStringList& commands)
     {
@@ -127,7 +169,7 @@ private slots:
         QCOMPARE(Rows().size(), rows2);
         QVERIFY(fx_->dialogs.boxes.isEmpty());
         // Whatever was read, a fresh whole re-read adds nothing.
-        LogPositions().clear();
+        ForgetPositions();
         Download();
         QCOMPARE(Rows().size(), rows2);
     }
@@ -181,7 +223,7 @@ private slots:
         Control({"log add " + LogRecordText(9, 0, 0, "00000000ABCD0001", 0x0001), "log add " + LogRecordText(9, 0, 1, "00000000ABCD0002", 0x0001)});
         Download();
         Exec("UPDATE CardData SET CardID = '00000000ABCD0001', HolderNo = 'H1' WHERE CardNo = 7");
-        LogPositions().clear();
+        ForgetPositions();
         Download();
         QCOMPARE(Rows(), (QStringList{"1|1|7|H1|2018/06/25 |09:00:00|0001",
                                       "1|1|NULL|00000000ABCD0002|2018/06/25 |09:00:01|0001"}));
@@ -208,16 +250,21 @@ private slots:
         QCOMPARE(Rows().last().section(QLatin1Char('|'), 1, 1), QStringLiteral("0001"));
     }
 
-    // Three silent indexes in a row end the loop with a message; polling stays
-    // off; the next download reads what was left.
+    // Three silent indexes in a row end the loop with a message naming them,
+    // shown after the download's guards ended; polling goes on and the next
+    // download reads what was left.
     void silentController()
     {
         Control({"log events 10", "log silent after 4"});
+        CursorAtBox boxes(&fx_->dialogs, w_);
         QCOMPARE(Download(), 1 + 7);
         QCOMPARE(Rows().size(), 4);
-        QCOMPARE(fx_->dialogs.boxes.size(), 1);
-        QVERIFY2(fx_->dialogs.boxes[0].text.contains(QStringLiteral("records 5 to 7")), qPrintable(fx_->dialogs.boxes[0].text));
-        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
+        QCOMPARE(boxes.Texts(),
+                 QStringList{"The log download stopped: three log records tried in a row could not be read (record 5 "
+                             "did not answer, record 6 did not answer, record 7 did not answer). The records read are "
+                             "stored; the others are read by the next download."});
+        QCOMPARE(boxes.guarded, QList<bool>{false});
+        QVERIFY(w_->gbLog->tmChkLogC->isActive());
         Control({"log answer all"});
         // The untried and silent indexes 5 to 10; index 10 was never stored, so no check.
         QCOMPARE(Download(), 1 + 6);
@@ -225,6 +272,26 @@ private slots:
         QVERIFY(w_->gbLog->tmChkLogC->isActive());
     }
 
+    // The indexes named are those tried, in order, each with what it gave:
+    // no answer, or an answer that is no log reply.
+    void silentStopNamesTheTriedIndexes()
+    {
+        Control({"log events 20", "log silent 5", "log silent 12", "log silent 19"});
+        QCOMPARE(Download(), 1 + 20);
+        QCOMPARE(Rows().size(), 17);
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+        Control({"log answer all", "log unreadable 5", "log silent 12", "log unreadable 19"});
+        // The total, the check of index 20, then 5, 12 and 19.
+        QCOMPARE(Download(), 1 + 1 + 3);
+        QCOMPARE(fx_->dialogs.Texts(),
+                 QStringList{"The log download stopped: three log records tried in a row could not be read (record 5 "
+                             "answered with an unreadable record, record 12 did not answer, record 19 answered with an "
+                             "unreadable record). The records read are stored; the others are read by the next "
+                             "download."});
+        Control({"log answer all"});
+        Download();
+        QCOMPARE(Rows().size(), 20);
+    }
     void noTotal()
     {
         w_->gbLog->logHandlers->btnShowIOClick();
@@ -273,14 +340,18 @@ private slots:
         w_->gbLog->PollReady = 0;
         w_->gbLog->RealtimeCountdown = 1;
         const int before = Requests();
-        QElapsedTimer clock;
-        clock.start();
+        // A tick handles no events of its own (it does not sleep in a local
+        // event loop): a call queued before the two ticks still waits after them.
+        bool queuedRan = false;
+        QMetaObject::invokeMethod(w_, [&queuedRan] { queuedRan = true; }, Qt::QueuedConnection);
         w_->gbLog->tmChkLogCTimer();
         w_->gbLog->tmChkLogCTimer();
-        QVERIFY2(clock.elapsed() < 80, "a tick must not sleep");
+        QVERIFY2(!queuedRan, "a tick must not sleep");
         QCOMPARE(label->text(), QStringLiteral("0"));
         QCOMPARE(w_->gbLog->RealtimeCountdown, 10);
         QCOMPARE(Requests(), before);
+        QCoreApplication::processEvents();
+        QVERIFY(queuedRan);
 
         // Hide stops polling at once; the label keeps its number.
         w_->gbLog->btnHideIOClick();
@@ -295,6 +366,148 @@ private slots:
         Download();
         QVERIFY(w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
         QVERIFY(w_->gbLog->btnShowIO->isHidden());
+    }
+
+    // The tick that reaches 0 while the link is busy (a command waiting for
+    // its reply, or a long task) starts nothing and stays armed; a later tick
+    // downloads.
+    void busyTickTriesAgain_data()
+    {
+        QTest::addColumn<bool>("commandWaiting");
+        QTest::newRow("command waiting") << true;
+        QTest::newRow("long task") << false;
+    }
+    void busyTickTriesAgain()
+    {
+        QFETCH(bool, commandWaiting);
+        Control({"log events 3"});
+        w_->gbLog->logHandlers->btnShowIOClick();
+        w_->gbLog->tmChkLogC->stop();   // the ticks are given by hand
+        w_->gbLog->RealtimeCountdown = 1;
+        const int before = Requests();
+        if (commandWaiting) {
+            // The tick comes while the clock read waits for its slow reply.
+            Control({"fault delay 400"});
+            QTimer::singleShot(100, w_, [this] { w_->gbLog->tmChkLogCTimer(); });
+            w_->btnGetClockClick();
+            Control({"fault clear"});
+            QCOMPARE(Requests(), before + 1);
+        } else {
+            LongTask task(*w_->Link);
+            w_->gbLog->tmChkLogCTimer();
+            QCOMPARE(Requests(), before);
+        }
+        QVERIFY(Rows().isEmpty());
+        QCOMPARE(w_->gbLog->PollReady, quint8(1));
+        w_->gbLog->tmChkLogCTimer();
+        QCOMPARE(Rows().size(), 3);
+        QCOMPARE(w_->gbLog->PollReady, quint8(1));
+        QCOMPARE(w_->gbLog->RealtimeCountdown, 10);
+        QVERIFY(w_->gbLog->tmChkLogC->isActive());
+    }
+
+    // A download the tick started opens no box: its outcome goes to the status
+    // field. After a silent stop polling goes on, and the next tick reads the rest.
+    void tickDownloadTellsInTheStatusField()
+    {
+        Control({"log events 10", "log silent after 4"});
+        w_->gbLog->logHandlers->btnShowIOClick();
+        auto tickToDownload = [this] {
+            w_->gbLog->tmChkLogC->stop();
+            w_->gbLog->RealtimeCountdown = 1;
+            w_->gbLog->tmChkLogCTimer();
+        };
+        tickToDownload();
+        QCOMPARE(Rows().size(), 4);
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+        QVERIFY2(w_->edStatus->text().contains(QStringLiteral("record 7 did not answer")), qPrintable(w_->edStatus->text()));
+        QVERIFY(w_->gbLog->tmChkLogC->isActive());
+        QCOMPARE(w_->gbLog->shpGreen->BrushColor(), BgrColor(0x00FF00));
+        Control({"log answer all"});
+        tickToDownload();
+        QCOMPARE(Rows().size(), 10);
+
+        // No answer to the total: the status field says so, the monitor closes and the lamp turns red.
+        Control({"log silent 1"});
+        tickToDownload();
+        QCOMPARE(w_->edStatus->text(), ModuleText(383));
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
+        QVERIFY(!w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
+        QCOMPARE(w_->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
+    }
+
+    // A download that leaves polling off says so: the lamp turns red.
+    void pollingStopsVisibly()
+    {
+        Control({"log events 3"});
+        w_->gbLog->logHandlers->btnShowIOClick();
+        w_->cmbTcpServerIP->setEditText(QStringLiteral("  "));
+        Download();
+        QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(393)});
+        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
+        QCOMPARE(w_->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
+    }
+
+    // The download runs under the wait cursor from its first request (the
+    // total read) on, and no box is shown under it.
+    void waitCursorFromTheFirstRequest()
+    {
+        QList<bool> waitCursorAtRequest;
+        auto started = w_->Link->view.waitStarted;
+        w_->Link->view.waitStarted = [&waitCursorAtRequest, started](int ms) {
+            waitCursorAtRequest << (QApplication::overrideCursor() && QApplication::overrideCursor()->shape() == Qt::WaitCursor);
+            if (started) started(ms);
+        };
+        Control({"log events 2"});
+        CursorAtBox boxes(&fx_->dialogs, w_);
+        Download();
+        w_->Link->view.waitStarted = started;
+        QCOMPARE(waitCursorAtRequest, (QList<bool>{true, true, true}));
+        QVERIFY(!QApplication::overrideCursor());
+        // The no-answer box comes after the guard.
+        Control({"log silent 1"});
+        Download();
+        QCOMPARE(boxes.Texts(), QStringList{ModuleText(383)});
+        QCOMPARE(boxes.guarded, QList<bool>{false});
+    }
+
+    // After a restart (positions in memory gone, a new link) the first download
+    // takes the device's position from the settings and reads only what is new,
+    // after checking the last stored index; a log replaced meanwhile, or a
+    // database that does not hold the stored events, is read whole.
+    void positionSurvivesRestart_data()
+    {
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<int>("trips");
+        QTest::addColumn<int>("rows");
+        QTest::newRow("two new events") << QStringList{"log events 2"} << QString() << 1 + 1 + 2 << 7;
+        QTest::newRow("nothing new") << QStringList{} << QString() << 1 + 1 << 5;
+        QTest::newRow("log replaced") << QStringList{"log clear", "log events 6 AABBCCDDEEFF0011"} << QString() << 1 + 1 + 6 << 11;
+        QTest::newRow("events not in the database") << QStringList{"log events 1"} << "DELETE FROM IOData" << 1 + 6 << 6;
+    }
+    void positionSurvivesRestart()
+    {
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QString, sql);
+        QFETCH(int, trips);
+        QFETCH(int, rows);
+        Control({"log events 5", "log silent 3"});
+        QCOMPARE(Download(), 1 + 5);
+        Control({"log answer all"});
+        QCOMPARE(Download(), 1 + 1 + 1);   // the total, the check, the silent index 3
+        QCOMPARE(Rows().size(), 5);
+        // The restart: nothing of the downloads is left in memory.
+        w_->btnClose->click();
+        LogPositions().clear();
+        LastDownloadEnd = 0;
+        Control(meanwhile);
+        if (!sql.isEmpty()) Exec(sql);
+        QVERIFY(fx_->ConnectTcp(emu_.TcpPort()));
+        QCOMPARE(Download(), trips);
+        QCOMPARE(Rows().size(), rows);
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
     }
 
     // Registration: devices identified before any download get their own numbers,

@@ -4,6 +4,7 @@
 // storing and date selection of events on both engines.
 #include "app/module.h"
 #include "db/dataset.h"
+#include "link/device_link.h"
 #include "db/logs/log_handlers.h"
 #include "db/logs/log_lines.h"
 #include "db/logs/log_state.h"
@@ -22,6 +23,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QtTest>
 
 using namespace delk;
@@ -166,6 +168,30 @@ private slots:
         QVERIFY(!QFile::exists(OutFile()));
     }
 
+    // A long export lets the window handle its events (repaint) while it
+    // writes, under its guard, and writes every row of the range.
+    void longDatabaseExportKeepsTheWindowAlive()
+    {
+        constexpr int rows = 100000;
+        w_->dbModule->adoConn->Execute(QStringLiteral(
+            "INSERT INTO IOData (DeviceNo, DoorNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
+            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+            "SELECT 1, '1', printf('%016X', i), '2018/06/25 ', printf('%02d:%02d:%02d', i / 3600 % 24, i / 60 % 60, i % 60), "
+            "'0001', 0 FROM n").arg(rows));
+        Range("1", "99999999");
+        int ticksWhileBusy = 0;
+        QTimer probe;
+        probe.setInterval(5);
+        connect(&probe, &QTimer::timeout, [&] { ticksWhileBusy += w_->Link->Busy() ? 1 : 0; });
+        probe.start();
+        const QStringList lines = Export("brnSaveLog");
+        probe.stop();
+        QCOMPARE(lines.size(), rows + 2);   // the header, the rows and the empty text after the last line end
+        QVERIFY(lines[rows].startsWith(QStringLiteral("100000,")));
+        QVERIFY2(ticksWhileBusy > 0, "no event was handled during the export");
+        QVERIFY(!w_->Link->Busy());
+    }
+
     // A file that cannot be written is reported, never passed over in silence.
     void unwritableFolder_data()
     {
@@ -263,6 +289,33 @@ private slots:
         QStringList dates;
         while (q.next()) dates << q.value(6).toString() + q.value(7).toString();
         QCOMPARE(dates, (QStringList{"2018/06/30 23:59:59", "2018/06/01 00:00:00"}));
+    }
+
+    // On both engines: an event of a known card stored again is the same event
+    // (matched by its card slot, as its HolderNo is the holder's, not the UID),
+    // and marking events as shown touches only the one device's.
+    void knownCardOnceAndShownPerDevice_data() { AddEngineRows(); }
+    void knownCardOnceAndShownPerDevice()
+    {
+        WORKING_DATABASE(db);
+        db.Exec({"INSERT INTO CardData (CardNo, CardID, HolderNo) VALUES (5, '01E407115B3AC1F2', '0012')"});
+        auto ev = [](int device, const char* status) {
+            return repo::IoEventRow{device, QStringLiteral("1"), QStringLiteral("01E407115B3AC1F2"),
+                                    QStringLiteral("2018/06/25 "), QStringLiteral("13:45:10"), QString::fromLatin1(status)};
+        };
+        repo::StoreCounts c = repo::StoreIoEvents(db.conn, {ev(3, "0001"), ev(4, "0001")});
+        QCOMPARE(c.added, 2);
+        c = repo::StoreIoEvents(db.conn, {ev(3, "0011")});
+        QCOMPARE(c.added, 0);
+        QCOMPARE(c.updated, 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM IOData WHERE DeviceNo = 3")).toInt(), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT CardNo || '/' || HolderNo || '/' || IOStatus FROM IOData WHERE DeviceNo = 3"))
+                     .toString(),
+                 QStringLiteral("5/0012/0011"));
+
+        repo::MarkIoEventsShown(db.conn, 3);
+        QCOMPARE(db.Value(QStringLiteral("SELECT Shown FROM IOData WHERE DeviceNo = 3")).toInt(), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT Shown FROM IOData WHERE DeviceNo = 4")).toInt(), 0);
     }
 };
 

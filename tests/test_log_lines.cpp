@@ -181,6 +181,44 @@ private slots:
         QCOMPARE(plan.check, check);
         QCOMPARE(plan.indexes, indexes);
     }
+
+    // A position as the settings keep it: written, read back the same; a text
+    // this program did not write reads as nothing.
+    void positionTexts_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("valid");
+        QTest::newRow("missed indexes as ranges") << "1;65535;3,5-7,65535;2018/06/25 |08:00:01|00013CA500000011|0001|1|1" << true;
+        QTest::newRow("nothing missed") << "1;20;;2018/06/25 |08:00:01|00013CA500000011|0001|1|1" << true;
+        QTest::newRow("empty log") << "1;0;;" << true;
+        QTest::newRow("another version") << "2;20;;key" << false;
+        QTest::newRow("end above a 16-bit total") << "1;65536;;key" << false;
+        QTest::newRow("missed above the end") << "1;20;21;key" << false;
+        QTest::newRow("range backwards") << "1;20;7-5;key" << false;
+        QTest::newRow("index 0") << "1;20;0-3;key" << false;
+        QTest::newRow("not a number") << "1;20;x;key" << false;
+        QTest::newRow("three parts") << "1;20;key" << false;
+        QTest::newRow("negative end") << "1;-1;;key" << false;
+    }
+    void positionTexts()
+    {
+        QFETCH(QString, text);
+        QFETCH(bool, valid);
+        const std::optional<DeviceLogPosition> p = ParseLogPosition(text);
+        QCOMPARE(p.has_value(), valid);
+        if (valid) QCOMPARE(LogPositionText(*p), text);
+    }
+
+    void positionPlaces()
+    {
+        const LogPositionPlace tcp = LogPositionPlaceOf(QStringLiteral("192.168.1.10:5000"), false);
+        QCOMPARE(tcp.key, QStringLiteral("\\Software\\NARVO\\192.168.1.10"));
+        QCOMPARE(tcp.value, QStringLiteral("LogPosition5000"));
+        QCOMPARE(LogPositionPlaceOf(QStringLiteral("door.local:4001"), false).key, QStringLiteral("\\Software\\NARVO\\door.local"));
+        const LogPositionPlace serial = LogPositionPlaceOf(QStringLiteral("/dev/ttyUSB0"), true);
+        QCOMPARE(serial.key, QStringLiteral("\\Software\\NARVO\\/dev/ttyUSB0"));
+        QCOMPARE(serial.value, QStringLiteral("LogPosition"));
+    }
 };
 
 QTEST_GUILESS_MAIN(TestLogLines)

@@ -1,6 +1,10 @@
 #include "db/logs/log_download.h"
 
+#include "app/module_texts.h"
 #include "db/logs/log_lines.h"
+#include "platform/registry.h"
+
+#include <QHostAddress>
 
 #include <algorithm>
 
@@ -19,6 +23,74 @@ void LogLinkOpened()
 {
     LastDownloadEnd = 0;
     for (DeviceLogPosition& p : LogPositions()) p.verified = false;
+}
+
+QString LogPositionText(const DeviceLogPosition& position)
+{
+    QList<quint32> missed(position.missed.cbegin(), position.missed.cend());
+    std::sort(missed.begin(), missed.end());
+    QStringList ranges;
+    for (qsizetype i = 0; i < missed.size();) {
+        qsizetype j = i;
+        while (j + 1 < missed.size() && missed[j + 1] == missed[j] + 1) ++j;
+        ranges << (i == j ? QString::number(missed[i]) : QStringLiteral("%1-%2").arg(missed[i]).arg(missed[j]));
+        i = j + 1;
+    }
+    return QStringLiteral("1;%1;%2;%3").arg(position.end).arg(ranges.join(QLatin1Char(',')), position.endKey);
+}
+
+std::optional<DeviceLogPosition> ParseLogPosition(const QString& text)
+{
+    const QStringList parts = text.split(QLatin1Char(';'));
+    if (parts.size() != 4 || parts[0] != QLatin1String("1")) return std::nullopt;
+    bool ok = false;
+    DeviceLogPosition p;
+    p.end = parts[1].toUInt(&ok);
+    if (!ok || p.end > 0xFFFF) return std::nullopt;
+    if (!parts[2].isEmpty()) {
+        for (const QString& range : parts[2].split(QLatin1Char(','))) {
+            const QStringList ends = range.split(QLatin1Char('-'));
+            bool okFrom = false;
+            const quint32 from = ends[0].toUInt(&okFrom);
+            bool okTo = okFrom;
+            const quint32 to = ends.size() == 2 ? ends[1].toUInt(&okTo) : from;
+            if (ends.size() > 2 || !okFrom || !okTo || from < 1 || to < from || to > p.end) return std::nullopt;
+            for (quint32 i = from; i <= to; ++i) p.missed.insert(i);
+        }
+    }
+    p.endKey = parts[3];
+    return p;
+}
+
+LogPositionPlace LogPositionPlaceOf(const QString& endpointKey, bool serial)
+{
+    const QString base = QStringLiteral("\\Software\\NARVO\\");
+    if (serial) return {base + endpointKey, QStringLiteral("LogPosition")};
+    const qsizetype colon = endpointKey.lastIndexOf(QLatin1Char(':'));
+    QString host = endpointKey.left(colon);
+    QHostAddress address;
+    if (address.setAddress(host)) host = address.toString();
+    return {base + host, QStringLiteral("LogPosition") + endpointKey.mid(colon + 1)};
+}
+
+void SaveLogPosition(const LogPositionPlace& place, const DeviceLogPosition& position)
+{
+    try {
+        TRegistry reg;
+        if (reg.OpenKey(place.key, true)) reg.WriteString(place.value, LogPositionText(position));
+    } catch (const std::exception&) {
+    }
+}
+
+std::optional<DeviceLogPosition> LoadLogPosition(const LogPositionPlace& place)
+{
+    try {
+        TRegistry reg;
+        if (!reg.OpenKeyReadOnly(place.key) || !reg.ValueExists(place.value)) return std::nullopt;
+        return ParseLogPosition(reg.ReadString(place.value));
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
 }
 
 namespace {
@@ -67,19 +139,20 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
         report.stored.updated += c.updated;
         batch.clear();
     };
-    QList<quint32> silentRun;   // the indexes without an answer since the last one that answered
+    QList<DownloadReport::FailedIndex> silentRun;   // the indexes without a readable answer since the last one
     QSet<quint32> missed;
     QString endKey = total == position.end ? position.endKey : QString();
 
     // One index: read, show, keep its event. False when the loop must end.
     auto take = [&](quint32 index, bool* answered, LogEvent* event) {
         ++report.roundTrips;
-        const std::optional<ControllerLogRecord> rec = read(index);
+        const IndexReply reply = read(index);
+        const std::optional<ControllerLogRecord>& rec = reply.record;
         if (shown) shown(index, rec ? &*rec : nullptr);
         *answered = rec.has_value();
         if (!rec) {
             missed.insert(index);
-            silentRun << index;
+            silentRun.append({index, reply.unreadable});
             return silentRun.size() < SilentIndexLimit;
         }
         silentRun.clear();
@@ -123,8 +196,7 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
         if (!go && !report.emptied) {
             // Silent: the indexes not tried yet wait for the next download too.
             report.silentStop = true;
-            report.silentFrom = silentRun.first();
-            report.silentTo = silentRun.last();
+            report.silentRun = silentRun;
             for (qsizetype rest = n + 1; rest < plan.indexes.size(); ++rest) missed.insert(plan.indexes[rest]);
         }
     }
@@ -140,6 +212,14 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
     position.endKey = endKey;
     position.verified = true;
     return report;
+}
+
+QString SilentStopText(const QList<DownloadReport::FailedIndex>& tried)
+{
+    QStringList each;
+    for (const DownloadReport::FailedIndex& f : tried)
+        each << ModuleText(f.unreadable ? RowLogIndexUnreadable : RowLogIndexSilent).arg(f.index);
+    return ModuleText(RowLogSilentStop).arg(each.join(ModuleText(RowListSeparator)));
 }
 
 } // namespace delk

@@ -26,12 +26,17 @@ struct DownloadPlan {
 };
 DownloadPlan PlanDownload(const DeviceLogPosition* position, quint32 total);
 
-// Reads one index; nothing when the controller gave no log reply.
-using LogReader = std::function<std::optional<ControllerLogRecord>(quint32 index)>;
+// What reading one index gave: the decoded reply, or nothing, either because
+// the controller did not answer or because its answer was no log reply.
+struct IndexReply {
+    std::optional<ControllerLogRecord> record;
+    bool unreadable = false;   // answered, but with a reply that cannot be read
+};
+using LogReader = std::function<IndexReply(quint32 index)>;
 // Called after each index with its reply (null when none came).
 using IndexShown = std::function<void(quint32 index, const ControllerLogRecord* reply)>;
 
-// The loop ends after this many indexes in a row without an answer.
+// The loop ends after this many indexes in a row without a readable answer.
 constexpr int SilentIndexLimit = 3;
 // Events are stored in batches of this many.
 constexpr int StoreBatchSize = 200;
@@ -41,7 +46,13 @@ struct DownloadReport {
     int records = 0;                 // replies that held a record
     repo::StoreCounts stored;
     bool silentStop = false;         // ended by SilentIndexLimit
-    quint32 silentFrom = 0, silentTo = 0;   // the indexes that did not answer at the end
+    // The indexes tried last, in the order they were tried, that gave no
+    // readable answer and so ended the loop.
+    struct FailedIndex {
+        quint32 index = 0;
+        bool unreadable = false;
+    };
+    QList<FailedIndex> silentRun;
     bool emptied = false;            // a header reported a total of 0
     QString doorNo;                  // the door the events were stored under
 };
@@ -51,5 +62,9 @@ struct DownloadReport {
 // The position is brought up to date for the next download.
 DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo, quint32 total,
                            DeviceLogPosition& position, const LogReader& read, const IndexShown& shown = {});
+
+// The warning for a download that stopped at silent indexes: it names each
+// index tried and says which answered with an unreadable record.
+QString SilentStopText(const QList<DownloadReport::FailedIndex>& tried);
 
 } // namespace delk

@@ -26,6 +26,7 @@
 
 #include <QDateEdit>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -104,52 +105,107 @@ void LogHandlers::ShowLogReply(const ControllerLogRecord& reply)
 
 // ---------------------------------------------------------------- download
 
-// One log record read by index: the decoded reply, or nothing without a log reply.
-static std::optional<ControllerLogRecord> ReadLogIndex(TfrmModule* w, quint32 index)
+// One log record read by index: the decoded reply; none when the controller
+// gave no answer, or an answer that is no log reply.
+static IndexReply ReadLogIndex(TfrmModule* w, quint32 index)
 {
-    if (w->SendCommand(CmdLogRead, LogGetByIndexRequest(index)) != 1) return std::nullopt;
+    if (w->SendCommand(CmdLogRead, LogGetByIndexRequest(index)) != 1) return {};
     ControllerLogRecord rec;
-    if (!DecodeControllerLog(w->Link->ReplyData, w->Link->ReplyDataLength, &rec)) return std::nullopt;
-    return rec;
+    if (!DecodeControllerLog(w->Link->ReplyData, w->Link->ReplyDataLength, &rec)) return {std::nullopt, true};
+    return {rec, false};
 }
 
 void LogHandlers::btnGetLogTotalClick()
 {
     WaitProcessing(100);
     // Any index the controller answers carries the total in its header.
-    const std::optional<ControllerLogRecord> rec = ReadLogIndex(w_, 1);
+    const std::optional<ControllerLogRecord> rec = ReadLogIndex(w_, 1).record;
     LogTotal = rec ? int(rec->header.total) : NoAnswerTotal;
     page_->pnLogTotal->setText(QString::number(LogTotal));
 }
 
 void LogHandlers::btnDownloadLogClick()
 {
+    Download(false);
+}
+
+// Runs the download and then tells its outcome: in a message box when the
+// user started it, in the status field when the realtime tick did, so a
+// background check never stops the user with a box. Boxes come after the
+// download's guards have ended. Polling never stops unseen: whenever the
+// download leaves the timer off, the lamp turns red.
+void LogHandlers::Download(bool byTick)
+{
     if (downloading_ || w_->RefuseWhileBusy()) return;
     RunningFlag running(downloading_);
-    LongTask task(*w_->Link, {}, false);
+    QTimer* timer = g_->tmChkLogC;
+    DownloadEnd end;
+    try {
+        end = DownloadSteps();
+    } catch (const std::exception& e) {
+        g_->btnRealTimeOffClick();
+        if (!byTick) throw;
+        w_->edStatus->setText(ErrorDisplayText(e));
+        return;
+    }
+    if (!end.text.isEmpty()) {
+        if (byTick)
+            w_->edStatus->setText(end.text);
+        else
+            Dialogs::MessageBox(end.text, end.caption, end.flags);
+    }
+    if (end.hideMonitor) g_->btnHideIOClick();
+    if (end.startTimer) timer->start();
+    if (!timer->isActive()) g_->btnRealTimeOffClick();
+}
+
+static LogPositionPlace PlaceOf(const DeviceEndpoint& endpoint)
+{
+    return LogPositionPlaceOf(endpoint.key, endpoint.type == QLatin1String(repo::PortTypeSerial));
+}
+
+// The first download of a device since the start takes its position from the
+// settings, when the working database still holds the event the position
+// ends at (another or a restored database gets the whole log). The position
+// is unverified, so the device's end index is read again first.
+static void RestorePosition(TConnection& db, int deviceNo, const DeviceEndpoint& endpoint)
+{
+    if (LogPositions().contains(deviceNo)) return;
+    std::optional<DeviceLogPosition> saved = LoadLogPosition(PlaceOf(endpoint));
+    if (!saved) return;
+    if (saved->end > 0) {
+        const QStringList key = saved->endKey.split(QLatin1Char('|'));
+        if (key.size() < 2 || !repo::IoEventStored(db, deviceNo, key[0], key[1])) return;
+    }
+    saved->verified = false;
+    LogPositions().insert(deviceNo, *saved);
+}
+
+LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
+{
+    // Busy and under the wait cursor from the first request on.
+    LongTask task(*w_->Link);
     QTimer* timer = g_->tmChkLogC;
 
     btnGetLogTotalClick();
     WaitProcessing(1000);
     const int total = page_->pnLogTotal->text().toInt();
-    if (total == NoAnswerTotal) {
-        Dialogs::MessageBox(ModuleText(383), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconInformation);
-        g_->btnHideIOClick();
-        return;
-    }
+    if (total == NoAnswerTotal)
+        return {ModuleText(383), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconInformation, true, false};
     timer->stop();
 
     // Nothing new: the same total as the last download of this device, every index stored.
     const DeviceEndpoint endpoint = LinkedEndpoint(w_);
     TConnection& db = *w_->dbModule->adoConn;
     const int knownDevice = endpoint.key.isEmpty() || !w_->Link->PortOpen ? -1 : repo::FindDeviceByEndpoint(db, endpoint.key).value_or(-1);
+    if (knownDevice >= 0) RestorePosition(db, knownDevice, endpoint);
     if (knownDevice >= 0 && LogPositions().contains(knownDevice)
         && PlanDownload(&LogPositions()[knownDevice], quint32(total)).nothingNew) {
         LastLogTotal = total;
         g_->RealtimeCountdown = 10;
         if (g_->btnShowIO->isHidden()) timer->start();
         g_->PollReady = 1;
-        return;
+        return {};
     }
 
     QProgressBar* progress = g_->prgLog;
@@ -157,12 +213,11 @@ void LogHandlers::btnDownloadLogClick()
     progress->setValue(0);
     ClearLogPanels();
 
-    if (!w_->Link->PortOpen || endpoint.key.isEmpty()) {
-        Dialogs::MessageBox(ModuleText(393), QStringLiteral("System Error"), Dialogs::MbOk | Dialogs::MbIconStop);
-        return;
-    }
+    if (!w_->Link->PortOpen || endpoint.key.isEmpty())
+        return {ModuleText(393), QStringLiteral("System Error"), Dialogs::MbOk | Dialogs::MbIconStop, false, false};
     const repo::DownloadDevice device = repo::RegisterForDownload(db, LinkedIdentity(w_, endpoint));
     g_->CurrentDeviceNo = device.deviceNo;
+    RestorePosition(db, device.deviceNo, endpoint);
 
     DownloadReport report;
     {
@@ -176,6 +231,7 @@ void LogHandlers::btnDownloadLogClick()
                 indexEdit->setText(QString::number(index));
                 if (reply) ShowLogReply(*reply);
             });
+        SaveLogPosition(PlaceOf(endpoint), LogPositions()[device.deviceNo]);
         RefreshMonitor();
     }
     WaitProcessing(100);
@@ -184,15 +240,15 @@ void LogHandlers::btnDownloadLogClick()
     LastDownloadEnd = total;
     LastLogTotal = total;
     g_->RealtimeCountdown = 10;
+    // The final end always polls on; what was not read is read by the next download.
+    DownloadEnd done;
+    done.startTimer = true;
     if (report.silentStop) {
-        // Polling stays off until the user starts it again; the rest is read next time.
-        Dialogs::MessageBox(ModuleText(RowLogRecordsUnanswered)
-                                .arg(report.silentFrom)
-                                .arg(report.silentTo),
-                            Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
-        return;
+        done.text = SilentStopText(report.silentRun);
+        done.caption = Dialogs::MessageCaption();
+        done.flags = Dialogs::MbOk | Dialogs::MbIconWarning;
     }
-    timer->start();
+    return done;
 }
 
 // ---------------------------------------------------------------- I/O monitor
@@ -226,8 +282,14 @@ void LogHandlers::tmChkLogCTimer()
     g_->labDO->setText(QString::number(g_->RealtimeCountdown));
     --g_->RealtimeCountdown;
     if (g_->RealtimeCountdown == 0 && g_->PollReady == 1) {
+        if (downloading_ || w_->RefuseWhileBusy()) {
+            // The link is busy with another command or task: stay armed and
+            // try again at the next tick.
+            g_->RealtimeCountdown = 1;
+            return;
+        }
         g_->PollReady = 0;
-        btnDownloadLogClick();
+        Download(true);
     }
     if (g_->RealtimeCountdown < 0) g_->RealtimeCountdown = 10;
 }
@@ -275,7 +337,7 @@ void LogHandlers::SpeedButton7Click()
 {
     bool ok = false;
     const quint32 index = page_->edLogGetIndex->text().trimmed().toUInt(&ok);
-    const std::optional<ControllerLogRecord> rec = ReadLogIndex(w_, ok ? index : 1);
+    const std::optional<ControllerLogRecord> rec = ReadLogIndex(w_, ok ? index : 1).record;
     if (rec) ShowLogReply(*rec);
     w_->ShowResult(rec ? 1 : 0);
 }
@@ -283,6 +345,9 @@ void LogHandlers::SpeedButton7Click()
 // ---------------------------------------------------------------- exports
 
 namespace {
+
+// A long export lets the window repaint at least this often.
+constexpr int RepaintEveryMs = 40;
 
 [[noreturn]] void RaiseNotWritten(const CsvFileWriter& file, const QString& path)
 {
@@ -377,21 +442,15 @@ void LogHandlers::DatabaseExport(bool csv)
         params = repo::IoExportDateParams(g_->dtExportFrom->date(), g_->dtExportTo->date());
     }
 
-    // Every row of the result, in its order.
-    QList<DatabaseLogRow> rows;
-    {
-        QSqlQuery q(w_->dbModule->adoConn->Database());
-        q.setForwardOnly(true);
-        ExecSql(q, repo::IoExportSql(w_->dbModule->adoConn->engine(), byDate), params);
-        auto text = [&q](int i) { return q.value(i).isNull() ? QString() : q.value(i).toString(); };
-        while (q.next()) rows.append({text(6), text(7), text(2), TrimBlanks(text(3)), text(4), text(1), text(8)});
-    }
-    if (rows.isEmpty()) return;
-    if (byDate) range = {1, quint32(rows.size())};
-    const quint32 end = qMin<quint32>(range.end, quint32(rows.size()));
+    TConnection& db = *w_->dbModule->adoConn;
+    // Nothing to export ends here, before the dialog.
+    const quint32 rowCount = quint32(repo::CountIoExportRows(db, byDate, params));
+    if (rowCount == 0) return;
+    // By date every row is written, however many the query gives by then.
+    const quint32 end = byDate ? UINT_MAX : range.end;
 
     QProgressBar* progress = g_->prgLog;
-    progress->setMaximum(int(end));
+    progress->setMaximum(int(qMin<quint32>(qMin(range.end, rowCount), INT_MAX)));
     progress->setValue(0);
     ClearLogPanels();
     const QString path = ChooseExportFile(csv, csv ? QStringLiteral("DELKLOG.CSV") : QStringLiteral("DELKLOG.txt"));
@@ -401,13 +460,39 @@ void LogHandlers::DatabaseExport(bool csv)
     ProcessMessages();
     LongTask busy(*w_->Link, {w_});
     file.WriteLine(QString::fromLatin1(DatabaseLogHeader));
-    // Row i of the result under its own number i.
-    for (quint32 i = range.start; i <= end; ++i) file.WriteLine(DatabaseLogLine(i, rows[int(i - 1)]));
+
+    // Row i of the result under its own number i, written as the forward-only
+    // query gives it: no more than one row is held at a time. The window
+    // repaints (its input is off) every few dozen milliseconds.
+    QSqlQuery q(db.Database());
+    q.setForwardOnly(true);
+    ExecSql(q, repo::IoExportSql(db.engine(), byDate), params);
+    auto text = [&q](int i) {
+        const QVariant v = q.value(i);
+        return v.isNull() ? QString() : v.toString();
+    };
+    DatabaseLogRow last;
+    quint32 lastIndex = 0;
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    for (quint32 i = 1; i <= end && q.next(); ++i) {
+        if (i >= range.start) {
+            last = {text(6), text(7), text(2), TrimBlanks(text(3)), text(4), text(1), text(8)};
+            lastIndex = i;
+            file.WriteLine(DatabaseLogLine(i, last));
+        }
+        if (sinceRepaint.elapsed() >= RepaintEveryMs) {
+            progress->setValue(int(qMin<quint32>(i, INT_MAX)));
+            ProcessMessages();
+            sinceRepaint.restart();
+        }
+        if (i == UINT_MAX) break;
+    }
+    q.finish();
     Commit(file, path);
-    if (range.start > end) return;
-    const DatabaseLogRow& last = rows[int(end - 1)];
-    progress->setValue(int(end));
-    page_->edLogGetIndex->setText(QString::number(end));
+    if (lastIndex == 0) return;
+    progress->setValue(int(qMin<quint32>(lastIndex, INT_MAX)));
+    page_->edLogGetIndex->setText(QString::number(lastIndex));
     page_->pnLogDoor->setText(last.doorNo);
     page_->pnLogUID->setText(last.cardId.isEmpty() ? last.holderNo : last.cardId);
     page_->pnLogID->setText(last.cardNo);

@@ -5,6 +5,7 @@
 // are the typed members of the log group, the LOG page and the I/O monitor,
 // which make them; these handlers connect to them.
 #include <QObject>
+#include <QString>
 #include <QtGlobal>
 
 class QAbstractButton;
@@ -47,6 +48,18 @@ private:
     // Shows a log reply's header and, when it holds one, its first record on the LOG page.
     void ShowLogReply(const delk::ControllerLogRecord& reply);
     void ShowMonitor();
+    // How a download ended: what to tell the user (nothing when empty), and
+    // what then becomes of the monitor and the polling timer.
+    struct DownloadEnd {
+        QString text;
+        QString caption;
+        int flags = 0;
+        bool hideMonitor = false;   // the monitor is hidden and polling stops
+        bool startTimer = false;    // polling goes on
+    };
+    // The download started by the button (byTick false) or by the realtime tick.
+    void Download(bool byTick);
+    DownloadEnd DownloadSteps();
     void RefreshMonitor();
     void DeviceExport(bool csv);
     void DatabaseExport(bool csv);

@@ -168,6 +168,14 @@ StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events)
     return counts;
 }
 
+bool IoEventStored(TConnection& db, int deviceNo, const QString& date, const QString& time)
+{
+    return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM IOData WHERE DeviceNo = ? AND IOTime = ? AND IODate = ?"),
+                     {deviceNo, time, date})
+               .toInt()
+           > 0;
+}
+
 void MarkIoEventsShown(TConnection& db, int deviceNo)
 {
     db.Execute(QStringLiteral("UPDATE IOData SET Shown = 1 WHERE DeviceNo = ?"), {deviceNo});
@@ -183,6 +191,17 @@ QString IoMonitorSql(Engine engine)
                             "IOData.DeviceNo = ? AND IOData.Shown=0 ORDER BY IOData.IODate DESC,IOData.IOTime DESC");
 }
 
+// The export's rows are IOData's own: the joined card and holder add columns, not rows.
+static QString IoExportWhere(bool byDate)
+{
+    return byDate ? QStringLiteral("WHERE TRIM(IOData.IODate) BETWEEN ? AND ? ") : QString();
+}
+
+int CountIoExportRows(TConnection& db, bool byDate, const QVariantList& params)
+{
+    return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM IOData ") + IoExportWhere(byDate), params).toInt();
+}
+
 QString IoExportSql(Engine engine, bool byDate)
 {
     return QStringLiteral(
@@ -190,7 +209,7 @@ QString IoExportSql(Engine engine, bool byDate)
                "IOData.IODate,IOData.IOTime,IOData.IOStatus FROM ((IOData LEFT JOIN HolderData ON ")
            + ColumnsEqualNoCase(engine, QStringLiteral("IOData.HolderNo"), QStringLiteral("HolderData.HolderNo"))
            + QStringLiteral(") LEFT JOIN CardData ON IOData.CardNo = CardData.CardNo ) ")
-           + (byDate ? QStringLiteral("WHERE TRIM(IOData.IODate) BETWEEN ? AND ? ") : QString())
+           + IoExportWhere(byDate)
            + QStringLiteral("ORDER BY IOData.IODate DESC,IOData.IOTime DESC,IOData.DataNo DESC");
 }
 

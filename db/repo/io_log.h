@@ -51,6 +51,9 @@ struct StoreCounts {
 // a UID in no slot CardNo is NULL and HolderNo is the UID.
 StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events);
 
+// Whether the device has an event stored at that date ("yyyy/MM/dd ") and time.
+bool IoEventStored(TConnection& db, int deviceNo, const QString& date, const QString& time);
+
 // Marks every event of the device as shown.
 void MarkIoEventsShown(TConnection& db, int deviceNo);
 
@@ -63,6 +66,8 @@ QString IoMonitorSql(Engine engine);
 // parameters, "yyyy/MM/dd", both days included) those of a date range. Columns
 // DeviceNo, DoorNo, CardNo, CardID, HolderNo, HolderName, IODate, IOTime, IOStatus.
 QString IoExportSql(Engine engine, bool byDate);
+// How many rows that statement gives, with the same parameters.
+int CountIoExportRows(TConnection& db, bool byDate, const QVariantList& params);
 QVariantList IoExportDateParams(const QDate& from, const QDate& to);
 
 } // namespace delk::repo

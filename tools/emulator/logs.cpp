@@ -1,6 +1,7 @@
 // The controller's access log: command 0x8061 (get by index), the control
 // commands "log" and "set doorstate". Indexes can be made silent (no reply at
-// all), to play a controller that fails on one record or stops answering.
+// all), to play a controller that fails on one record or stops answering, or
+// unreadable (a reply one byte short of the header).
 #include "bytes.h"
 #include "devices/controller/controller_protocol.h"
 #include "registry.h"
@@ -25,6 +26,7 @@ struct LogStore {
     quint16 door = 0, di = 0, dout = 0;
     QSet<quint32> silent;      // these indexes never answer
     quint32 silentAfter = 0;   // indexes above this never answer (0: off)
+    QSet<quint32> unreadable;  // these indexes answer with a reply cut one byte short of the header
 
     bool IsSilent(quint32 index) const { return silent.contains(index) || (silentAfter > 0 && index > silentAfter); }
 };
@@ -52,6 +54,7 @@ DeviceReply Read(Device& d, const QByteArray& data)
     PutBe16(header, 16, log.door);
     PutBe16(header, 18, log.di);
     PutBe16(header, 20, log.dout);
+    if (log.unreadable.contains(index)) return {header.left(LogHeaderSize - 1)};
     return {header + records};
 }
 
@@ -96,7 +99,7 @@ void AddEvents(LogStore& log, int n, const QByteArray& uid)
 }
 
 // log add <48 hex> | log events N [UID] | log get K | log clear | log total
-// | log silent K | log silent after K | log answer K | log answer all
+// | log silent K | log silent after K | log unreadable K | log answer K | log answer all
 QString LogVerb(ControlContext& c, const QStringList& a, const QString&)
 {
     LogStore& log = c.device.State<LogStore>();
@@ -139,15 +142,23 @@ QString LogVerb(ControlContext& c, const QStringList& a, const QString&)
         log.silent.insert(*k);
         return Ok();
     }
+    if (what == QLatin1String("unreadable")) {
+        const auto k = ParseDecimal(Arg(a, 2), 1, 0xFFFFFFFF);
+        if (!k) return Err(QStringLiteral("expected log unreadable <index>"));
+        log.unreadable.insert(*k);
+        return Ok();
+    }
     if (what == QLatin1String("answer")) {
         if (Arg(a, 2) == QLatin1String("all")) {
             log.silent.clear();
             log.silentAfter = 0;
+            log.unreadable.clear();
             return Ok();
         }
         const auto k = ParseDecimal(Arg(a, 2), 1, 0xFFFFFFFF);
         if (!k) return Err(QStringLiteral("expected log answer <index> or log answer all"));
         log.silent.remove(*k);
+        log.unreadable.remove(*k);
         return Ok();
     }
     return Err(QStringLiteral("unknown log command: ") + what);
