@@ -64,7 +64,7 @@ constexpr int RowUhfDataNotHex = 498;
 constexpr int RowSerialPinNotHex = 499;
 constexpr int RowAesKeyLength = 500;
 constexpr int RowVrsKeyLength = 501;
-constexpr int RowMasterPinInvalid = 502;
+constexpr int RowMasterPinInvalid = 502;   // shown no more: a master PIN is hexadecimal (RowMasterPinDigits)
 constexpr int RowMasterCardInvalid = 503;
 constexpr int RowMessageLatin1 = 504;
 constexpr int RowTooManyBytes = 505;
@@ -94,7 +94,16 @@ constexpr int RowLogIndexUnreadable = 525;
 // Between the items of a list in a sentence.
 constexpr int RowListSeparator = 526;
 
-constexpr int ModuleTextRowCount = 527;
+// Reader loops and pages, start-up without a database, connecting.
+constexpr int RowBlockTestKeyNotSent = 527;
+constexpr int RowBlockTestMessageNotSent = 528;
+constexpr int RowMasterPinDigits = 529;
+constexpr int RowNoLocalDatabase = 530;         // %1 the file's name, %2 the folder
+constexpr int RowDatabaseHeldElsewhere = 531;   // %1 the other instance's process id, %2 the file's name
+constexpr int RowConnectFailed = 532;           // the status field before the address that did not answer
+constexpr int RowDatabaseReadOnly = 533;
+
+constexpr int ModuleTextRowCount = 534;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -3,11 +3,14 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/panels/auto_add_panel.h"
+#include "db/panels/card_holder_panel.h"
 #include "db/panels/card_view_panel.h"
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
+#include "platform/errors.h"
 #include "platform/qt_texts.h"
 
 #include <QAction>
@@ -29,6 +32,14 @@ void TfrmModule::FormShow()
     btnTcpServerConnect->setEnabled(true);
     btnComOpen->setEnabled(true);
     pnlAutoAddCard->btnAutoAddClick();
+    // Without a working database (no local file, the server not the default)
+    // the card-slot step has no slots to query: its error ends the steps here
+    // and tells the user why; the window keeps its caption.
+    if (!WorkingDatabaseOpen(this)) {
+        const QString why = dbModule->adoConn->NoDatabaseReason();
+        if (why.isEmpty()) dbModule->adoConn->Open();   // raises the connection's own error
+        throw DelkError(why);
+    }
     grbCardHolder->resize(945, grbCardHolder->height());
     setWindowTitle(ModuleText(0) + QLatin1Char(' ') + VersionText);
     pnlCardView->btnUpdateCardFlagClick();

@@ -36,6 +36,7 @@ public:
         return true;
     }
     QByteArray Reply() const override { return reply_; }
+    bool Answered() const override { return true; }
     void Report(bool) override {}
 
 private:

@@ -16,6 +16,7 @@
 #include <QCheckBox>
 #include <QElapsedTimer>
 #include <QDir>
+#include <QLockFile>
 #include <QFileInfo>
 #include <QLabel>
 
@@ -46,7 +47,15 @@ bool TDbModule::OpenWorkingDatabase()
     const bool serverDefault = chkDefaultDB->isChecked();
     if (!serverDefault && !QFileInfo::exists(local)) {
         labDB->setText(ModuleText(373));
-        adoConn->Clear(QStringLiteral("\"%1\" was not found in %2.").arg(kLocalDatabase, QDir::currentPath()));
+        adoConn->Clear(ModuleText(RowNoLocalDatabase).arg(kLocalDatabase, QDir::toNativeSeparators(QDir::currentPath())));
+        return true;
+    }
+    // A second instance on the same folder works without a database and says
+    // why, instead of waiting on the other one's locks and failing the upgrade.
+    qint64 holder = 0;
+    if (!serverDefault && !HoldLocalDatabase(local, &holder)) {
+        labDB->setText(ModuleText(373));
+        adoConn->Clear(ModuleText(RowDatabaseHeldElsewhere).arg(holder).arg(kLocalDatabase));
         return true;
     }
     if (serverDefault) btnTestMSSQLClick();
@@ -54,6 +63,23 @@ bool TDbModule::OpenWorkingDatabase()
     if (!BringWorkingDatabaseUpToDate(*w_)) return false;
     w_->pnlCardView->btnHolderCardClick();
     return true;
+}
+
+bool TDbModule::HoldLocalDatabase(const QString& path, qint64* holder)
+{
+    const QString lockPath = path + QStringLiteral(".lock");
+    if (localLock_ && localLock_->isLocked() && localLock_->fileName() == lockPath) return true;
+    auto lock = std::make_unique<QLockFile>(lockPath);
+    // Stale only when its process has gone (after a crash), never by age.
+    lock->setStaleLockTime(0);
+    if (lock->tryLock(0)) {
+        localLock_ = std::move(lock);
+        return true;
+    }
+    if (lock->error() != QLockFile::LockFailedError) return true;   // no lock file can be made here
+    QString host, application;
+    if (!lock->getLockInfo(holder, &host, &application)) *holder = 0;
+    return false;
 }
 
 bool BringWorkingDatabaseUpToDate(TfrmModule& window)

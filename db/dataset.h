@@ -81,6 +81,8 @@ public:
     // in the error that a use of the connection raises.
     void SetTarget(const delk::ConnectionTarget& target);
     void Clear(const QString& reason = QString());
+    // Why the connection has no database (empty when it has one or none was given).
+    const QString& NoDatabaseReason() const { return noDatabaseReason_; }
     const delk::ConnectionTarget& Target() const { return target_; }
     delk::Engine engine() const { return target_.engine; }
     bool IsSetUp() const { return target_.engine != delk::Engine::None; }

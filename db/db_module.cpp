@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 
 #include <QGroupBox>
+#include <QLockFile>
 
 using namespace delk;
 
@@ -18,6 +19,8 @@ TDbModule::TDbModule(TfrmModule* window) : QObject(window), w_(window)
     BuildQueries();
     BuildSoftDbTab();
 }
+
+TDbModule::~TDbModule() = default;
 
 void TDbModule::BuildQueries()
 {

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <memory>
 
+class QLockFile;
+
 class QCheckBox;
 class QLabel;
 class QLineEdit;
@@ -22,6 +24,7 @@ class TfrmModule;
 class TDbModule : public QObject {
 public:
     explicit TDbModule(TfrmModule* window);
+    ~TDbModule() override;
 
     // The working connection, the upgrade's source connection and the
     // queries, all on the working connection.
@@ -96,6 +99,12 @@ private:
     void BuildSoftDbTab();
     // Creates a missing server database (a plain name only); errors ignored.
     void CreateServerDatabase();
+    // Claims the local database file for this instance with a lock file
+    // beside it. False when another running instance holds it (its process
+    // id in *holder); true when this one holds it or the folder takes no
+    // lock file.
+    bool HoldLocalDatabase(const QString& path, qint64* holder);
 
     TfrmModule* w_;
+    std::unique_ptr<QLockFile> localLock_;   // held while the program runs
 };

@@ -11,7 +11,8 @@ class QSqlError;
 namespace delk {
 
 // The driver's text for an error: the database's message, then the driver's
-// when it adds anything.
+// when it adds anything; a database that cannot be written is said first in
+// the user's language.
 QString SqlErrorText(const QSqlError& error);
 
 // Runs sql on the query's connection; with params it is prepared and params

@@ -1,6 +1,7 @@
 // The port pages: opening and closing the serial port or the TCP connection.
 #include "app/form_helpers.h"
 #include "app/globals.h"
+#include "app/long_task.h"
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "app/shape.h"
@@ -124,9 +125,17 @@ quint8 TfrmModule::OpenPort()
     quint8 result = 0;
     if (pcPort->currentWidget() == tsTcpServer) {
         const int port = LeadingPortNumber(NetPort);
-        if (port > 0 && Link->OpenTcp(NetIP, quint16(port), ConnectTimeoutMs)) {
+        bool connected = false;
+        if (port > 0) {
+            // A connect to an address that does not answer waits up to its limit.
+            const LongTask connecting(*Link);
+            connected = Link->OpenTcp(NetIP, quint16(port), ConnectTimeoutMs);
+        }
+        if (connected) {
             edStatus->setText(ModuleText(59) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
             result = 1;
+        } else {
+            edStatus->setText(ModuleText(RowConnectFailed) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
         }
     } else if (pcPort->currentWidget() == tsCom) {
         if (Link->OpenSerial(ComPortName, ComBaudRate)) {

@@ -15,7 +15,7 @@ private:
 };
 
 // The text shown for an error: its message, with a full stop added when the
-// last character sorts after ".".
+// last character sorts after "." and is not a full-width 。！？ ending it already.
 QString ErrorDisplayText(const std::exception& e);
 
 // Shows an error as the application's error display does: a message box with

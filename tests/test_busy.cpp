@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLineEdit>
@@ -20,7 +21,10 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <stdexcept>
 #include <unistd.h>
 
@@ -137,6 +141,90 @@ private slots:
         w->mnuTraditional->trigger();
         QCOMPARE(LanguageIndex, 2u);
         QCOMPARE(Ticks(w), (QList<bool>{false, false, true}));
+    }
+
+    // While one command waits for its reply, neither way out nor a port
+    // close goes through; once it has ended they do.
+    void teardownRefusedWhileACommandWaits_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("btnExit") << 0;
+        QTest::newRow("mnuExit") << 1;
+        QTest::newRow("window close") << 2;
+        QTest::newRow("btnClose") << 3;
+        QTest::newRow("btnCloseCOM") << 4;
+    }
+    void teardownRefusedWhileACommandWaits()
+    {
+        QFETCH(int, action);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
+        const auto act = [&] {
+            switch (action) {
+            case 0: w->btnExitClick(); break;
+            case 1: w->mnuExitClick(); break;
+            case 2: w->close(); break;
+            case 3: w->btnCloseClick(); break;
+            default: w->btnCloseCOMClick(); break;
+            }
+        };
+        QVERIFY(emu_.Control(QStringLiteral("fault delay 400")).startsWith(QStringLiteral("OK")));
+        bool openDuringWait = false;
+        QTimer::singleShot(100, w, [&] {
+            act();
+            openDuringWait = w->isVisible() && w->Link->PortOpen == 1 && w->Link->TcpConnected();
+        });
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        QVERIFY(openDuringWait);
+        QVERIFY(w->isVisible());
+        QCOMPARE(w->Link->PortOpen, quint8(1));
+        act();
+        QCOMPARE(w->Link->PortOpen, quint8(0));
+        QCOMPARE(w->isVisible(), action > 2);
+    }
+
+    // A connect to an address that does not answer shows the wait cursor
+    // while it waits and says in the status field that it failed.
+    void connectThatGetsNoAnswer()
+    {
+        // A listening port whose queue is full: a further connect's SYN goes
+        // unanswered until the connect gives up.
+        const int listener = socket(AF_INET, SOCK_STREAM, 0);
+        QVERIFY(listener >= 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        QVERIFY(bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0);
+        QVERIFY(listen(listener, 0) == 0);
+        QVERIFY(getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length) == 0);
+        QList<int> fillers;
+        for (int i = 0; i < 2; ++i) {
+            const int c = socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            ::connect(c, reinterpret_cast<sockaddr*>(&address), sizeof address);
+            fillers << c;
+        }
+        QTest::qWait(100);
+        const QString port = QString::number(ntohs(address.sin_port));
+
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->pcPort->setCurrentWidget(w->tsTcpServer);
+        w->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
+        w->edTcpServerPort->setText(port);
+        Qt::CursorShape during = Qt::ArrowCursor;
+        QTimer::singleShot(500, w, [&] {
+            if (QApplication::overrideCursor()) during = QApplication::overrideCursor()->shape();
+        });
+        w->btnTcpServerConnect->click();
+        for (int c : fillers) ::close(c);
+        ::close(listener);
+        QCOMPARE(during, Qt::WaitCursor);
+        QVERIFY(!QApplication::overrideCursor());
+        QCOMPARE(w->Link->PortOpen, quint8(0));
+        QCOMPARE(w->edStatus->text(), ModuleText(RowConnectFailed) + QStringLiteral(" 127.0.0.1:") + port);
     }
 
     // While a long task runs, between two of its exchanges, nothing may tear

@@ -5,6 +5,7 @@
 // file when the server cannot be used.
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/db_module.h"
 #include "db/dataset.h"
 #include "db/schema.h"
 #include "platform/dialogs.h"
@@ -15,6 +16,7 @@
 #include "support/panels.h"
 #include "support/window_fixture.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -61,6 +63,17 @@ int ClosedPort()
     QTcpServer s;
     s.listen(QHostAddress::LocalHost);
     return s.serverPort();
+}
+
+// The test server's database as the default database, with an SQL login.
+void StoreServerDefault(const PgDatabase& db)
+{
+    Store({{"SQLDefault", 1},
+           {"WinSec", 0},
+           {"SQLIP", PgAddress()},
+           {"SQLID", PgUser()},
+           {"SQLPassword", PgPassword()},
+           {"SQLDatabase", db.Name()}});
 }
 
 // Local files in the fixture's folder: the template, and DELKDB.mdb with one department.
@@ -281,6 +294,33 @@ private slots:
         w->dbModule->CloseWorkingDatabase();
     }
 
+    // With the server as default a language switch tests the connection
+    // again (its box in the new language) and brings the server database up
+    // to date again: a table lost meanwhile is made anew from the local file.
+    void languageSwitchReopensTheServer()
+    {
+        REQUIRE_PG();
+        PgDatabase db;
+        WindowFixture fx;
+        InstallFilesWithDepartment(fx);
+        StoreServerDefault(db);
+        TfrmModule* w = fx.Create();
+        w->show();
+        QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("DB Connection Test is OK.")});
+        {
+            TConnection setup("setup");
+            setup.SetTarget(db.Target());
+            setup.Execute(QStringLiteral("DROP TABLE departmentdata"));
+        }
+        w->mnuTraditional->trigger();
+        QCOMPARE(fx.dialogs.Texts(),
+                 (QStringList{QStringLiteral("DB Connection Test is OK."), QStringLiteral("DB連線測試成功。")}));
+        QCOMPARE(w->dbModule->labDB->text(), ModuleTextIn(372, 2));
+        QCOMPARE(w->dbModule->adoConn->engine(), Engine::PostgreSQL);
+        QCOMPARE(w->pnlAdd->cmbDept->itemText(0), QStringLiteral("3 : Sales"));
+        w->dbModule->CloseWorkingDatabase();
+    }
+
     // The label names a database only once it has been brought up to date:
     // a start whose upgrade fails leaves "DB Not Ready", never "SQL DB Ready".
     void failedUpgradeLeavesTheLabelNotReady()
@@ -294,12 +334,7 @@ private slots:
         }
         WindowFixture fx;
         InstallFilesWithDepartment(fx);
-        Store({{"SQLDefault", 1},
-               {"WinSec", 0},
-               {"SQLIP", PgAddress()},
-               {"SQLID", PgUser()},
-               {"SQLPassword", PgPassword()},
-               {"SQLDatabase", db.Name()}});
+        StoreServerDefault(db);
         TfrmModule* w = fx.Create();
         w->show();
         const QStringList texts = fx.dialogs.Texts();

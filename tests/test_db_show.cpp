@@ -8,6 +8,8 @@
 #include "app/shape.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
+#include "db/panels/dept_panel.h"
+#include "db/panels/holder_panel.h"
 #include "db/repo/devices.h"
 #include "db/schema.h"
 #include "devices/identify/identity.h"
@@ -24,11 +26,15 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFrame>
+#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLockFile>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTimer>
 #include <QWheelEvent>
@@ -153,6 +159,9 @@ private slots:
         QVERIFY(!QFile::exists(fx.WorkDir() + QStringLiteral("/NVSource.mdb")));
     }
 
+    // Neither file and the server not the default: the card-slot step finds
+    // no database, its error says why and ends the steps (at the start and
+    // again after a language switch); the window keeps its designed caption.
     void noDatabase()
     {
         WindowFixture fx;
@@ -160,14 +169,84 @@ private slots:
         w->show();
         QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("DB Not Ready"));
         QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
-        // The card-holder steps do nothing without a database, and the steps go on.
-        QVERIFY2(fx.dialogs.boxes.isEmpty(), qPrintable(fx.dialogs.Texts().join(QLatin1Char('|'))));
-        QCOMPARE(w->windowTitle(), QStringLiteral("DELK Management System V0109 [20180810 AM]"));
+        const QString folder = QDir::toNativeSeparators(QDir::currentPath());
+        QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("There is no working database: \"DELKDB.mdb\" was not "
+                                                                "found in the folder %1.").arg(folder)});
+        QCOMPARE(fx.dialogs.boxes[0].caption, Dialogs::ApplicationTitle());
+        QCOMPARE(fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconStop);
+        QCOMPARE(w->windowTitle(), kDesignedCaption);
+        QVERIFY(!w->gbLog->tmChkLogC->isActive());   // the card-slot step switched polling off
+        QCOMPARE(w->findChild<QComboBox*>(QStringLiteral("cmbCardDept"))->count(), 0);
         QVERIFY(!QFile::exists(LocalDb(fx)));
         // Registering a linked device does nothing without a database.
         w->pnDeviceID->setText(QStringLiteral("1"));
         w->gbLog->btnUpdateDoorNameClick();
         QVERIFY(!QFile::exists(LocalDb(fx)));
+        QCOMPARE(fx.dialogs.boxes.size(), 1);
+
+        w->mnuSimplified->trigger();
+        QCOMPARE(fx.dialogs.boxes.size(), 2);
+        QCOMPARE(fx.dialogs.boxes[1].text, QStringLiteral("没有可用的数据库：在文件夹%1中找不到“DELKDB.mdb”。").arg(folder));
+        QCOMPARE(w->windowTitle(), kDesignedCaption);
+        QCOMPARE(LanguageFlag, QStringLiteral("ChineseGB"));
+    }
+
+    // A second instance on the same folder, while the first holds the local
+    // file (its lock file beside it, and a read under way inside SQLite):
+    // this one does not wait on the locks; it says once which process holds
+    // the database, works without one and leaves the file untouched.
+    void secondInstanceOnTheSameFolder()
+    {
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        QLockFile first(LocalDb(fx) + QStringLiteral(".lock"));
+        QVERIFY(first.tryLock(0));
+        const QByteArray before = Hash(LocalDb(fx));
+        {
+            QSqlDatabase reading = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("first"));
+            reading.setDatabaseName(LocalDb(fx));
+            QVERIFY(reading.open());
+            QSqlQuery q(reading);
+            QVERIFY(q.exec(QStringLiteral("BEGIN")));
+            QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM CardData")) && q.next());
+            QElapsedTimer started;
+            started.start();
+            TfrmModule* w = fx.Create();
+            w->show();
+            QVERIFY2(started.elapsed() < 4000, "waited on the other instance's locks");
+            QCOMPARE(fx.dialogs.Texts(),
+                     QStringList{ModuleText(RowDatabaseHeldElsewhere).arg(QCoreApplication::applicationPid()).arg(
+                         QStringLiteral("DELKDB.mdb"))});
+            QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("DB Not Ready"));
+            QCOMPARE(w->windowTitle(), kDesignedCaption);
+            QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
+            q.finish();
+            reading.rollback();
+            reading.close();
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("first"));
+        QCOMPARE(Hash(LocalDb(fx)), before);
+    }
+
+    // A database that cannot be written: the program's own sentence first, in
+    // the user's language, then the driver's words once.
+    void readOnlyDatabaseIsSaidOnce_data() { AddLanguageRows(); }
+    void readOnlyDatabaseIsSaidOnce()
+    {
+        QFETCH(int, language);
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->show();
+        LanguageIndex = quint32(language);
+        w->dbModule->adoConn->Execute(QStringLiteral("PRAGMA query_only = 1"));
+        fx.dialogs.boxes.clear();
+        w->pnlAdd->pnlDeptAdd->edtDeptName->setText(QStringLiteral("Dept"));
+        w->findChild<QPushButton*>(QStringLiteral("btnDeptAdd"))->click();
+        QCOMPARE(fx.dialogs.Texts(), QStringList{ModuleText(RowDatabaseReadOnly)
+                                                 + QStringLiteral("\nattempt to write a readonly database Unable "
+                                                                  "to fetch row.")});
+        QCOMPARE(CountOn(fx, QStringLiteral("DepartmentData")), 0);
     }
 
     void localFileThatIsNotSqliteIsRefused()

@@ -38,6 +38,7 @@ public:
     {
         return QByteArray(reinterpret_cast<const char*>(w_->Link->ReplyData), w_->Link->ReplyDataLength);
     }
+    bool Answered() const override { return w_->Link->ReplyArrived; }
     void Report(bool ok) override { w_->ShowResult(ok ? 1 : 0); }
 
     QStringList codes;
@@ -365,21 +366,30 @@ private slots:
     }
 
     // Texts that cannot be sent are refused before the loop starts (nothing
-    // sent, the frame untouched); one that turns bad during the run ends it
-    // with the frame restored. Both are reported.
+    // sent, the frame untouched). One typed while the loop runs does not end
+    // it: with no card the passes go on; with a card the pass that would send
+    // it reports it in the log and sends nothing of it.
     void blockTestRefusesBadTexts_data()
     {
         QTest::addColumn<QStringList>("setup");
         QTest::addColumn<QString>("message");
-        QTest::newRow("key of four digits") << QStringList{"edRunReadKey=FFFF"} << "is not a valid integer value";
+        QTest::addColumn<QStringList>("codes");     // the commands of three passes, a card in the second
+        QTest::addColumn<int>("reportRow");
+        const QStringList keyCodes{"0101", "0101", "0101"};
+        QTest::newRow("key of four digits") << QStringList{"edRunReadKey=FFFF"} << "is not a valid integer value"
+                                            << keyCodes << RowBlockTestKeyNotSent;
         QTest::newRow("key not hexadecimal") << QStringList{"edRunReadKey=FFFFFFFFFFGF"}
-                                             << "is not a valid integer value";
-        QTest::newRow("message beyond Latin-1") << QStringList{"edRunReadMessageT1=Open \u95E8"} << "ISO 8859-1";
+                                             << "is not a valid integer value" << keyCodes << RowBlockTestKeyNotSent;
+        QTest::newRow("message beyond Latin-1") << QStringList{"edRunReadMessageT1=Open \u95E8"} << "ISO 8859-1"
+                                                << QStringList{"0101", "0101", "0403", "0101"}
+                                                << RowBlockTestMessageNotSent;
     }
     void blockTestRefusesBadTexts()
     {
         QFETCH(QStringList, setup);
         QFETCH(QString, message);
+        QFETCH(QStringList, codes);
+        QFETCH(int, reportRow);
         ReaderWindow r;
         QVERIFY(r.Start());
         r.SetAll(setup);
@@ -391,17 +401,24 @@ private slots:
         QString frame = FrameRestored(r);
         QVERIFY2(frame.isEmpty(), qPrintable(frame));
 
-        // Good texts at the start, a bad one typed while the loop runs.
+        // Good texts at the start, a bad one typed during the first poll; the
+        // second poll finds a card.
         ReaderWindow running;
-        QVERIFY(running.Start());
+        QVERIFY(running.Start({"reader poll 0000000000000000", "reader poll 0201000000000000 1122334455667788"}));
+        running.Set("edRunDelay", "10");
         RecordingLink link(running.w);
         link.duringWait = [&](int n, quint16) {
-            if (n == 2) running.SetAll(setup);
-            if (n == 6) running.w->btnStop->click();   // not reached when the bad text ends the run
+            if (n == 1) running.SetAll(setup);
+            if (n == codes.size()) running.w->btnStop->click();
         };
         running.Click("btnRunReadBlock");
-        QCOMPARE(link.codes.size(), 2);
-        QCOMPARE(running.fx.dialogs.Texts().size(), 1);
+        QCOMPARE(link.codes, codes);
+        QCOMPARE(running.fx.dialogs.Texts(), QStringList());
+        const QStringList log =
+            qobject_cast<QPlainTextEdit*>(running.Find("moRunReadLog"))->toPlainText().split(QLatin1Char('\n'));
+        QCOMPARE(log.first(), QStringLiteral("UID:8877665544332211"));
+        QCOMPARE(log.last(), ModuleText(reportRow));
+        QCOMPARE(running.Result(), Ok());
         frame = FrameRestored(running);
         QVERIFY2(frame.isEmpty(), qPrintable(frame));
     }

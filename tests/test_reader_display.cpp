@@ -145,10 +145,17 @@ private slots:
                                    << QStringList{} << QStringList{};
 
         // Masters.
-        QTest::newRow("master PIN: a letter is refused")
-            << QStringList{"edMasterNo=7", "edMasterPIN=12A4"} << QStringList{"btnSetMasterPIN"} << "" << "-"
-            << "refused" << QStringList{"edMasterNo=7", "edMasterPIN=12A4"}
+        QTest::newRow("master PIN: hexadecimal digits")
+            << QStringList{"edMasterNo=2", "edMasterPIN=12a4"} << QStringList{"btnSetMasterPIN"} << ""
+            << "000100010000000012A4FFFFFFFFFFFF" << "ok" << QStringList{"edMasterNo=2", "edMasterPIN=12A4"}
+            << QStringList{"master 2=pin 12A4FFFFFFFFFFFF"};
+        QTest::newRow("master PIN: F is refused")
+            << QStringList{"edMasterNo=7", "edMasterPIN=12F4"} << QStringList{"btnSetMasterPIN"} << "" << "-"
+            << "refused" << QStringList{"edMasterNo=7", "edMasterPIN=12F4"}
             << QStringList{QStringLiteral("master 1=pin %1FFFFFFFFFFFF").arg(DefaultMasterPin)};
+        QTest::newRow("master PIN: a letter beyond F is refused")
+            << QStringList{"edMasterPIN=12G4"} << QStringList{"btnSetMasterPIN"} << "" << "-" << "refused"
+            << QStringList{"edMasterPIN=12G4"} << QStringList{};
         QTest::newRow("master card: not hexadecimal is refused")
             << QStringList{"edMasterUID=A1G2"} << QStringList{"btnSetMasterUID"} << "" << "-" << "refused"
             << QStringList{} << QStringList{"master 1=pin 9586FFFFFFFFFFFF"};
@@ -160,8 +167,10 @@ private slots:
             << QStringList{"edMasterNo=2", "edMasterPIN=123"} << QStringList{"btnSetMasterPIN"} << ""
             << "0001000100000000123FFFFFFFFFFFFF" << "ok" << QStringList{"edMasterNo=2", "edMasterPIN=123"}
             << QStringList{"master 2=pin 123FFFFFFFFFFFFF"};
-        QTest::newRow("master PIN: empty is refused") << QStringList{"edMasterPIN="} << QStringList{"btnSetMasterPIN"}
-                                                      << "" << "-" << "refused" << QStringList{} << QStringList{};
+        QTest::newRow("master PIN: empty is all padding")
+            << QStringList{"edMasterPIN="} << QStringList{"btnSetMasterPIN"} << ""
+            << "0000000100000000FFFFFFFFFFFFFFFF" << "ok" << QStringList{"edMasterPIN="}
+            << QStringList{"master 1=pin FFFFFFFFFFFFFFFF"};
         QTest::newRow("master PIN: get does nothing") << QStringList{} << QStringList{"btnGetMasterPIN"} << "" << "-"
                                                       << "none" << QStringList{} << QStringList{};
         QTest::newRow("master card: set and read back")
@@ -386,8 +395,12 @@ private slots:
     {
         QCOMPARE(reader::MasterPinValue("123")->toHex().toUpper(), QByteArray("123FFFFFFFFFFFFF"));
         QCOMPARE(reader::MasterPinValue("1234567890123456")->toHex().toUpper(), QByteArray("1234567890123456"));
+        QCOMPARE(reader::MasterPinValue("12A4")->toHex().toUpper(), QByteArray("12A4FFFFFFFFFFFF"));
+        QCOMPARE(reader::MasterPinValue("")->toHex().toUpper(), QByteArray("FFFFFFFFFFFFFFFF"));
         QVERIFY(!reader::MasterPinValue("12345678901234567"));
         QVERIFY(!reader::MasterPinValue("12F"));
+        QVERIFY(!reader::MasterPinValue("12f"));
+        QVERIFY(!reader::MasterPinValue("1 2"));
         QVERIFY(!reader::MasterPinValue(QString::fromUtf8("１２")));   // full-width digits
         QCOMPARE(reader::MasterPinText(QByteArray::fromHex("123FFFFFFFFFFFFF")), QStringLiteral("123"));
         QCOMPARE(reader::MasterPinText(QByteArray::fromHex("0F00FFFFFFFFFFFF")), QStringLiteral("000"));

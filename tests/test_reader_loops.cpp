@@ -1,7 +1,7 @@
 // The polling loops of the reader pages against the emulator: each loop's
 // passes with Stop pressed during a pass, the frame restored on every way out,
-// and the loops' mends (DO masks resent until accepted, the outcome of a run
-// without a good poll, bounded poll replies).
+// and the loops' mends (DO masks resent until the device received them, the
+// outcome of a run without a good poll, bounded poll replies).
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "devices/identify/identity.h"
@@ -185,6 +185,31 @@ private slots:
         QVERIFY(!r.Find("gbDIDONoNc")->isHidden());
         const QString frame = FrameRestored(r, {"btnSetDO", "btnAutoDIDO", "edAutoDelay"});
         QVERIFY2(frame.isEmpty(), qPrintable(frame));
+    }
+
+    // A device that refuses the output write with an error reply has received
+    // the mask: it is not sent again, the later passes read the inputs, and a
+    // changed box goes out once.
+    void didoLoopReadsAfterARefusedWrite()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start({"reader di 0001", "reader do refuse on"}));
+        r.Set("edAutoDelay", "30");
+        QStringList seen;
+        QTimer::singleShot(250, r.w, [&] {
+            seen << r.Ask("reader writes 1001") << r.Value("shDI1") << r.Value("shDI2");
+            r.Set("chkDO3", "1");
+        });
+        QTimer::singleShot(500, r.w, [&] { r.w->btnStop->click(); });
+        r.Click("btnAutoDIDO");
+        QCOMPARE(seen.value(0), QStringLiteral("1"));
+        QCOMPARE(seen.value(1), QStringLiteral("FFFFFF"));
+        QCOMPARE(seen.value(2), QStringLiteral("0000FF"));
+        QCOMPARE(r.Ask("reader writes 1001"), QStringLiteral("2"));
+        QCOMPARE(r.Ask("reader last 1001"), QString());
+        QVERIFY(r.Ask("reader count 1001").toInt() >= 4);
+        QCOMPARE(r.Ask("reader do"), QStringLiteral("0000"));
+        QCOMPARE(r.Result(), Ok());
     }
 
     void didoLoopShowsAnalogueInputs()

@@ -1,9 +1,14 @@
 // The window's frame: layout, clock, About box, languages and captions, the
-// stored language flag.
+// stored language flag, the two ways out and what a language switch does to
+// an open port.
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/logs/log_group.h"
+#include "db/logs/log_state.h"
+#include "link/device_link.h"
 #include "platform/registry.h"
+#include "support/emulator.h"
 #include "support/panels.h"
 #include "support/window_fixture.h"
 
@@ -46,6 +51,24 @@ private slots:
             auto* c = w->findChild<QWidget*>(QString::fromLatin1(name));
             QVERIFY2(c, name);
             QVERIFY2(!c->isVisible(), name);
+        }
+    }
+
+    // The step numbers of the fingerprint group stand clear of the controls
+    // beside them (Add FingerPrint, Set Finger UID and the rest).
+    void stepNumbersClearOfControls()
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        const QStringList steps{"pnl1", "pnl2", "pnl3", "pnl4", "pnl5"};
+        for (const QString& name : steps) {
+            auto* step = w->findChild<QWidget*>(name);
+            QVERIFY2(step, qPrintable(name));
+            for (QWidget* other : step->parentWidget()->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (steps.contains(other->objectName()) || other->isHidden()) continue;
+                QVERIFY2(!other->geometry().intersects(step->geometry()),
+                         qPrintable(name + QStringLiteral(" covers ") + other->objectName()));
+            }
         }
     }
 
@@ -153,6 +176,62 @@ private slots:
         panel->show();
         exit->click();
         QVERIFY(panel->isHidden());
+    }
+
+    // Both ways out close the port; only the Exit button first stores the
+    // device's log position and hides the I/O monitor.
+    void exitPaths_data()
+    {
+        QTest::addColumn<bool>("button");
+        QTest::newRow("btnExit") << true;
+        QTest::newRow("mnuExit") << false;
+    }
+    void exitPaths()
+    {
+        QFETCH(bool, button);
+        Emulator emu;
+        QVERIFY(emu.Start());
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(fx.ConnectTcp(emu.TcpPort()));
+        w->gbLog->btnShowIO->click();
+        QVERIFY(w->gbLog->btnShowIO->isHidden());
+        LastLogTotal = 42;
+        if (button) w->btnExit->click();
+        else w->mnuExit->trigger();
+        QVERIFY(!w->isVisible());
+        QCOMPARE(w->Link->PortOpen, quint8(0));
+        QVERIFY(!w->Link->TcpConnected());
+        TRegistry reg;
+        const bool stored = reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\127.0.0.1"))
+                            && reg.ReadString(QStringLiteral("LastRecord")) == QStringLiteral("42");
+        QCOMPARE(stored, button);
+        QCOMPARE(w->gbLog->btnShowIO->isHidden(), !button);
+    }
+
+    // A language switch with a port open closes it as the Close button does
+    // (log position stored), says so in the new language and stores the flag.
+    void languageSwitchClosesThePort()
+    {
+        Emulator emu;
+        QVERIFY(emu.Start());
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(fx.ConnectTcp(emu.TcpPort()));
+        LastLogTotal = 7;
+        w->mnuSimplified->trigger();
+        QCOMPARE(w->Link->PortOpen, quint8(0));
+        QVERIFY(!w->Link->TcpConnected());
+        QCOMPARE(w->edStatus->text(), QStringLiteral("连接阜关闭"));
+        QVERIFY(!w->btnTcpServerConnect->isHidden());
+        TRegistry reg;
+        QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")));
+        QCOMPARE(reg.ReadString(QStringLiteral("LanguageFlag")), QStringLiteral("ChineseGB"));
+        QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\127.0.0.1")));
+        QCOMPARE(reg.ReadString(QStringLiteral("LastRecord")), QStringLiteral("7"));
     }
 
     void everyCaptionTableControlExistsOnce()

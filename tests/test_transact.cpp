@@ -291,7 +291,7 @@ private slots:
         w->edTcpServerPort->setText(QStringLiteral("abc"));
         w->btnTcpServerConnect->click();
         QCOMPARE(w->Link->PortOpen, quint8(0));
-        QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
+        QCOMPARE(w->edStatus->text(), QStringLiteral("Connect failed: 127.0.0.1:abc"));
 
         // Serial: the lists make the mode text; the status names port and mode.
         w->pcPort->setCurrentWidget(w->tsCom);

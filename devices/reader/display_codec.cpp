@@ -45,9 +45,11 @@ QByteArray EventUidPairs(const QString& text)
 
 std::optional<QByteArray> MasterPinValue(const QString& pin)
 {
-    if (pin.isEmpty() || pin.size() > 16) return std::nullopt;
-    for (QChar c : pin)
-        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return std::nullopt;
+    if (pin.size() > 16) return std::nullopt;
+    for (QChar c : pin) {
+        const char16_t u = c.toUpper().unicode();
+        if (!((u >= u'0' && u <= u'9') || (u >= u'A' && u <= u'E'))) return std::nullopt;
+    }
     return QByteArray::fromHex((pin + QString(16 - pin.size(), QLatin1Char('F'))).toLatin1());
 }
 

@@ -24,9 +24,10 @@ QString Utf16FieldText(const QByteArray& bytes, int from, int maxUnits);
 // hexadecimal ends the conversion; it and the pairs after it are zero.
 QByteArray EventUidPairs(const QString& text);
 
-// The master PIN's 8 value bytes: the digits in the order typed, padded with F
-// to sixteen digits, two per byte. Only the digits 0-9, one to sixteen of them;
-// nothing for any other text (F is the padding, so it cannot be part of a PIN).
+// The master PIN's 8 value bytes: its hexadecimal digits in the order typed,
+// padded with F to sixteen digits, two per byte; an empty PIN is all padding.
+// Up to sixteen of the digits 0-9 and A-E (either case); nothing for any other
+// text (F is the padding, so it cannot be part of a PIN).
 std::optional<QByteArray> MasterPinValue(const QString& pin);
 // The PIN text of 8 value bytes: a byte FF adds nothing; any other byte adds
 // its two hexadecimal digits, the second left out when it is F.

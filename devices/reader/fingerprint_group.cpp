@@ -52,8 +52,9 @@ TFingerprintGroup::TFingerprintGroup(TfrmModule* window, QWidget* parent) : QGro
     lblFingerUID = MakeLabel(g, "lblFingerUID", QStringLiteral("UID:"), 10, 52, 40);
     edFingerUID = MakeEdit(g, "edFingerUID", QString::fromLatin1(EmptyCardID), 16, 55, 50, 160);
     labHolderName = MakeLabel(g, "labHolderName", QString(), 240, 52, 230);
-    btnAddFinger = MakeButton(g, "btnAddFinger", QStringLiteral("Add FingerPrint"), 10, 80, 130);
-    btnSetFingerID = MakeButton(g, "btnSetFingerID", QStringLiteral("Set Finger UID"), 145, 80, 130);
+    // Steps 4 and 5 stand at the right end of their buttons, clear of them.
+    btnAddFinger = MakeButton(g, "btnAddFinger", QStringLiteral("Add FingerPrint"), 10, 80, 112);
+    btnSetFingerID = MakeButton(g, "btnSetFingerID", QStringLiteral("Set Finger UID"), 145, 80, 112);
     chkPersist = MakeCheck(g, "chkPersist", QStringLiteral("Continue Add Fingerprint"), 280, 84, 188, 22);
     chkPersist->setChecked(false);
     btnCardAddDay = MakeButton(g, "btnCardAddDay", QStringLiteral("Card Valid Day"), 10, 112, 130, 26);
@@ -76,8 +77,8 @@ TFingerprintGroup::TFingerprintGroup(TfrmModule* window, QWidget* parent) : QGro
     chkFingerDuress->hide();
     pnl2 = StepPanel(g, "pnl2", "2", 310, 24);
     pnl3 = StepPanel(g, "pnl3", "3", 220, 54);
-    pnl4 = StepPanel(g, "pnl4", "4", 126, 74);
-    pnl5 = StepPanel(g, "pnl5", "5", 261, 74);
+    pnl4 = StepPanel(g, "pnl4", "4", 125, 86);
+    pnl5 = StepPanel(g, "pnl5", "5", 260, 86);
     pnl1 = StepPanel(window->grbCardHolder, "pnl1", "1", 662, 257);
     edFingerFacility = MakeEdit(g, "edFingerFacility", QString::fromLatin1(EmptyCardID), 16, 0, 0, 160);
     edFingerFacility->hide();

@@ -58,6 +58,7 @@ struct Reader {
     quint16 di = 0;                         // DI states
     quint16 doState = 0;                    // DO states
     std::array<quint16, 6> ai{};            // analogue inputs AI1..AI6
+    bool refuseDo = false;                  // an output write answers a data error
     QHash<quint16, quint64> counts;         // requests per command
     QHash<quint16, quint64> writes;         // requests that carried data, per command
     QHash<quint16, QByteArray> lastData;    // data of the last request per command
@@ -107,6 +108,7 @@ DeviceReply Message(Device& d, const QByteArray& data)
 DeviceReply Outputs(Device& d, quint16 command, const QByteArray& data)
 {
     Reader& r = Noted(d, command, data);
+    if (data.size() == 8 && r.refuseDo) return DataError();
     if (data.size() == 8) r.doState = Be16(data, 2);
     else if (!data.isEmpty()) return DataError();
     QByteArray reply(command == CmdDoStateAi ? 40 : 8, '\0');
@@ -163,6 +165,12 @@ QString Control(ControlContext& c, const QStringList& a, const QString&)
         const auto v = ParseHexNumber(a.value(2), 0xFFFF);
         if (!v) return Err(QStringLiteral("di needs a hexadecimal word"));
         r.di = quint16(*v);
+        return Ok();
+    }
+    if (what == QLatin1String("do") && a.value(2) == QLatin1String("refuse")) {
+        if (a.value(3) != QLatin1String("on") && a.value(3) != QLatin1String("off"))
+            return Err(QStringLiteral("expected reader do refuse on|off"));
+        r.refuseDo = a.value(3) == QLatin1String("on");
         return Ok();
     }
     if (what == QLatin1String("do")) return Ok(QStringLiteral("%1").arg(r.doState, 4, 16, QLatin1Char('0')).toUpper());

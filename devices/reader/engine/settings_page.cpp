@@ -28,6 +28,7 @@ public:
     {
         return QByteArray(reinterpret_cast<const char*>(w_->Link->ReplyData), w_->Link->ReplyDataLength);
     }
+    bool Answered() const override { return w_->Link->ReplyArrived; }
     void Report(bool ok) override { w_->ShowResult(ok ? 1 : 0); }
 
 private:
@@ -170,6 +171,8 @@ bool SettingsPage::Exchange(quint16 command, const QByteArray& request, int wait
 }
 
 QByteArray SettingsPage::Reply() const { return Link().Reply(); }
+
+bool SettingsPage::Answered() const { return Link().Answered(); }
 
 void SettingsPage::Report(bool ok) { Link().Report(ok); }
 

@@ -32,6 +32,9 @@ public:
     virtual bool Send(quint16 command, const QByteArray& request, int waitMs) = 0;
     // The data of the last reply, exactly ReplyDataLength bytes.
     virtual QByteArray Reply() const = 0;
+    // The device received the last command: a whole reply came back, one
+    // with an error code included (the link's ReplyArrived).
+    virtual bool Answered() const = 0;
     // The outcome report (ShowResult).
     virtual void Report(bool ok) = 0;
 };
@@ -52,6 +55,7 @@ public:
     void ShowReply(const Group& group, const QByteArray& reply, quint8 use);
     bool Exchange(quint16 command, const QByteArray& request, int waitMs = 0);
     QByteArray Reply() const;
+    bool Answered() const;
     void Report(bool ok);
 
     // The control named name on this page (nullptr when there is none).

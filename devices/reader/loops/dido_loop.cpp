@@ -38,10 +38,14 @@ void DidoPage::btnAutoDIDOClick()
     frame.OnEnd([this] { gbAITest->hide(); });
 
     bool success = false;
-    bool maskSent = false;   // the device holds lastMask
+    bool maskSent = false;   // the device received lastMask
     quint16 lastMask = 0;
     while (frame.NextPass()) {
-        // A mask goes out until the device has accepted it; then passes only read.
+        // A mask goes out until the device has received it; then passes only
+        // read. A reply with an error code means the device got the mask (and
+        // refused it): sending it again would only repeat the refusal and
+        // keep the inputs from being read. A time-out or a lost link sends it
+        // again.
         const quint16 mask = BoxMask(chkDO);
         QByteArray request;
         if (!maskSent || mask != lastMask) {
@@ -52,13 +56,13 @@ void DidoPage::btnAutoDIDOClick()
         ProcessMessages();
         const bool analogue = HasAnalogueInputs(ModelCode);
         const bool ok = Exchange(analogue ? delk::CmdDoStateAi : delk::CmdDoState, request);
+        if (!request.isEmpty() && (ok || Answered())) {
+            maskSent = true;
+            lastMask = mask;
+        }
         ProcessMessages();
         if (ok) {
             success = true;
-            if (!request.isEmpty()) {
-                maskSent = true;
-                lastMask = mask;
-            }
             const QByteArray r = Reply();
             if (r.size() == 8) {
                 ShowReply(kLoopDI, r, ShowsOnGet);

@@ -1,16 +1,20 @@
 // The MIFARE block test: polls for a card, reads one block of it with the
 // page's key, logs UID and data, and shows a message on the reader; with
 // "Title Change" every fourth pass sends the PC's time as the title instead.
-// The page's texts are checked before the loop starts and again every pass
-// (they are read every pass); a bad one ends the run with the frame restored.
+// The page's texts are checked before the loop starts. During the run they
+// are read every pass and converted where the pass uses them (the key when a
+// card is present, the message after a block read): a text that cannot be
+// sent is reported in the log for that pass and the run goes on.
 #include "app/form_helpers.h"
 #include "app/globals.h"
 #include "app/module.h"
+#include "app/module_texts.h"
 #include "devices/reader/cards/card_blocks.h"
 #include "devices/reader/engine/codec.h"
 #include "devices/reader/loops/loop_frame.h"
 #include "devices/reader/pages/mifare_block_page.h"
 #include "link/command_codes.h"
+#include "platform/errors.h"
 
 #include <QLabel>
 #include <QPlainTextEdit>
@@ -24,11 +28,27 @@ constexpr quint16 PollMifareCard = 0x0201;   // the poll type of a MIFARE card i
 constexpr int TitleEveryPasses = 4;
 constexpr int MessagePauseMs = 200;
 
+// The converted text, or none after the refusal was logged for this pass.
+template <typename T, typename F>
+std::optional<T> ConvertedOrLogged(QPlainTextEdit* log, int row, F convert)
+{
+    try {
+        return convert();
+    } catch (const DelkError&) {
+        log->appendPlainText(ModuleText(row));
+        return std::nullopt;
+    }
+}
+
 } // namespace
 
 void MifareBlockPage::btnRunReadBlockClick()
 {
-    ReadSettings();   // a bad key or message text is refused before the frame is set
+    {   // a bad key or message text is refused before the frame is set
+        const BlockTestSettings s = ReadSettings();
+        BlockTestKey(s);
+        BlockTestMessage(s);
+    }
     LoopFrame frame(Window(), this,
                     {Window()->btnDefault, Window()->findChild<QWidget*>(QStringLiteral("pnReaderCard")),
                      btnRunReadBlock});
@@ -63,18 +83,26 @@ void MifareBlockPage::btnRunReadBlockClick()
                 pnRunReadID->setText(uid);
                 ProcessMessages();
                 moRunReadLog->appendPlainText(QStringLiteral("UID:") + uid);
-                const QByteArray read = MifareReadRequest(s.keyB, s.sector, s.block, s.key);
-                const auto data = Exchange(delk::CmdMifareRead, read, s.waitMs) ? MifareBlockText(Reply())
-                                                                                 : std::nullopt;
+                const auto key = ConvertedOrLogged<std::optional<QByteArray>>(moRunReadLog, RowBlockTestKeyNotSent,
+                                                                              [&] { return BlockTestKey(s); });
+                const auto data = key && Exchange(delk::CmdMifareRead,
+                                                  MifareReadRequest(s.keyB, s.sector, s.block, *key), s.waitMs)
+                                      ? MifareBlockText(Reply())
+                                      : std::nullopt;
                 if (data) {
                     pnRunReadData->setText(*data);
                     moRunReadLog->appendPlainText(QStringLiteral("DATA:") + *data);
                     ProcessMessages();
-                    if (Exchange(delk::CmdDisplayLine, BlockMessageRequest(s.feedback, s.message), s.waitMs))
-                        success = true;
-                    ProcessMessages();
-                    LoopFrame::Sleep(MessagePauseMs);
-                    if (Exchange(delk::CmdDisplayLine, BlockMessageEndRequest(s.feedback), s.waitMs)) success = true;
+                    const auto message = ConvertedOrLogged<QByteArray>(moRunReadLog, RowBlockTestMessageNotSent,
+                                                                       [&] { return BlockTestMessage(s); });
+                    if (message) {
+                        if (Exchange(delk::CmdDisplayLine, BlockMessageRequest(s.feedback, *message), s.waitMs))
+                            success = true;
+                        ProcessMessages();
+                        LoopFrame::Sleep(MessagePauseMs);
+                        if (Exchange(delk::CmdDisplayLine, BlockMessageEndRequest(s.feedback), s.waitMs))
+                            success = true;
+                    }
                 }
             }
             success = true;

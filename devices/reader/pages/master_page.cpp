@@ -3,6 +3,7 @@
 
 #include "app/form_helpers.h"
 #include "app/module.h"
+#include "app/module_texts.h"
 #include "app/setting_defaults.h"
 #include "devices/reader/display_codec.h"
 #include "devices/reader/pages/security_page.h"
@@ -64,7 +65,7 @@ void MasterPage::btnSetMasterPINClick()
 {
     const auto value = MasterPinValue(edMasterPIN->text());
     if (!value) {
-        Window()->ShowMessageText(0, ModuleText(RowMasterPinInvalid));
+        Window()->ShowMessageText(0, ModuleText(RowMasterPinDigits));
         return;
     }
     const bool ok = Exchange(delk::CmdMaster, Header(KindPin) + *value) && Reply().size() == MasterReplySize;

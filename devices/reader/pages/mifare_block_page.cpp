@@ -103,15 +103,27 @@ BlockTestSettings MifareBlockPage::ReadSettings() const
     s.keyB = !rbRunReadKeyA->isChecked();
     s.sector = sbRunReadSector->value();
     s.block = sbRunReadBlock->value();
-    if (!chkRunReadEEPROM->isChecked()) s.key = HexPairs(edRunReadKey->text(), MifareKeyBytes);
-    const auto message = SingleByteText(MessageText(edRunReadMessageT1->text()));
-    if (!message)
-        throw DelkError(ModuleText(RowMessageLatin1));
-    s.message = *message;
+    s.eeprom = chkRunReadEEPROM->isChecked();
+    s.keyText = edRunReadKey->text();
+    s.messageText = MessageText(edRunReadMessageT1->text());
     s.feedback = quint8((chkMsgBeeper2->isChecked() ? 1 : 0) | (chkMsgGreen2->isChecked() ? 2 : 0)
                        | (chkMsgRed2->isChecked() ? 4 : 0));
     s.titleChange = chkRunTitleChange->isChecked();
     return s;
+}
+
+std::optional<QByteArray> BlockTestKey(const BlockTestSettings& s)
+{
+    if (s.eeprom) return std::nullopt;
+    return HexPairs(s.keyText, MifareKeyBytes);
+}
+
+QByteArray BlockTestMessage(const BlockTestSettings& s)
+{
+    const auto message = SingleByteText(s.messageText);
+    if (!message)
+        throw DelkError(ModuleText(RowMessageLatin1));
+    return *message;
 }
 
 } // namespace reader

@@ -23,11 +23,19 @@ struct BlockTestSettings {
     int delayMs = 50;      // the pause at the end of a pass
     bool keyB = false;
     int sector = 1, block = 0;
-    std::optional<QByteArray> key;   // none: the key stored in the reader
-    QByteArray message;              // single-byte text of the first message step
-    quint8 feedback = 0;              // bit 0 beeper, 1 green LED, 2 red LED
+    bool eeprom = false;    // read with the key stored in the reader
+    QString keyText;        // the page's key, converted only when a card is present
+    QString messageText;    // the first message step's text, trimmed and cut
+    quint8 feedback = 0;    // bit 0 beeper, 1 green LED, 2 red LED
     bool titleChange = false;
 };
+
+// The key of the block read (none: the key stored in the reader). Raises
+// DelkError for a key text that does not convert.
+std::optional<QByteArray> BlockTestKey(const BlockTestSettings& s);
+// The message as single bytes. Raises DelkError for a character that has no
+// single byte.
+QByteArray BlockTestMessage(const BlockTestSettings& s);
 
 class MifareBlockPage : public SettingsPage {
 public:
@@ -48,9 +56,8 @@ public:
     void sbRunReadSectorChange();
     void sbRunReadBlockChange();
 
-    // The controls as one pass uses them. Raises DelkError, sending nothing,
-    // for a key text that does not convert (EEPROM box clear) and for a
-    // message text with a character that has no single byte.
+    // The controls as one pass uses them. The key and the message are
+    // converted where a pass uses them, so editing them never ends a run.
     BlockTestSettings ReadSettings() const;
 };
 
