@@ -531,7 +531,7 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 526 */ {", ", "，", "，"},
     /* 527 */ {"The key is not 12 hexadecimal digits; no block was read.", "密钥不是12位十六进制数字，未读取数据块。", "金鑰不是12位十六進位數字，未讀取資料區塊。"},
     /* 528 */ {"The message has a character beyond ISO 8859-1 (Latin-1); no message was sent.", "信息含有ISO 8859-1（Latin-1）以外的字符，未发送信息。", "訊息含有ISO 8859-1（Latin-1）以外的字元，未傳送訊息。"},
-    /* 529 */ {"The master PIN can hold up to 16 hexadecimal digits 0-9 and A-E (F is the padding).", "主控PIN码最多16位，只能是十六进制数字0-9和A-E（F用于填充）。", "主控PIN碼最多16位，只能是十六進位數字0-9和A-E（F用於填充）。"},
+    /* 529 */ {"The master PIN can hold up to 16 hexadecimal digits 0-9 and A-E (F is the padding).", "管理员PIN码最多16位，只能是十六进制数字0-9和A-E（F用于填充）。", "管理者PIN碼最多16位，只能是十六進位數字0-9和A-E（F用於填充）。"},
     /* 530 */ {"There is no working database: \"%1\" was not found in the folder %2.", "没有可用的数据库：在文件夹%2中找不到“%1”。", "沒有可用的資料庫：在資料夾%2中找不到「%1」。"},
     /* 531 */ {"Another instance of the program (process %1) is using the database \"%2\" in this folder. This one works without a database; close the other one and start this one again.", "本程序的另一个实例（进程%1）正在使用此文件夹中的数据库“%2”。本实例将在没有数据库的情况下运行；请关闭另一个实例后重新启动本程序。", "本程式的另一個執行個體（處理程序%1）正在使用此資料夾中的資料庫「%2」。本執行個體將在沒有資料庫的情況下執行；請關閉另一個執行個體後重新啟動本程式。"},
     /* 532 */ {"Connect failed:", "连接失败:", "連線失敗:"},
