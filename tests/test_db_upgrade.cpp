@@ -323,6 +323,37 @@ private slots:
         QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), 600);
     }
 
+    // A source that stops answering in the middle of a table (here its file
+    // is cut short after the first batch, beyond what the reader holds in
+    // memory) must not pass for the end of the rows: the run fails, says
+    // why, and leaves no table.
+    void sourceBreaksOffMidTable_data() { targetEngines_data(); }
+    void sourceBreaksOffMidTable()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("source.db"));
+        // About 8 MB of rows, well beyond SQLite's page cache (2 MB).
+        ExecOnFile(source,
+                   {QStringLiteral("CREATE TABLE Big (Id INT, Name VARCHAR(200), PRIMARY KEY (Id))"),
+                    QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 40000) "
+                                   "INSERT INTO Big SELECT i, printf('%0200d', i) FROM n")},
+                   true);
+        Target t(postgres, dir.path());
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        QString why;
+        QList<qint64> seen;
+        QVERIFY(!UpgradeDatabase(src, t.conn, &why, nullptr, [&](const QString&, qint64 done, qint64) {
+            seen << done;
+            if (done == 500) QVERIFY(QFile::resize(source, 64 * 1024));
+        }));
+        QCOMPARE(seen, (QList<qint64>{0, 500}));
+        QVERIFY2(!why.isEmpty(), "no reason given");
+        QVERIFY2(t.conn.TableNames().isEmpty(), qPrintable(t.conn.TableNames().join(QLatin1Char(','))));
+    }
+
     // Rows the target refuses and unreadable dates are counted per table and
     // reported once; the rest goes in. The local file refuses what the server
     // refuses, except text in a number column, which SQLite keeps as text.
