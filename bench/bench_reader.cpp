@@ -1,10 +1,11 @@
-// Reader pages benchmark against the device emulator on loopback TCP:
+// Reader pages benchmark against the device emulator:
 //  - the CPU time the program uses while the card read test loop runs with a
-//    100 ms pass delay (target: under 5 % of one core);
+//    100 ms pass delay, on loopback TCP (target: under 5 % of one core);
 //  - the settings engine's own time per Set round trip beyond the link's
-//    (target: under 0.2 ms): a Set handler's click against a bare
-//    SendCommand of the same block, and the engine alone on a link that
-//    answers at once.
+//    (target: under 0.2 ms), on the pseudo-terminal: a Set handler's click
+//    against a bare SendCommand of the same block, alternating, as the median
+//    of the pairs' differences; and the engine alone on a link that answers
+//    at once.
 #include "app/module.h"
 #include "devices/reader/engine/settings_page.h"
 #include "support/emulator.h"
@@ -15,7 +16,9 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 #include <sys/resource.h>
 
 namespace {
@@ -61,6 +64,11 @@ void CardLoopCpu(TfrmModule* w, Emulator& emu, int seconds)
                 100.0 * cpu / wall, qPrintable(polls));
 }
 
+// The settings engine's own time per Set beyond the link's, on the
+// pseudo-terminal, whose round trips vary far less than TCP's. A Set click
+// and a bare SendCommand of the same block alternate, and the figure is the
+// median of the differences of each pair, so a slow stretch of the link
+// weighs on both sides of one pair rather than on one side of the total.
 void SetRoundTrips(TfrmModule* w, int count)
 {
     auto* button = w->findChild<QPushButton*>(QStringLiteral("btnSetCommDelay"));
@@ -69,24 +77,34 @@ void SetRoundTrips(TfrmModule* w, int count)
     button->click();
     w->SendCommand(0x0005, block);
 
+    std::vector<double> bare, handler, extra;
     QElapsedTimer t;
-    t.start();
-    for (int i = 0; i < count; ++i) w->SendCommand(0x0005, block);
-    const double bare = double(t.nsecsElapsed()) / 1e6 / count;
-    t.restart();
-    for (int i = 0; i < count; ++i) button->click();
-    const double handler = double(t.nsecsElapsed()) / 1e6 / count;
-    std::printf("Set Comm. Delay: %.3f ms per click, bare SendCommand %.3f ms: engine and report %.3f ms\n", handler,
-                bare, handler - bare);
+    for (int i = 0; i < count; ++i) {
+        t.start();
+        w->SendCommand(0x0005, block);
+        bare.push_back(double(t.nsecsElapsed()) / 1e6);
+        t.start();
+        button->click();
+        handler.push_back(double(t.nsecsElapsed()) / 1e6);
+        extra.push_back(handler.back() - bare.back());
+    }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v[v.size() / 2];
+    };
+    const double engine = median(extra);
+    std::printf("Set Comm. Delay on the pseudo-terminal: median %.3f ms per click, bare SendCommand %.3f ms: engine and "
+                "report %.3f ms (limit 0.2 ms, ratio %.2f)\n",
+                median(handler), median(bare), engine, engine / 0.2);
 
     EchoLink echo;
     reader::SettingsPage::UseLink(&echo);
     t.restart();
     const int n = count * 20;
     for (int i = 0; i < n; ++i) button->click();
-    const double engine = double(t.nsecsElapsed()) / 1e6 / n;
+    const double alone = double(t.nsecsElapsed()) / 1e6 / n;
     reader::SettingsPage::UseLink(nullptr);
-    std::printf("engine alone (instant link): %.4f ms per Set\n", engine);
+    std::printf("engine alone (instant link): %.4f ms per Set\n", alone);
 }
 
 } // namespace
@@ -99,18 +117,29 @@ int main(int argc, char** argv)
     const int count = argc > 2 ? std::atoi(argv[2]) : 300;
 
     Emulator emu;
-    if (!emu.Start()) {
-        std::fprintf(stderr, "emulator did not start\n");
+    if (!emu.Start() || emu.PtyPath().isEmpty()) {
+        std::fprintf(stderr, "emulator did not start with a pseudo-terminal\n");
         return 1;
     }
-    WindowFixture fx;
-    TfrmModule* w = fx.Create();
-    w->tmrClock->stop();
-    if (!fx.ConnectTcp(emu.TcpPort())) {
-        std::fprintf(stderr, "could not connect\n");
-        return 1;
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->tmrClock->stop();
+        if (!fx.ConnectTcp(emu.TcpPort())) {
+            std::fprintf(stderr, "could not connect\n");
+            return 1;
+        }
+        CardLoopCpu(w, emu, seconds);
     }
-    CardLoopCpu(w, emu, seconds);
-    SetRoundTrips(w, count);
+    {
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->tmrClock->stop();
+        if (!fx.OpenSerial(emu.PtyPath())) {
+            std::fprintf(stderr, "could not open %s\n", qPrintable(emu.PtyPath()));
+            return 1;
+        }
+        SetRoundTrips(w, count);
+    }
     return 0;
 }
