@@ -7,7 +7,6 @@
 #include "app/module.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
-#include "platform/registry.h"
 #include "support/db_fixture.h"
 #include "support/panels.h"
 #include "support/window_fixture.h"
@@ -96,14 +95,7 @@ int main(int argc, char** argv)
                 "PostgreSQL default, start with 10000 card slots", [&databases](WindowFixture& fx) {
                     databases.push_back(std::make_unique<PgDatabase>());
                     fx.InstallLocalDatabase();
-                    TRegistry reg;
-                    reg.OpenKey(QStringLiteral("\\Software\\NARVO\\DELKTools"), true);
-                    reg.WriteInteger(QStringLiteral("SQLDefault"), 1);
-                    reg.WriteInteger(QStringLiteral("WinSec"), 0);
-                    reg.WriteString(QStringLiteral("SQLIP"), PgAddress());
-                    reg.WriteString(QStringLiteral("SQLID"), PgUser());
-                    reg.WriteString(QStringLiteral("SQLPassword"), PgPassword());
-                    reg.WriteString(QStringLiteral("SQLDatabase"), databases.back()->Name());
+                    SetServerAsDefault(databases.back()->Name());
                 });
     } else {
         QTextStream(stdout) << "PostgreSQL: skipped (DELK_PG_HOST is not set)\n";

@@ -3,6 +3,7 @@
 
 #include "app/form_helpers.h"
 #include "db/db_dates.h"
+#include "db/pg_statement.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
@@ -190,36 +191,105 @@ void BatchedTransaction::Finish()
     }
 }
 
-int InsertRows(TConnection& conn, const QString& table, const QStringList& columns,
-               const std::vector<QVariantList>& rows, bool skipFailedRows)
+// One statement of a row count: on the server bound through libpq, on
+// SQLite through QtSql (which binds SQLite's values itself).
+struct RowInserter::Prepared {
+    int rows = 0;
+    std::unique_ptr<PgStatement> server;
+    QSqlQuery query;
+    std::vector<QVariant> values;
+};
+
+RowInserter::RowInserter(TConnection& conn, const QString& table, const QStringList& columns, bool skipFailedRows)
+    : conn_(conn), table_(table), columns_(columns), skipFailedRows_(skipFailedRows)
 {
     if (!IsPlainIdentifier(table)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(table));
     for (const QString& c : columns)
         if (!IsPlainIdentifier(c)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(c));
-    if (columns.isEmpty()) return 0;
-    // Few enough markers per statement for every SQLite build (999).
-    const size_t perChunk = size_t(std::max<qsizetype>(1, 900 / columns.size()));
+    if (columns.isEmpty()) return;
+    const qsizetype n = columns.size();
+    // SQLite: few enough markers per statement for every build (999). The
+    // server: a few hundred rows per statement, where the cost per row is
+    // close to its least; more rows gain nothing.
+    perStatement_ = int(conn.engine() == Engine::PostgreSQL ? std::clamp<qsizetype>(8000 / n, 1, 500)
+                                                            : std::max<qsizetype>(1, 900 / n));
+}
+
+RowInserter::~RowInserter() = default;
+
+RowInserter::Prepared& RowInserter::StatementFor(int rowCount)
+{
+    for (const auto& p : prepared_)
+        if (p->rows == rowCount) return *p;
+    // Full batches and single rows come again; of other sizes (a last,
+    // shorter batch) only the latest is kept.
+    if (rowCount != perStatement_ && rowCount != 1)
+        std::erase_if(prepared_, [&](const auto& p) { return p->rows != perStatement_ && p->rows != 1; });
+    QSqlDatabase db = conn_.Database();
+    auto p = std::make_unique<Prepared>();
+    p->rows = rowCount;
+    const QString sql = InsertStatement(table_, columns_, rowCount);
+    if (conn_.engine() == Engine::PostgreSQL) {
+        p->server = std::make_unique<PgStatement>(db, sql);
+    } else {
+        p->query = QSqlQuery(db);
+        if (!p->query.prepare(sql)) throw DelkError(SqlErrorText(p->query.lastError()));
+    }
+    prepared_.push_back(std::move(p));
+    return *prepared_.back();
+}
+
+void RowInserter::Run(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to)
+{
+    int at = 0;
+    statement.values.clear();
+    for (size_t i = from; i < to; ++i) {
+        if (rows[i].size() != columns_.size())
+            throw DelkError(QStringLiteral("A row for %1 has %2 values for %3 columns")
+                                .arg(table_).arg(rows[i].size()).arg(columns_.size()));
+        // Dates go in as the database's one wall-clock text (db/db_dates.h).
+        for (const QVariant& v : rows[i]) {
+            if (statement.server) statement.values.push_back(DbParam(v));
+            else statement.query.bindValue(at++, DbParam(v));
+        }
+    }
+    if (statement.server) {
+        statement.server->Exec(statement.values);
+        return;
+    }
+    if (!statement.query.exec()) throw DelkError(SqlErrorText(statement.query.lastError()));
+}
+
+int RowInserter::Insert(const std::vector<QVariantList>& rows)
+{
+    if (columns_.isEmpty()) return 0;
+    const size_t per = size_t(perStatement_);
     int inserted = 0;
-    for (size_t start = 0; start < rows.size(); start += perChunk) {
-        const size_t end = std::min(rows.size(), start + perChunk);
-        QVariantList params;
-        for (size_t i = start; i < end; ++i) params += rows[i];
-        const QString sql = InsertStatement(table, columns, int(end - start));
-        if (!skipFailedRows) {
-            conn.Execute(sql, params);
+    for (size_t start = 0; start < rows.size(); start += per) {
+        const size_t end = std::min(rows.size(), start + per);
+        Prepared& statement = StatementFor(int(end - start));
+        if (!skipFailedRows_) {
+            Run(statement, rows, start, end);
             inserted += int(end - start);
             continue;
         }
-        if (InSavepoint(conn, [&] { conn.Execute(sql, params); })) {
+        if (InSavepoint(conn_, [&] { Run(statement, rows, start, end); })) {
             inserted += int(end - start);
             continue;
         }
-        // Something in the chunk was refused: row by row, leaving that out.
-        const QString single = InsertStatement(table, columns, 1);
+        // Something in the statement was refused: row by row, leaving that out.
+        Prepared& single = StatementFor(1);
         for (size_t i = start; i < end; ++i)
-            if (InSavepoint(conn, [&] { conn.Execute(single, rows[i]); })) ++inserted;
+            if (InSavepoint(conn_, [&] { Run(single, rows, i, i + 1); })) ++inserted;
     }
     return inserted;
+}
+
+int InsertRows(TConnection& conn, const QString& table, const QStringList& columns,
+               const std::vector<QVariantList>& rows, bool skipFailedRows)
+{
+    RowInserter inserter(conn, table, columns, skipFailedRows);
+    return inserter.Insert(rows);
 }
 
 } // namespace delk

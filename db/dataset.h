@@ -18,6 +18,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <vector>
 
 class QSqlDatabase;
@@ -173,10 +174,41 @@ private:
     bool open_ = false;
 };
 
-// Inserts rows (values in the order of columns) into table with multi-row
-// INSERT statements. With skipFailedRows a row the database refuses is left
-// out and the others go in (run it inside a transaction); otherwise the first
-// error raises. Returns the number of rows inserted.
+// Inserts rows (values in the order of columns) into one table with
+// multi-row INSERT statements of bound values, as many rows per statement as
+// the engine takes well (a few hundred on the server, up to 900 values on
+// SQLite). Each statement is prepared once and run again for every batch of
+// that size, so a long copy pays for preparing it only once. With
+// skipFailedRows each statement runs in a savepoint (run it inside a
+// transaction): a statement the database refuses is undone and its rows are
+// tried one at a time, so only the refused rows are left out. Otherwise the
+// first error raises.
+class RowInserter {
+public:
+    RowInserter(TConnection& conn, const QString& table, const QStringList& columns, bool skipFailedRows);
+    ~RowInserter();
+    RowInserter(const RowInserter&) = delete;
+    RowInserter& operator=(const RowInserter&) = delete;
+
+    // Inserts the rows; returns how many went in.
+    int Insert(const std::vector<QVariantList>& rows);
+    int RowsPerStatement() const { return perStatement_; }
+
+private:
+    struct Prepared;
+    Prepared& StatementFor(int rowCount);
+    void Run(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to);
+
+    TConnection& conn_;
+    QString table_;
+    QStringList columns_;
+    bool skipFailedRows_;
+    int perStatement_ = 1;
+    std::vector<std::unique_ptr<Prepared>> prepared_;   // by row count: full, single, one tail
+};
+
+// Inserts rows with a RowInserter made for them. Returns the number of rows
+// inserted.
 int InsertRows(TConnection& conn, const QString& table, const QStringList& columns,
                const std::vector<QVariantList>& rows, bool skipFailedRows);
 

@@ -86,12 +86,16 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
     QSqlQuery q(db);
     q.setForwardOnly(true);
     ExecSql(q, QStringLiteral("SELECT * FROM ") + sourceTable);
+    // Multi-row INSERTs of bound values, each statement prepared once for
+    // the table; a statement the target refuses is tried again row by row,
+    // so only the refused rows are left out.
+    RowInserter inserter(target, targetTable, names, true);
     std::vector<QVariantList> batch;
     batch.reserve(kBatchRows);
     qint64 done = 0;
     const auto flush = [&] {
         if (batch.empty()) return;
-        const int inserted = InsertRows(target, targetTable, names, batch, true);
+        const int inserted = inserter.Insert(batch);
         counts.refusedRows += int(batch.size()) - inserted;
         done += qint64(batch.size());
         batch.clear();

@@ -323,6 +323,30 @@ private slots:
         QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), 600);
     }
 
+    // Rows go over in multi-row statements; one the target refuses (a name
+    // too long for the server's column) takes only that row out of its
+    // statement: the others of the same statement and of the next go in.
+    void refusedRowInAFullBatch_data() { targetEngines_data(); }
+    void refusedRowInAFullBatch()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString source = BigSource(dir.path(), 1200);
+        ExecOnFile(source, {QStringLiteral("UPDATE Big SET Name = printf('%030d', Id) WHERE Id IN (2, 777)")});
+        Target t(postgres, dir.path());
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        UpgradeReport report;
+        QString why;
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report), qPrintable(why));
+        QCOMPARE(report.tables.size(), 1);
+        QCOMPARE(report.tables[0].refusedRows, 2);
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), 1198);
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big WHERE Id IN (1, 3, 776, 778, 1200)")).toInt(), 5);
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big WHERE Id IN (2, 777)")).toInt(), 0);
+    }
+
     // A source that stops answering in the middle of a table (here its file
     // is cut short after the first batch, beyond what the reader holds in
     // memory) must not pass for the end of the rows: the run fails, says

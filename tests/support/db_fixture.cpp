@@ -1,5 +1,7 @@
 #include "db_fixture.h"
 
+#include "platform/registry.h"
+
 #include <QUuid>
 
 using namespace delk;
@@ -70,4 +72,16 @@ void PgDropDatabase(const QString& name)
         if (admin.Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {name}).toInt() > 0)
             admin.Execute(QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
     });
+}
+
+void SetServerAsDefault(const QString& database)
+{
+    TRegistry reg;
+    reg.OpenKey(QStringLiteral("\\Software\\NARVO\\DELKTools"), true);
+    reg.WriteInteger(QStringLiteral("SQLDefault"), 1);
+    reg.WriteInteger(QStringLiteral("WinSec"), 0);
+    reg.WriteString(QStringLiteral("SQLIP"), PgAddress());
+    reg.WriteString(QStringLiteral("SQLID"), PgUser());
+    reg.WriteString(QStringLiteral("SQLPassword"), PgPassword());
+    reg.WriteString(QStringLiteral("SQLDatabase"), database);
 }

@@ -56,3 +56,8 @@ private:
 bool PgDatabaseExists(const QString& name);
 // Drops a database on the test server when it exists.
 void PgDropDatabase(const QString& name);
+
+// Makes the test server's database the default working database in the
+// current settings (SQLDefault, logged in with the test role's password), as
+// a user sets it on the SOFTDB page.
+void SetServerAsDefault(const QString& database);
