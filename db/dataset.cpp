@@ -239,7 +239,7 @@ RowInserter::Prepared& RowInserter::StatementFor(int rowCount)
     return *prepared_.back();
 }
 
-void RowInserter::Run(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to)
+void RowInserter::Bind(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to)
 {
     int at = 0;
     statement.values.clear();
@@ -253,6 +253,11 @@ void RowInserter::Run(Prepared& statement, const std::vector<QVariantList>& rows
             else statement.query.bindValue(at++, DbParam(v));
         }
     }
+}
+
+void RowInserter::RunNow(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to)
+{
+    Bind(statement, rows, from, to);
     if (statement.server) {
         statement.server->Exec(statement.values);
         return;
@@ -260,36 +265,79 @@ void RowInserter::Run(Prepared& statement, const std::vector<QVariantList>& rows
     if (!statement.query.exec()) throw DelkError(SqlErrorText(statement.query.lastError()));
 }
 
-int RowInserter::Insert(const std::vector<QVariantList>& rows)
+void RowInserter::RowByRow(const std::vector<QVariantList>& rows, size_t from, size_t to)
 {
-    if (columns_.isEmpty()) return 0;
+    Prepared& single = StatementFor(1);
+    for (size_t i = from; i < to; ++i)
+        if (InSavepoint(conn_, [&] { RunNow(single, rows, i, i + 1); })) ++inserted_;
+}
+
+void RowInserter::Add(const std::vector<QVariantList>& rows)
+{
+    if (columns_.isEmpty()) return;
     const size_t per = size_t(perStatement_);
-    int inserted = 0;
     for (size_t start = 0; start < rows.size(); start += per) {
         const size_t end = std::min(rows.size(), start + per);
+        Wait();
         Prepared& statement = StatementFor(int(end - start));
-        if (!skipFailedRows_) {
-            Run(statement, rows, start, end);
-            inserted += int(end - start);
+        if (statement.server) {
+            Bind(statement, rows, start, end);
+            if (skipFailedRows_) {
+                conn_.Execute(QStringLiteral("SAVEPOINT delk_rows"));
+                runningRows_.assign(rows.begin() + qsizetype(start), rows.begin() + qsizetype(end));
+            } else {
+                runningRows_.resize(end - start);   // only counted
+            }
+            statement.server->Send(statement.values);
+            running_ = &statement;
             continue;
         }
-        if (InSavepoint(conn_, [&] { Run(statement, rows, start, end); })) {
-            inserted += int(end - start);
+        if (!skipFailedRows_) {
+            RunNow(statement, rows, start, end);
+            inserted_ += int(end - start);
+            continue;
+        }
+        if (InSavepoint(conn_, [&] { RunNow(statement, rows, start, end); })) {
+            inserted_ += int(end - start);
             continue;
         }
         // Something in the statement was refused: row by row, leaving that out.
-        Prepared& single = StatementFor(1);
-        for (size_t i = start; i < end; ++i)
-            if (InSavepoint(conn_, [&] { Run(single, rows, i, i + 1); })) ++inserted;
+        RowByRow(rows, start, end);
     }
-    return inserted;
+}
+
+void RowInserter::Wait()
+{
+    if (!running_) return;
+    Prepared& statement = *running_;
+    running_ = nullptr;
+    const std::vector<QVariantList> rows = std::move(runningRows_);
+    runningRows_.clear();
+    try {
+        statement.server->Wait();
+    } catch (const DelkError&) {
+        if (!skipFailedRows_) throw;
+        conn_.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
+        conn_.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+        RowByRow(rows, 0, rows.size());
+        return;
+    }
+    if (skipFailedRows_) conn_.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+    inserted_ += int(rows.size());
+}
+
+int RowInserter::Finish()
+{
+    Wait();
+    return inserted_;
 }
 
 int InsertRows(TConnection& conn, const QString& table, const QStringList& columns,
                const std::vector<QVariantList>& rows, bool skipFailedRows)
 {
     RowInserter inserter(conn, table, columns, skipFailedRows);
-    return inserter.Insert(rows);
+    inserter.Add(rows);
+    return inserter.Finish();
 }
 
 } // namespace delk

@@ -183,6 +183,10 @@ private:
 // transaction): a statement the database refuses is undone and its rows are
 // tried one at a time, so only the refused rows are left out. Otherwise the
 // first error raises.
+//
+// On the server a statement runs while the caller prepares the next rows:
+// Add may return before its last statement has ended. Until Wait or Finish,
+// nothing else may use the connection.
 class RowInserter {
 public:
     RowInserter(TConnection& conn, const QString& table, const QStringList& columns, bool skipFailedRows);
@@ -190,21 +194,31 @@ public:
     RowInserter(const RowInserter&) = delete;
     RowInserter& operator=(const RowInserter&) = delete;
 
-    // Inserts the rows; returns how many went in.
-    int Insert(const std::vector<QVariantList>& rows);
+    // Hands the rows over.
+    void Add(const std::vector<QVariantList>& rows);
+    // Waits for the statement still running (and tries a refused one's rows
+    // one at a time).
+    void Wait();
+    // Waits, and returns how many of the rows handed over went in.
+    int Finish();
     int RowsPerStatement() const { return perStatement_; }
 
 private:
     struct Prepared;
     Prepared& StatementFor(int rowCount);
-    void Run(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to);
+    void Bind(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to);
+    void RunNow(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to);
+    void RowByRow(const std::vector<QVariantList>& rows, size_t from, size_t to);
 
     TConnection& conn_;
     QString table_;
     QStringList columns_;
     bool skipFailedRows_;
     int perStatement_ = 1;
+    int inserted_ = 0;
     std::vector<std::unique_ptr<Prepared>> prepared_;   // by row count: full, single, one tail
+    Prepared* running_ = nullptr;                        // the server statement still running
+    std::vector<QVariantList> runningRows_;              // its rows, to try one at a time when refused
 };
 
 // Inserts rows with a RowInserter made for them. Returns the number of rows

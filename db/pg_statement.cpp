@@ -54,6 +54,7 @@ PgStatement::~PgStatement()
 {
     // A statement the server keeps after an error is freed with the session.
     try {
+        if (running_) Wait();
         PGconn* conn = Handle(db_);
         Result(PQexec(conn, ("DEALLOCATE " + name_).constData()));
     } catch (const DelkError&) {
@@ -62,6 +63,13 @@ PgStatement::~PgStatement()
 
 void PgStatement::Exec(const std::vector<QVariant>& values)
 {
+    Send(values);
+    Wait();
+}
+
+void PgStatement::Send(const std::vector<QVariant>& values)
+{
+    if (running_) Wait();
     if (int(values.size()) != markers_)
         throw DelkError(QStringLiteral("%1 values for %2 markers").arg(values.size()).arg(markers_));
     std::vector<QByteArray> text(values.size());
@@ -73,6 +81,8 @@ void PgStatement::Exec(const std::vector<QVariant>& values)
         if (v.isNull()) continue;
         switch (v.typeId()) {
         case QMetaType::Bool: text[i] = v.toBool() ? "true" : "false"; break;
+        case QMetaType::Int: text[i] = QByteArray::number(v.toInt()); break;
+        case QMetaType::LongLong: text[i] = QByteArray::number(v.toLongLong()); break;
         case QMetaType::Double:
         case QMetaType::Float: text[i] = QByteArray::number(v.toDouble(), 'g', 17); break;
         case QMetaType::QByteArray:
@@ -85,7 +95,22 @@ void PgStatement::Exec(const std::vector<QVariant>& values)
         lengths[i] = int(text[i].size());
     }
     PGconn* conn = Handle(db_);
-    Check(conn, Result(PQexecPrepared(conn, name_.constData(), markers_, pointers.data(), lengths.data(), formats.data(), 0)));
+    // libpq copies the values out before it returns.
+    if (!PQsendQueryPrepared(conn, name_.constData(), markers_, pointers.data(), lengths.data(), formats.data(), 0))
+        throw DelkError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    running_ = true;
+}
+
+void PgStatement::Wait()
+{
+    if (!running_) return;
+    running_ = false;
+    PGconn* conn = Handle(db_);
+    // Every result up to the end: the connection is free again only then.
+    Result first(PQgetResult(conn));
+    while (Result more{PQgetResult(conn)}) {
+    }
+    Check(conn, first);
 }
 
 } // namespace delk

@@ -18,7 +18,7 @@ public:
     // Prepares sql ("?" markers, none inside quoted text) on the server of
     // db, which must be an open QPSQL connection. Raises DelkError.
     PgStatement(QSqlDatabase db, const QString& sql);
-    ~PgStatement();   // frees the statement on the server
+    ~PgStatement();   // waits for a run still going, frees the statement on the server
     PgStatement(const PgStatement&) = delete;
     PgStatement& operator=(const PgStatement&) = delete;
 
@@ -26,11 +26,19 @@ public:
     // value, bytes for a QByteArray, text for anything else. Raises
     // DelkError with the server's message when it refuses.
     void Exec(const std::vector<QVariant>& values);
+    // The same in two steps: Send hands the statement to the server and
+    // returns while it runs, so the caller can prepare the next one; Wait
+    // waits for its end and raises as Exec does. Nothing else may use the
+    // connection in between.
+    void Send(const std::vector<QVariant>& values);
+    void Wait();
+    bool Running() const { return running_; }
 
 private:
     QSqlDatabase db_;
     QByteArray name_;
     int markers_ = 0;
+    bool running_ = false;
 };
 
 } // namespace delk

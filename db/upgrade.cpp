@@ -88,18 +88,19 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
     ExecSql(q, QStringLiteral("SELECT * FROM ") + sourceTable);
     // Multi-row INSERTs of bound values, each statement prepared once for
     // the table; a statement the target refuses is tried again row by row,
-    // so only the refused rows are left out.
+    // so only the refused rows are left out. On the server a statement runs
+    // while the next batch is read; it has ended before progress is shown.
     RowInserter inserter(target, targetTable, names, true);
     std::vector<QVariantList> batch;
     batch.reserve(kBatchRows);
     qint64 done = 0;
     const auto flush = [&] {
         if (batch.empty()) return;
-        const int inserted = inserter.Insert(batch);
-        counts.refusedRows += int(batch.size()) - inserted;
+        inserter.Wait();
         done += qint64(batch.size());
-        batch.clear();
         if (progress) progress(targetTable, done, total);
+        inserter.Add(batch);
+        batch.clear();
     };
     while (q.next()) {
         QVariantList row;
@@ -121,6 +122,7 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
     // A source that stops answering must not pass for the end of its rows.
     if (q.lastError().isValid()) throw DelkError(SqlErrorText(q.lastError()));
     flush();
+    counts.refusedRows += int(done - inserter.Finish());
 }
 
 // Creates the working indexes the target lacks, on the tables it has. An
