@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "db/db_module.h"
 #include "app/module_texts.h"
+#include "db/dataset.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -228,6 +229,7 @@ void ApplyGridColumnTitles(QTableView* grid)
     if (!model) return;
     for (int i = 0; i < titles.size() && i < model->columnCount(); ++i)
         model->setHeaderData(i, Qt::Horizontal, titles.at(i));
+    if (auto* source = dynamic_cast<TDataSource*>(model)) source->FitColumns();
 }
 
 void TfrmModule::SyncLanguageTicks()

@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStyle>
+#include <QStyleOptionHeader>
 #include <QHostAddress>
 #include <QItemSelectionModel>
 #include <QRegularExpression>
@@ -767,9 +769,46 @@ void TDataSource::SetColumnWidths(const QList<int>& widths)
 
 void TDataSource::ApplyColumns()
 {
+    // The titles, then the widths that fit them.
+    if (grid_) ApplyGridColumnTitles(grid_);
+}
+
+QString LongestColumnValue(const QString& field)
+{
+    // A card id, and a holder number, which the I/O monitor fills with the
+    // UID of a card no holder has: 16 hexadecimal digits.
+    static const QString uid = QStringLiteral("DDDDDDDDDDDDDDDD");
+    static const QString dateTime = QStringLiteral("2047/12/31 23:59:59");
+    static const QHash<QString, QString> longest = {
+        {QStringLiteral("cardid"), uid},          {QStringLiteral("holderno"), uid},
+        {QStringLiteral("effectivedate"), dateTime}, {QStringLiteral("expiredate"), dateTime},
+        {QStringLiteral("iodate"), dateTime},     {QStringLiteral("iotime"), QStringLiteral("23:59:59")},
+        {QStringLiteral("cardno"), QStringLiteral("10000")}, {QStringLiteral("fingerno"), QStringLiteral("9999")},
+        {QStringLiteral("deviceno"), QStringLiteral("9999")}, {QStringLiteral("iostatus"), QStringLiteral("Invalid Date Range")},
+    };
+    return longest.value(field.toLower());
+}
+
+void TDataSource::FitColumns()
+{
     if (!grid_) return;
-    ApplyGridColumnTitles(grid_);
-    for (int i = 0; i < widths_.size() && i < columnCount(); ++i) grid_->horizontalHeader()->resizeSection(i, widths_[i]);
+    // At least the given width, and room for the title and for the longest
+    // value the column can hold, in the font in use (the widths given were
+    // measured in another font).
+    QHeaderView* header = grid_->horizontalHeader();
+    QStyle* style = grid_->style();
+    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 2;
+    for (int i = 0; i < columnCount(); ++i) {
+        int width = i < widths_.size() ? widths_[i] : header->sectionSize(i);
+        QStyleOptionHeader title;
+        title.initFrom(header);
+        title.text = headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+        title.fontMetrics = header->fontMetrics();
+        width = qMax(width, style->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header).width());
+        const QString value = LongestColumnValue(ColumnField(i));
+        if (!value.isEmpty()) width = qMax(width, grid_->fontMetrics().horizontalAdvance(value) + cellMargin);
+        header->resizeSection(i, width);
+    }
 }
 
 int TDataSource::rowCount(const QModelIndex& parent) const

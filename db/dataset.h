@@ -318,6 +318,9 @@ private:
     QString sort_;
 };
 
+// The longest text a column of this field can show (empty: not bounded).
+QString LongestColumnValue(const QString& field);
+
 // Shows a query in a grid: one column per field name given (all fields when
 // none), the grid's current row following the query's and the other way
 // round. The column titles stay those the caption pass gave the grid.
@@ -340,6 +343,9 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
     // The name of the data set field a grid column shows (empty when none).
     QString ColumnField(int column) const;
+    // Widens the bound grid's columns to their titles and longest values in
+    // the grid's font (again after a language switch).
+    void FitColumns();
 
 private:
     void Reload();

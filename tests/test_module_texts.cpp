@@ -4,6 +4,8 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/dataset.h"
+#include "db/panels/card_view_panel.h"
 #include "support/window_fixture.h"
 
 #include <QCheckBox>
@@ -11,6 +13,8 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QTableView>
 #include <QAction>
 #include <QLabel>
 #include <QMessageBox>
@@ -263,6 +267,50 @@ private slots:
         QCOMPARE(buttonTexts(), (QStringList{yes, ok}));
         w->findChild<QAction*>(QStringLiteral("mnuEnglish"))->trigger();
         QCOMPARE(buttonTexts(), (QStringList{QStringLiteral("&Yes"), QStringLiteral("OK")}));
+    }
+
+    // Every grid column shows its whole title and its longest value (a card's
+    // 16-digit UID, a full date and time) in the font of each language.
+    void gridColumnsFitTitlesAndValues_data()
+    {
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("English") << "mnuEnglish";
+        QTest::newRow("Simplified") << "mnuSimplified";
+        QTest::newRow("Traditional") << "mnuTraditional";
+    }
+    void gridColumnsFitTitlesAndValues()
+    {
+        QFETCH(QString, menu);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->findChild<QAction*>(menu)->trigger();
+        w->pnlCardView->btnHolderCardClick();   // the card view's columns come from its query
+        const QHash<QString, QString> longest = {
+            {QStringLiteral("CardID"), QStringLiteral("00000000A53C0D8B")},
+            {QStringLiteral("HolderNo"), QStringLiteral("00000000A53C0D8B")},
+            {QStringLiteral("EffectiveDate"), QStringLiteral("2026/12/28 20:58:08")},
+            {QStringLiteral("ExpireDate"), QStringLiteral("2026/12/28 20:58:08")},
+            {QStringLiteral("IODate"), QStringLiteral("2026/12/28 20:58:08")},
+        };
+        int checked = 0;
+        for (const char* name : {"dbgIOMonitor", "dbgFingerData", "dbgShow", "dbgCard", "dbgGetCards", "dbgAutoAddCard"}) {
+            auto* grid = w->findChild<QTableView*>(QLatin1String(name));
+            QVERIFY2(grid && grid->model(), name);
+            auto* source = dynamic_cast<TDataSource*>(grid->model());
+            QVERIFY2(source, name);
+            QHeaderView* header = grid->horizontalHeader();
+            const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            for (int i = 0; i < source->columnCount(); ++i) {
+                const QString title = source->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
+                const QString value = longest.value(source->ColumnField(i));
+                const int width = header->sectionSize(i);
+                const QByteArray where = QStringLiteral("%1 column %2 \"%3\": %4 px").arg(QLatin1String(name)).arg(i).arg(title).arg(width).toUtf8();
+                QVERIFY2(header->fontMetrics().horizontalAdvance(title) + headerMargin <= width, where.constData());
+                if (!value.isEmpty()) QVERIFY2(grid->fontMetrics().horizontalAdvance(value) + 4 <= width, where.constData());
+                ++checked;
+            }
+        }
+        QVERIFY(checked > 20);
     }
 
     // No message box, result or status text is written as an English literal
