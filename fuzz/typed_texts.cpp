@@ -38,7 +38,9 @@ void CheckHexTexts(const QString& text)
         if (const auto bytes = reader::ExactHex(text, digits); bytes && bytes->size() != digits / 2) __builtin_trap();
     if (const auto bytes = reader::SingleByteText(text); bytes && QString::fromLatin1(*bytes) != text)
         __builtin_trap();
-    if (const auto pin = reader::MasterPinValue(text); pin && (pin->size() != 8 || reader::MasterPinText(*pin) != text))
+    // The PIN takes its digits in either case and shows them in upper case.
+    if (const auto pin = reader::MasterPinValue(text);
+        pin && (pin->size() != 8 || reader::MasterPinText(*pin) != text.toUpper()))
         __builtin_trap();
     if (const auto card = reader::MasterCardValue(text); card && card->size() != 8) __builtin_trap();
     if (const auto v = reader::DecimalValue(text); v && reader::DecimalValue(QString::number(*v)) != v)
