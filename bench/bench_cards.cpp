@@ -1,15 +1,19 @@
 // Card transfer benchmark against the device emulator: sending 1,000 cards
-// over loopback TCP and over a pseudo-terminal, importing 1,000 cards and
-// exporting 10,000 to CSV. Each figure is the program's own time per card:
-// the handler's whole time less the same number of bare exchanges of the
-// same command (the link's round trips) and the pauses the handler keeps on
-// purpose (500 ms before sending).
+// over loopback TCP and over a pseudo-terminal, importing 10,000 cards and
+// exporting 10,000 to CSV over the pseudo-terminal. Each figure is the
+// program's own time per card: the handler's whole time less the same number
+// of bare exchanges of the same command (the link's round trips) and the
+// pauses the handler keeps on purpose (500 ms before sending). The import's
+// own work is compared with its limit of 0.1 ms per card, and an event probe
+// says how long the window went without handling events meanwhile.
+// Arguments: [import count] [export count].
 #include "app/long_task.h"
 #include "app/module.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
 #include "link/device_link.h"
+#include "event_probe.h"
 #include "support/card_records.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
@@ -24,6 +28,7 @@
 namespace {
 
 constexpr double SendPauseMs = 500;
+constexpr double ImportLimitMs = 0.1;   // own work per imported card
 
 double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
 
@@ -50,16 +55,16 @@ double BareMs(TfrmModule* w, quint16 command, int count, const std::function<QBy
     return Ms(t);
 }
 
-void Report(const char* what, int cards, double handlerMs, double bareMs, double pauseMs)
+double Report(const char* what, int cards, double handlerMs, double bareMs, double pauseMs)
 {
     const double own = (handlerMs - bareMs - pauseMs) / cards;
     std::printf("%-24s %6d cards: handler %9.1f ms, bare exchanges %9.1f ms, pauses %6.0f ms -> own work %.3f ms per card\n",
                 what, cards, handlerMs, bareMs, pauseMs, own);
+    return own;
 }
 
 void FillDevice(Emulator& emu, int count)
 {
-    emu.Control(QStringLiteral("card clear"));
     for (int n = 1; n <= count; ++n) {
         TestCard c = PlainCard(quint32(n));
         c.uid[0] = char(n), c.uid[1] = char(n >> 8);
@@ -96,7 +101,9 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int sendCount = 1000, importCount = 1000, exportCount = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int sendCount = 1000;
+    const int importCount = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int exportCount = argc > 2 ? std::atoi(argv[2]) : 10000;
 
     Emulator emu;
     if (!emu.Start()) {
@@ -120,28 +127,36 @@ int main(int argc, char** argv)
         return 1;
     }
     SendAll(fx, emu, "TCP", sendCount);
+    // The fixture closes the TCP link first and makes sure the serial port is the one open.
     if (!fx.OpenSerial(emu.PtyPath())) {
         std::fprintf(stderr, "pseudo-terminal did not open\n");
         return 1;
     }
     SendAll(fx, emu, "pty", sendCount);
-    if (!fx.ConnectTcp(emu.TcpPort())) return 1;
 
-    // Import 1,000 cards into free slots.
+    // Import into free slots, over the pseudo-terminal, with the event probe.
     w->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+    emu.Control(QStringLiteral("card clear"));
     FillDevice(emu, importCount);
     Set(w, "edtCS", QStringLiteral("1"));
     Set(w, "edtCE", QString::number(importCount));
+    EventProbe probe;
+    probe.Start();
     QElapsedTimer t;
     t.start();
     Click(w, "btnImportCard");
     const double import = Ms(t);
+    probe.Stop();
     const double importBare = BareMs(w, 0x8052, importCount, [](int i) { return Selector(quint32(i)); });
-    Report("import (TCP)", importCount, import, importBare, 0);
+    const double own = Report("import (pty)", importCount, import, importBare, 0);
+    std::printf("%-24s own work %.3f ms per card, limit %.3f ms, ratio %.2f\n", "import (pty)", own, ImportLimitMs,
+                own / ImportLimitMs);
+    probe.Print("import (pty)");
     const int stored = w->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
-    if (stored != importCount) std::printf("  (only %d cards stored)\n", stored);
+    if (stored != qMin(importCount, 10000)) std::printf("  (only %d cards stored)\n", stored);
 
-    // Export 10,000 records to CSV.
+    // Export to CSV over the pseudo-terminal.
+    emu.Control(QStringLiteral("card clear"));
     FillDevice(emu, exportCount);
     Set(w, "edCardNoS", QStringLiteral("1"));
     Set(w, "edCardNoE", QString::number(exportCount));
@@ -150,6 +165,6 @@ int main(int argc, char** argv)
     Click(w, "btnExportCard");
     const double exportMs = Ms(t);
     const double exportBare = BareMs(w, 0x8052, exportCount, [](int i) { return Selector(quint32(i)); });
-    Report("export to CSV (TCP)", exportCount, exportMs, exportBare, 0);
+    Report("export to CSV (pty)", exportCount, exportMs, exportBare, 0);
     return 0;
 }
