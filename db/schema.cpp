@@ -53,6 +53,9 @@ QList<IndexDefinition> BuildIndexes()
         // StoreIoEvents: WHERE DeviceNo = ? AND IOTime IN (...); also the
         // monitor's and the mark-as-shown's DeviceNo = ?.
         {QStringLiteral("delk_ix_iodata_device_time"), QStringLiteral("IOData"), {Key("DeviceNo"), Key("IOTime")}},
+        // The log exports' order, newest first: the rows come in index order,
+        // without sorting the table before the first one.
+        {QStringLiteral("delk_ix_iodata_date_time"), QStringLiteral("IOData"), {Key("IODate"), Key("IOTime")}},
         // The log download's card lookup: UPPER(TRIM(CardID)) IN (...).
         {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("CardData"), {Key("UPPER(TRIM(CardID))")}},
         {QStringLiteral("delk_ix_carddata_cardid"), QStringLiteral("CardData"), {Key("CardID", NoCase)}},
