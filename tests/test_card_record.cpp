@@ -3,14 +3,16 @@
 // the card fields of the window that feed the builder and show a record.
 #include "app/globals.h"
 #include "app/module.h"
-#include "devices/controller/card_record.h"
+#include "devices/controller/card_fields.h"
 #include "link/link_state.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
+#include <QFile>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
 using namespace delk;
@@ -335,43 +337,81 @@ private slots:
         QCOMPARE(actual, expected);
     }
 
-    // ---- the card fields of the window ----
+    // ---- the card fields of the window, as the card writes and reads use them ----
 
+    void initialFieldsBuildTheReferenceCard_data()
+    {
+        QTest::addColumn<int>("validity");
+        QTest::newRow("finger card") << int(CardValidityFrom::StartPickerEndText);
+        QTest::newRow("database card") << int(CardValidityFrom::Pickers);
+    }
     void initialFieldsBuildTheReferenceCard()
     {
+        QFETCH(int, validity);
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         DateTimeScratch = {};
-        const BuiltBytes req = CardWriteRequest(w->CardInputsFromFields());
+        const BuiltBytes req =
+            CardWriteRequest(CardInputsFromFields(w, QStringLiteral("99B7B334"), CardValidityFrom(validity)));
         QVERIFY2(req.ok(), qPrintable(req.error));
-        QCOMPARE(req.bytes.toHex(' '), ReferenceRequest.toHex(' '));
+        // The reference card in the slot the controller chooses.
+        QCOMPARE(req.bytes.toHex(' '), Patched(ReferenceRequest, 8, Hex("00000000")).toHex(' '));
         // The end went through the shared date record last.
         QCOMPARE(DateTimeScratch.year, quint16(2048));
         QCOMPARE(DateTimeScratch.month, quint16(1));
     }
 
-    void fieldsFeedTheBuilder()
+    // Each writer takes the validity by its own rule; what the fields hold
+    // beyond a plain user card (a number, a role, the floor) is not sent.
+    void eachWriterReadsItsValidity_data()
     {
+        QTest::addColumn<int>("validity");
+        QTest::addColumn<QString>("startTime");
+        QTest::addColumn<QString>("endText");
+        QTest::addColumn<QString>("endTime");
+        QTest::addColumn<QByteArray>("sent");   // record bytes 20-31
+        QTest::addColumn<QString>("error");
+        const int finger = int(CardValidityFrom::StartPickerEndText);
+        const int database = int(CardValidityFrom::Pickers);
+        QTest::newRow("finger card: start picker, end text")
+            << finger << "12:34" << "2040/5/6 7:08" << "03:04" << Hex("07E303040C22 07F805060708") << "";
+        QTest::newRow("finger card: the end time edit is not read")
+            << finger << "12:34" << "2040/5/6 7:08" << "25:00" << Hex("07E303040C22 07F805060708") << "";
+        QTest::newRow("finger card: end text no date")
+            << finger << "12:34" << "someday" << "03:04" << QByteArray() << "Invalid end date: someday";
+        QTest::newRow("database card: both pickers")
+            << database << "12:34" << "someday" << "03:04" << Hex("07E303040C22 07EE01010304") << "";
+        QTest::newRow("database card: end time no time")
+            << database << "12:34" << "2040/5/6 7:08" << "25:00" << QByteArray() << "Invalid end time: 25:00";
+        QTest::newRow("database card: the first bad time is named")
+            << database << "25:00" << "2040/5/6 7:08" << "26:00" << QByteArray() << "Invalid start time: 25:00";
+    }
+    void eachWriterReadsItsValidity()
+    {
+        QFETCH(int, validity);
+        QFETCH(QString, startTime);
+        QFETCH(QString, endText);
+        QFETCH(QString, endTime);
+        QFETCH(QByteArray, sent);
+        QFETCH(QString, error);
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         w->edCardAddNo->setText(QStringLiteral("-1"));
-        w->dtpCardAddStart->setDate(QDate(2019, 3, 4));
-        w->mdCardAddStartTime->setText(QStringLiteral("12:34"));
-        w->edCardAddEnd->setText(QStringLiteral("2040/5/6 7:08"));
-        w->dtpCardAddEnd->setDate(QDate(2030, 1, 1));   // shown only; the text is sent
         w->chkCardAddAdmin->setChecked(true);
+        w->chkCardAddBlack->setChecked(true);
         w->chkFloor->setChecked(true);
-        const BuiltBytes rec = BuildCardRecord(w->CardInputsFromFields());
-        QVERIFY2(rec.ok(), qPrintable(rec.error));
-        QCOMPARE(rec.bytes.size(), CardRecordFloorSize);
-        QCOMPARE(rec.bytes.left(4).toHex(), QByteArray("ffffffff"));
-        QCOMPARE(rec.bytes.mid(20, 12).toHex(' '), Hex("07E303040C22 07F805060708").toHex(' '));
-        QCOMPARE(quint8(rec.bytes[40]), quint8(0x12));
-
-        w->edCardAddEnd->setText(QStringLiteral("someday"));
-        QCOMPARE(BuildCardRecord(w->CardInputsFromFields()).error, QStringLiteral("Invalid end date: someday"));
-        w->edCardAddNo->setText(QString());
-        QCOMPARE(BuildCardRecord(w->CardInputsFromFields()).error, QStringLiteral("Invalid card number: "));
+        w->dtpCardAddStart->setDate(QDate(2019, 3, 4));
+        w->mdCardAddStartTime->setText(startTime);
+        w->edCardAddEnd->setText(endText);
+        w->dtpCardAddEnd->setDate(QDate(2030, 1, 1));
+        w->mdCardAddEndTime->setText(endTime);
+        const BuiltBytes rec = BuildCardRecord(CardInputsFromFields(w, QStringLiteral("12"), CardValidityFrom(validity)));
+        QCOMPARE(rec.error, error);
+        if (!error.isEmpty()) return;
+        QCOMPARE(rec.bytes.size(), CardRecordSize);
+        QCOMPARE(rec.bytes.left(12).toHex(), QByteArray("000000001200000000000000"));
+        QCOMPARE(rec.bytes.mid(20, 12).toHex(' '), sent.toHex(' '));
+        QCOMPARE(quint8(rec.bytes[40]), quint8(0x11));
     }
 
     void timeEditsSetThePickersTime_data()
@@ -403,41 +443,66 @@ private slots:
         QCOMPARE(w->dtpCardAddEnd->time(), pickerTime);
     }
 
+    // The ways the import and the two exports show a record.
+    void showRecordInFields_data()
+    {
+        QTest::addColumn<bool>("pickers");
+        QTest::addColumn<bool>("zeroAsDefault");
+        QTest::newRow("export: texts only") << false << false;
+        QTest::newRow("export with holders: also the pickers") << true << false;
+        QTest::newRow("import: pickers, zero validity as default") << true << true;
+    }
     void showRecordInFields()
     {
+        QFETCH(bool, pickers);
+        QFETCH(bool, zeroAsDefault);
+        const CardShowOptions options{.pickers = pickers, .zeroValidityAsDefault = zeroAsDefault};
         WindowFixture fx;
         TfrmModule* w = fx.Create();
+        const QDateTime startBefore = w->dtpCardAddStart->dateTime();
+        const QDateTime endBefore = w->dtpCardAddEnd->dateTime();
         QByteArray rec = ReferenceRecord();
         rec = Patched(rec, 0, Hex("00000007"));
         rec = Patched(rec, 12, Hex("9876FFFFFFFFFFFF"));
         rec = Patched(rec, 20, Hex("07E40A14 0B16 07EE0C1F 1704"));   // 2020-10-20 11:22, 2030-12-31 23:04
         rec = Patched(rec, 40, Hex("D2"));
         rec = Patched(rec, 56, Units(QStringLiteral("Zoë")));
-        const QByteArray withFloor = rec + Hex("0102030405060708090A0B0C0D0E0F10");
-        QCOMPARE(w->ShowCardRecord(reinterpret_cast<const quint8*>(withFloor.constData()), 104), QString());
+        ShowCardRecord(w, Decode(rec + Hex("0102030405060708090A0B0C0D0E0F10")), options);
         QCOMPARE(w->edCardAddNo->text(), QStringLiteral("7"));
         QCOMPARE(w->edCardAddPIN->text(), QStringLiteral("9876"));
-        QCOMPARE(w->dtpCardAddStart->dateTime(), QDateTime(QDate(2020, 10, 20), QTime(11, 22), Qt::UTC));
-        QCOMPARE(w->mdCardAddStartTime->text(), QStringLiteral("11:22"));
-        QCOMPARE(w->dtpCardAddEnd->date(), QDate(2030, 12, 31));
-        QCOMPARE(w->mdCardAddEndTime->text(), QStringLiteral("23:04"));
-        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2048/01/01 00:00"));   // not the reader's
-        QVERIFY(w->chkCardAddDis->isChecked());
-        QVERIFY(w->chkCardAddBlack->isChecked());
-        QVERIFY(w->chkCardAddAdmin->isChecked());
-        QVERIFY(!w->chkCardAddUser->isChecked());
+        QCOMPARE(w->edCardAddStart->text(), QStringLiteral("2020/10/20 11:22"));
+        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2030/12/31 23:04"));
+        if (pickers) {
+            QCOMPARE(w->dtpCardAddStart->dateTime(), QDateTime(QDate(2020, 10, 20), QTime(11, 22), Qt::UTC));
+            QCOMPARE(w->mdCardAddStartTime->text(), QStringLiteral("11:22"));
+            QCOMPARE(w->dtpCardAddEnd->date(), QDate(2030, 12, 31));
+            QCOMPARE(w->mdCardAddEndTime->text(), QStringLiteral("23:04"));
+        } else {
+            QCOMPARE(w->dtpCardAddStart->dateTime(), startBefore);
+            QCOMPARE(w->dtpCardAddEnd->dateTime(), endBefore);
+            QCOMPARE(w->mdCardAddStartTime->text(), QStringLiteral("00:00"));
+        }
+        // The status byte is not shown.
+        QVERIFY(!w->chkCardAddDis->isChecked() && !w->chkCardAddBlack->isChecked());
+        QVERIFY(!w->chkCardAddAdmin->isChecked() && !w->chkCardAddUser->isChecked());
         QCOMPARE(w->edCardAddText->text(), QStringLiteral("Zoë"));
         QVERIFY(w->chkFloor->isChecked());
         QCOMPARE(w->edFloor->text(), QStringLiteral("0102030405060708090A0B0C0D0E0F10"));
 
-        // An 88-byte record leaves the floor fields; the boxes follow the status.
-        const QByteArray plain = Patched(ReferenceRecord(), 40, Hex("11"));
-        QCOMPARE(w->ShowCardRecord(reinterpret_cast<const quint8*>(plain.constData()), 88), QString());
+        // An 88-byte record leaves the floor fields; an all-zero validity
+        // shows as it is, or as the default days.
+        const QByteArray plain = Patched(ReferenceRecord(), 20, QByteArray(12, '\0'));
+        ShowCardRecord(w, Decode(plain), options);
         QVERIFY(w->chkFloor->isChecked());
         QCOMPARE(w->edFloor->text(), QStringLiteral("0102030405060708090A0B0C0D0E0F10"));
-        QVERIFY(w->chkCardAddUser->isChecked());
-        QVERIFY(!w->chkCardAddAdmin->isChecked() && !w->chkCardAddBlack->isChecked() && !w->chkCardAddDis->isChecked());
         QCOMPARE(w->edCardAddText->text(), QString());
+        QCOMPARE(w->edCardAddStart->text(), zeroAsDefault ? QStringLiteral("2017/1/1 00:00") : QStringLiteral("0000/00/00 00:00"));
+        QCOMPARE(w->edCardAddEnd->text(), zeroAsDefault ? QStringLiteral("2047/1/1 23:59") : QStringLiteral("0000/00/00 00:00"));
+        if (!pickers) return;
+        // Without the default a zero date is none the pickers hold.
+        QCOMPARE(w->dtpCardAddStart->date(), zeroAsDefault ? QDate(2017, 1, 1) : QDate(2020, 10, 20));
+        QCOMPARE(w->dtpCardAddEnd->date(), zeroAsDefault ? QDate(2047, 1, 1) : QDate(2030, 12, 31));
+        QCOMPARE(w->mdCardAddEndTime->text(), zeroAsDefault ? QStringLiteral("00:00") : QStringLiteral("23:04"));
     }
 
     void recordReadBackWritesTheValuesShown()
@@ -447,58 +512,30 @@ private slots:
         QByteArray rec = ReferenceRecord();
         rec = Patched(rec, 33, Hex("0000"));
         rec = Patched(rec, 41, Hex("00 00000000"));   // week 0, TS1 00:00, TE1 00:00
-        QCOMPARE(w->ShowCardRecord(reinterpret_cast<const quint8*>(rec.constData()), 88), QString());
-        const BuiltBytes back = BuildCardRecord(w->CardInputsFromFields());
+        ShowCardRecord(w, Decode(rec), {.pickers = true, .zeroValidityAsDefault = true});
+        const BuiltBytes back = BuildCardRecord(CardInputsFromFields(w, w->edCardAddUID->text(), CardValidityFrom::Pickers));
         QVERIFY(back.ok());
         QCOMPARE(back.bytes.mid(33, 2).toHex(), QByteArray("0001"));
         QCOMPARE(back.bytes.mid(41, 5).toHex(), QByteArray("ff0000173b"));
-    }
-
-    void unusableRepliesLeaveTheFields_data()
-    {
-        QTest::addColumn<QByteArray>("reply");
-        QTest::addColumn<QString>("report");
-        QTest::newRow("empty slot") << QByteArray(8, '\0') << "";
-        QTest::newRow("unknown length") << ReferenceRecord().left(30) << "Invalid card record length: 30";
-        QTest::newRow("one byte short") << ReferenceRecord().left(87) << "Invalid card record length: 87";
-    }
-    void unusableRepliesLeaveTheFields()
-    {
-        QFETCH(QByteArray, reply);
-        QFETCH(QString, report);
-        WindowFixture fx;
-        TfrmModule* w = fx.Create();
-        w->edCardAddNo->setText(QStringLiteral("42"));
-        w->chkCardAddBlack->setChecked(true);
-        QCOMPARE(w->ShowCardRecord(reinterpret_cast<const quint8*>(reply.constData()), int(reply.size())), report);
-        QCOMPARE(w->edCardAddNo->text(), QStringLiteral("42"));
-        QCOMPARE(w->edCardAddUID->text(), QStringLiteral("0000000099B7B334"));
-        QVERIFY(w->chkCardAddBlack->isChecked());
+        QCOMPARE(back.bytes.mid(4, 8), rec.mid(4, 8));
+        QCOMPARE(back.bytes.mid(20, 12), rec.mid(20, 12));
     }
 
     void datesThePickersCannotHold_data()
     {
         QTest::addColumn<QByteArray>("validity");   // record bytes 20-31
-        QTest::addColumn<QString>("report");
         QTest::addColumn<bool>("startShown");
         QTest::addColumn<bool>("endShown");
-        QTest::newRow("month 13") << Hex("07E10D010000 07F001010000") << "Invalid start date: 2017/13/01 00:00"
-                                  << false << true;
-        QTest::newRow("start year 0") << Hex("000001010000 07F001010000") << "Invalid start date: 0000/01/01 00:00"
-                                      << false << true;
-        QTest::newRow("hour 24") << Hex("07E101011800 07F001010000") << "Invalid start date: 2017/01/01 24:00"
-                                 << false << true;
-        QTest::newRow("end after 2048-01-01")
-            << Hex("07E101010000 080001020000") << "Invalid end date: 2048/01/02 00:00" << true << false;
-        QTest::newRow("end on 2048-01-01 late") << Hex("07E101010000 08000101173B") << "" << true << true;
-        QTest::newRow("both")
-            << Hex("FFFFFFFFFFFF 000000000000")
-            << "Invalid start date: 65535/255/255 255:255; Invalid end date: 0000/00/00 00:00" << false << false;
+        QTest::newRow("month 13") << Hex("07E10D010000 07F001010000") << false << true;
+        QTest::newRow("start year 0") << Hex("000001010000 07F001010000") << false << true;
+        QTest::newRow("hour 24") << Hex("07E101011800 07F001010000") << false << true;
+        QTest::newRow("end after 2048-01-01") << Hex("07E101010000 080001020000") << true << false;
+        QTest::newRow("end on 2048-01-01 late") << Hex("07E101010000 08000101173B") << true << true;
+        QTest::newRow("both") << Hex("FFFFFFFFFFFF 000000000000") << false << false;
     }
     void datesThePickersCannotHold()
     {
         QFETCH(QByteArray, validity);
-        QFETCH(QString, report);
         QFETCH(bool, startShown);
         QFETCH(bool, endShown);
         WindowFixture fx;
@@ -509,8 +546,12 @@ private slots:
         const QDateTime end = w->dtpCardAddEnd->dateTime();
         QByteArray rec = Patched(ReferenceRecord(), 20, validity);
         rec = Patched(rec, 0, Hex("00000009"));
-        QCOMPARE(w->ShowCardRecord(reinterpret_cast<const quint8*>(rec.constData()), 88), report);
+        const CardRecordView v = Decode(rec);
+        ShowCardRecord(w, v, {.pickers = true});
         QCOMPARE(w->edCardAddNo->text(), QStringLiteral("9"));   // the rest is shown
+        // The texts as they came, within the 16 characters the edits hold.
+        QCOMPARE(w->edCardAddStart->text(), CardDateTimeText(v.start).left(16));
+        QCOMPARE(w->edCardAddEnd->text(), CardDateTimeText(v.end).left(16));
         QCOMPARE(w->dtpCardAddStart->dateTime() != start, startShown);
         QCOMPARE(w->mdCardAddStartTime->text() != QLatin1String("01:02"), startShown);
         QCOMPARE(w->dtpCardAddEnd->dateTime() != end, endShown);
@@ -525,48 +566,48 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
-        w->edCardAddNo->setText(QStringLiteral("5"));
-        w->edCardAddUID->setText(QStringLiteral("1122334455667788"));
         w->edCardAddPIN->setText(QStringLiteral("12345"));
         w->edCardAddText->setText(QStringLiteral("Ann Lee"));
-        w->chkCardAddAdmin->setChecked(true);
         w->edCardAccess->setText(QStringLiteral("ABC"));
-        w->chkFloor->setChecked(true);
-        w->edFloor->setText(QStringLiteral("0F"));
-        const BuiltBytes req = CardWriteRequest(w->CardInputsFromFields());
+        w->dtpCardAddStart->setDate(QDate(2021, 2, 3));
+        w->mdCardAddEndTime->setText(QStringLiteral("17:30"));
+        const BuiltBytes req =
+            CardWriteRequest(CardInputsFromFields(w, QStringLiteral("1122334455667788"), CardValidityFrom::Pickers));
         QVERIFY(req.ok());
         QCOMPARE(w->SendCommand(CmdCardWrite, req.bytes), quint8(1));
         QCOMPARE(int(w->Link->ReplyDataLength), CardVerdictReplySize);
         QCOMPARE(w->Link->ReplyData[0], quint8(1));
-        QCOMPARE(emu_.Control(QStringLiteral("card get 5")),
-                 QStringLiteral("OK ") + QString::fromLatin1(req.bytes.mid(CardWriteHeadSize).toHex().toUpper()));
+        // The controller chose its first free slot.
+        const QByteArray stored = Patched(req.bytes.mid(CardWriteHeadSize), 0, Hex("00000001"));
+        QCOMPARE(emu_.Control(QStringLiteral("card get 1")), QStringLiteral("OK ") + QString::fromLatin1(stored.toHex().toUpper()));
 
-        // Read it back into a window whose fields hold other values.
+        // Read it back into a window whose fields hold other values, as the
+        // export with holders shows it.
         WindowFixture fx2;
         TfrmModule* w2 = fx2.Create();
         QVERIFY(fx2.ConnectTcp(emu_.TcpPort()));
-        QCOMPARE(w2->SendCommand(CmdCardRead, CardNumberSelector(5)), quint8(1));
-        QCOMPARE(int(w2->Link->ReplyDataLength), CardRecordFloorSize);
-        QCOMPARE(w2->ShowCardRecord(w2->Link->ReplyData, w2->Link->ReplyDataLength), QString());
-        QCOMPARE(w2->edCardAddNo->text(), QStringLiteral("5"));
+        QCOMPARE(w2->SendCommand(CmdCardRead, CardNumberSelector(1)), quint8(1));
+        QCOMPARE(int(w2->Link->ReplyDataLength), CardRecordSize);
+        CardRecordView v;
+        QVERIFY(DecodeCardRecord(w2->Link->ReplyData, w2->Link->ReplyDataLength, &v));
+        ShowCardRecord(w2, v, {.pickers = true});
+        QCOMPARE(w2->edCardAddNo->text(), QStringLiteral("1"));
         QCOMPARE(w2->edCardAddUID->text(), QStringLiteral("1122334455667788"));
         QCOMPARE(w2->edCardAddPIN->text(), QStringLiteral("12345"));
         QCOMPARE(w2->edCardAddText->text(), QStringLiteral("Ann Lee"));
         QCOMPARE(w2->edCardAccess->text(), QStringLiteral("ABC"));
-        QVERIFY(w2->chkCardAddAdmin->isChecked());
-        QVERIFY(w2->chkFloor->isChecked());
-        QCOMPARE(w2->edFloor->text(), QStringLiteral("0F000000000000000000000000000000"));
-        // What it shows builds the same record again.
-        QCOMPARE(BuildCardRecord(w2->CardInputsFromFields()).bytes, req.bytes.mid(CardWriteHeadSize));
+        QCOMPARE(w2->edCardAddStart->text(), QStringLiteral("2021/02/03 00:00"));
+        QCOMPARE(w2->mdCardAddEndTime->text(), QStringLiteral("17:30"));
+        // What it shows builds the same card again.
+        QCOMPARE(CardWriteRequest(CardInputsFromFields(w2, w2->edCardAddUID->text(), CardValidityFrom::Pickers)).bytes,
+                 req.bytes);
 
         const BuiltBytes byUid = CardUidSelector(w2->edCardAddUID->text());
         QCOMPARE(w2->SendCommand(CmdCardDelete, byUid.bytes), quint8(1));
         QCOMPARE(Reply(w2).toHex(), QByteArray("0100000000000000"));
-        QCOMPARE(w2->SendCommand(CmdCardRead, CardNumberSelector(5)), quint8(1));
+        QCOMPARE(w2->SendCommand(CmdCardRead, CardNumberSelector(1)), quint8(1));
         QCOMPARE(int(w2->Link->ReplyDataLength), CardEmptySlotReplySize);
         QCOMPARE(ClassifyCardReadReply(w2->Link->ReplyDataLength), CardReplyKind::EmptySlot);
-        QCOMPARE(w2->ShowCardRecord(w2->Link->ReplyData, w2->Link->ReplyDataLength), QString());
-        QCOMPARE(w2->edCardAddNo->text(), QStringLiteral("5"));
     }
 
     void deleteByNumberAndClearAll()
@@ -600,17 +641,35 @@ private slots:
         QCOMPARE(ClassifyCardVerdict(w->Link->ReplyData, w->Link->ReplyDataLength), CardVerdict::Invalid);
     }
 
-    void wrongLengthFromTheController()
+    // A read reply that is no record shows nothing and writes no line: the
+    // export reads it as the import does.
+    void unusableRepliesLeaveTheFields_data()
     {
-        QVERIFY(emu_.Control(QStringLiteral("reply data 8052 ") + QString::fromLatin1(ReferenceRecord().left(30).toHex()))
-                    .startsWith(QStringLiteral("OK")));
+        QTest::addColumn<QByteArray>("reply");
+        QTest::newRow("empty slot") << QByteArray(8, '\0');
+        QTest::newRow("unknown length") << ReferenceRecord().left(30);
+        QTest::newRow("one byte short") << ReferenceRecord().left(87);
+    }
+    void unusableRepliesLeaveTheFields()
+    {
+        QFETCH(QByteArray, reply);
+        QVERIFY(emu_.Control(QStringLiteral("reply data 8052 ") + QString::fromLatin1(reply.toHex())).startsWith(QStringLiteral("OK")));
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
-        w->edCardAddUID->setText(QStringLiteral("00000000000000AA"));
-        QCOMPARE(w->SendCommand(CmdCardRead, CardNumberSelector(1)), quint8(1));
-        QCOMPARE(w->ShowCardRecord(w->Link->ReplyData, w->Link->ReplyDataLength), QStringLiteral("Invalid card record length: 30"));
-        QCOMPARE(w->edCardAddUID->text(), QStringLiteral("00000000000000AA"));
+        w->edCardAddNo->setText(QStringLiteral("42"));
+        w->edCardAddStart->setText(QStringLiteral("2019/01/01 00:00"));
+        w->chkFloor->setChecked(true);
+        w->findChild<QLineEdit*>(QStringLiteral("edCardNoE"))->setText(QStringLiteral("2"));
+        const QString path = fx.WorkDir() + QStringLiteral("/CARD.CSV");
+        fx.dialogs.fileNames.enqueue(path);
+        w->findChild<QPushButton*>(QStringLiteral("btnExportCard"))->click();
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll().count('\n'), 1);   // the header only
+        QCOMPARE(w->edCardAddNo->text(), QStringLiteral("42"));
+        QCOMPARE(w->edCardAddStart->text(), QStringLiteral("2019/01/01 00:00"));
+        QVERIFY(w->chkFloor->isChecked());
     }
 };
 

@@ -18,7 +18,7 @@
 #include "db/repo/fingerprints.h"
 #include "db/repo/holders.h"
 #include "db/schema.h"
-#include "devices/controller/card_record.h"
+#include "devices/controller/card_fields.h"
 #include "app/long_task.h"
 #include "link/device_link.h"
 #include "platform/dialogs.h"
@@ -45,18 +45,6 @@ const QString& EmptyId()
 {
     static const QString id = QString::fromLatin1(EmptyCardID);
     return id;
-}
-
-CardDateTime Fields(const QDateTime& dt)
-{
-    return {dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute()};
-}
-
-bool IsZero(const CardDateTime& dt) { return dt == CardDateTime{0, 0, 0, 0, 0}; }
-
-QString TwoDigitTime(int hour, int minute)
-{
-    return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
 }
 
 } // namespace
@@ -98,35 +86,6 @@ bool CardTransfer::Exchange(quint16 command, const QByteArray& request, int wait
     return expectedLength == 0 || w_->Link->ReplyDataLength == expectedLength;
 }
 
-CardRecordInputs CardTransfer::InputsForCard(const QString& cardId, QString* invalid)
-{
-    // The time edits beside the pickers give the pickers their time of day.
-    auto pickerValue = [&](QDateEdit* p, QLineEdit* timeEdit, int what) {
-        QTime t;
-        if (ParseTimeOfDay(timeEdit->text(), &t)) p->setTime(t);
-        else if (invalid->isEmpty()) *invalid = ModuleText(RowInvalidValue).arg(ModuleText(what), timeEdit->text());
-        return Fields(p->dateTime());
-    };
-    CardRecordInputs in;
-    in.number = 0;   // the controller chooses the slot
-    in.uid = cardId;
-    in.pin = w_->edCardAddPIN->text();
-    in.start = pickerValue(w_->dtpCardAddStart, w_->mdCardAddStartTime, RowFieldStartTime);
-    in.end = pickerValue(w_->dtpCardAddEnd, w_->mdCardAddEndTime, RowFieldEndTime);
-    in.access = w_->edCardAccess->text();
-    in.week = w_->edCardWeekH->text();
-    in.ts1 = w_->edCardTS1->text();
-    in.te1 = w_->edCardTE1->text();
-    in.ts2 = w_->edCardTS2->text();
-    in.te2 = w_->edCardTE2->text();
-    in.ts3 = w_->edCardTS3->text();
-    in.te3 = w_->edCardTE3->text();
-    in.name = w_->edCardAddText->text();
-    in.withFloor = false;
-    in.invalid = *invalid;
-    return in;
-}
-
 // ---------------------------------------------------------------- assignment
 
 void CardTransfer::btnGetCardClick()
@@ -140,8 +99,7 @@ void CardTransfer::btnGetCardClick()
         Notice(ModuleText(RowCardIdInvalid).arg(card), Dialogs::MbIconStop);
         return;
     }
-    QString invalid;
-    const BuiltBytes request = CardWriteRequest(InputsForCard(card, &invalid));
+    const BuiltBytes request = CardWriteRequest(CardInputsFromFields(w_, card, CardValidityFrom::Pickers));
     if (!request.ok()) {
         Notice(ModuleText(RowCardNotAssigned).arg(card, request.error), Dialogs::MbIconStop);
         return;
@@ -257,8 +215,7 @@ void CardTransfer::btnSendCardDataClick()
     // stops the sending before the controller is touched.
     const int rows = view->HeldRows();
     const int idField = view->FieldIndex(QStringLiteral("CardID"));
-    QString invalid;
-    const CardRecordInputs shared = InputsForCard(QString(), &invalid);
+    const CardRecordInputs shared = CardInputsFromFields(w_, QString(), CardValidityFrom::Pickers);
     std::vector<QByteArray> requests;
     requests.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
@@ -329,43 +286,6 @@ void CardTransfer::btnClearAllCardClick()
 }
 
 // ------------------------------------------------------------------- import
-
-void CardTransfer::ShowRecord(const CardRecordView& v, bool pickers, bool defaultEmptyDates)
-{
-    w_->edCardAddNo->setText(v.number);
-    w_->edCardAddUID->setText(v.uid);
-    w_->edCardAddPIN->setText(v.pin);
-    auto validity = [&](const CardDateTime& dt, QLineEdit* text, QDateEdit* p, QLineEdit* timeEdit, const char* emptyText) {
-        const bool useDefault = defaultEmptyDates && IsZero(dt);
-        const QString shown = useDefault ? QString::fromLatin1(emptyText) : CardDateTimeText(dt);
-        text->setText(shown);
-        if (!pickers) return;
-        CardDateTime value = dt;
-        if (useDefault) ParseCardDateTime(shown, &value);
-        const QDateTime when = ToDateTime(value);
-        // A date the picker cannot hold leaves it as it was.
-        if (!when.isValid() || when < p->minimumDateTime() || when > p->maximumDateTime()) return;
-        p->setDateTime(when);
-        timeEdit->setText(TwoDigitTime(dt.hour, dt.minute));
-    };
-    validity(v.start, w_->edCardAddStart, w_->dtpCardAddStart, w_->mdCardAddStartTime, "2017/1/1 00:00");
-    validity(v.end, w_->edCardAddEnd, w_->dtpCardAddEnd, w_->mdCardAddEndTime, "2047/1/1 23:59");
-    w_->edCardAccess->setText(v.access);
-    w_->edCardWeekH->setText(v.week);
-    w_->edCardTS1->setText(v.ts1);
-    w_->edCardTE1->setText(v.te1);
-    w_->edCardTS2->setText(v.ts2);
-    w_->edCardTE2->setText(v.te2);
-    w_->edCardTS3->setText(v.ts3);
-    w_->edCardTE3->setText(v.te3);
-    w_->edCardAddText->setText(v.name);
-    if (v.hasFloor) {
-        w_->chkFloor->setChecked(true);
-        auto* floor = w_->edFloor;
-        floor->show();
-        floor->setText(v.floor);
-    }
-}
 
 namespace {
 
@@ -497,7 +417,7 @@ void CardTransfer::btnImportCardClick()
         QElapsedTimer sinceShown;
         auto show = [&](quint64 n) {
             bar->setValue(int(qMin<quint64>(n, quint64(INT_MAX))));
-            if (unshown) ShowRecord(*unshown, true, true);
+            if (unshown) ShowCardRecord(w_, *unshown, {.pickers = true, .zeroValidityAsDefault = true});
             unshown.reset();
             sinceShown.start();
         };
@@ -651,7 +571,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
             if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) continue;
             CardRecordView v;
             if (!DecodeCardRecord(w_->Link->ReplyData, w_->Link->ReplyDataLength, &v)) continue;
-            ShowRecord(v, withHolder, false);
+            ShowCardRecord(w_, v, {.pickers = withHolder});
             if (withHolder) {
                 const auto holder = holders.value(v.uid);
                 file.WriteLine(CardCsvHolderLine(holder.first, holder.second, v));

@@ -14,9 +14,7 @@
 
 class TfrmModule;
 class QWidget;
-struct CardRecordInputs;
 namespace delk {
-struct CardRecordView;
 struct CardRange;
 }
 
@@ -43,13 +41,6 @@ public:
 private:
     void Notice(const QString& text, int icon);
 
-    // The card record of a database card: its UID, with every other field
-    // from the card fields and the validity pickers (after the time edits
-    // were copied into them). invalid names a field that did not convert.
-    CardRecordInputs InputsForCard(const QString& cardId, QString* invalid);
-    // Shows a record read from the controller in the card fields; with
-    // pickers also in the validity pickers and their time edits.
-    void ShowRecord(const delk::CardRecordView& v, bool pickers, bool defaultEmptyDates);
     // Sends one request; true when a reply of expectedLength came back
     // (any length when expectedLength is 0).
     bool Exchange(quint16 command, const QByteArray& request, int waitMs, int expectedLength);

@@ -1,11 +1,12 @@
 // The card fields of the window: the values a card record is built from and
 // the place a record read from a controller is shown.
+#include "devices/controller/card_fields.h"
+
 #include "app/form_helpers.h"
 #include "app/globals.h"
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "devices/reader/fingerprint_group.h"
-#include "devices/controller/card_record.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
@@ -24,31 +25,24 @@ void CopyTimeToPicker(const QLineEdit* timeEdit, QDateEdit* picker)
     if (ParseTimeOfDay(timeEdit->text(), &t)) picker->setTime(t);
 }
 
-void ToScratch(const CardDateTime& dt)
+// A validity date passes through the shared date record and is read back at once.
+CardDateTime ThroughScratch(const CardDateTime& dt)
 {
     DateTimeScratch.year = quint16(dt.year);
     DateTimeScratch.month = quint16(dt.month);
     DateTimeScratch.day = quint16(dt.day);
     DateTimeScratch.hour = quint16(dt.hour);
     DateTimeScratch.minute = quint16(dt.minute);
-}
-
-CardDateTime FromScratch()
-{
     return {DateTimeScratch.year, DateTimeScratch.month, DateTimeScratch.day, DateTimeScratch.hour,
             DateTimeScratch.minute};
 }
 
-// Puts a record's validity into a picker and its time edit, when the picker
-// can hold it; false (and both unchanged) when it cannot.
-bool ShowValidity(QDateEdit* picker, QLineEdit* timeEdit, const CardDateTime& dt, const QString& timeText)
+CardDateTime Fields(const QDateTime& dt)
 {
-    const QDateTime value = ToDateTime(dt);
-    if (!value.isValid() || value < picker->minimumDateTime() || value > picker->maximumDateTime()) return false;
-    picker->setDateTime(value);
-    timeEdit->setText(timeText);
-    return true;
+    return {dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute()};
 }
+
+bool IsZero(const CardDateTime& dt) { return dt == CardDateTime{0, 0, 0, 0, 0}; }
 
 } // namespace
 
@@ -115,76 +109,74 @@ void TfrmModule::mdCardAddStartTimeChange() { CopyTimeToPicker(mdCardAddStartTim
 
 void TfrmModule::mdCardAddEndTimeChange() { CopyTimeToPicker(mdCardAddEndTime, dtpCardAddEnd); }
 
-CardRecordInputs TfrmModule::CardInputsFromFields()
+CardRecordInputs delk::CardInputsFromFields(TfrmModule* w, const QString& uid, CardValidityFrom validity)
 {
     CardRecordInputs in;
-    if (!ParseCardNumber(edCardAddNo->text(), &in.number))
-        in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(RowFieldCardNumber), edCardAddNo->text());
-    in.uid = edCardAddUID->text();
-    in.pin = edCardAddPIN->text();
-
-    // Both validity ends pass through DateTimeScratch, each read back at once.
-    const QDateTime start = dtpCardAddStart->dateTime();
-    ToScratch({start.date().year(), start.date().month(), start.date().day(), start.time().hour(),
-               start.time().minute()});
-    in.start = FromScratch();
-    CardDateTime end;
-    if (ParseCardDateTime(edCardAddEnd->text(), &end)) {
-        ToScratch(end);
-        in.end = FromScratch();
-    } else if (in.invalid.isEmpty()) {
-        in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(RowFieldEndDate), edCardAddEnd->text());
+    auto refuse = [&in](int field, const QString& text) {
+        if (in.invalid.isEmpty()) in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(field), text);
+    };
+    in.uid = uid;
+    in.pin = w->edCardAddPIN->text();
+    if (validity == CardValidityFrom::Pickers) {
+        // The time edits beside the pickers give the pickers their time of day.
+        auto pickerValue = [&](QDateEdit* picker, const QLineEdit* timeEdit, int field) {
+            QTime t;
+            if (ParseTimeOfDay(timeEdit->text(), &t)) picker->setTime(t);
+            else refuse(field, timeEdit->text());
+            return ThroughScratch(Fields(picker->dateTime()));
+        };
+        in.start = pickerValue(w->dtpCardAddStart, w->mdCardAddStartTime, RowFieldStartTime);
+        in.end = pickerValue(w->dtpCardAddEnd, w->mdCardAddEndTime, RowFieldEndTime);
+    } else {
+        in.start = ThroughScratch(Fields(w->dtpCardAddStart->dateTime()));
+        CardDateTime end;
+        if (ParseCardDateTime(w->edCardAddEnd->text(), &end)) in.end = ThroughScratch(end);
+        else refuse(RowFieldEndDate, w->edCardAddEnd->text());
     }
-
-    in.access = edCardAccess->text();
-    // Admin(VIP) when its box is ticked, a user card otherwise.
-    in.admin = chkCardAddAdmin->isChecked();
-    in.blacklisted = chkCardAddBlack->isChecked();
-    in.disabled = chkCardAddDis->isChecked();
-    in.week = edCardWeekH->text();
-    in.ts1 = edCardTS1->text();
-    in.te1 = edCardTE1->text();
-    in.ts2 = edCardTS2->text();
-    in.te2 = edCardTE2->text();
-    in.ts3 = edCardTS3->text();
-    in.te3 = edCardTE3->text();
-    in.name = edCardAddText->text();
-    in.withFloor = chkFloor->isChecked();
-    in.floor = edFloor->text();
+    in.access = w->edCardAccess->text();
+    in.week = w->edCardWeekH->text();
+    in.ts1 = w->edCardTS1->text();
+    in.te1 = w->edCardTE1->text();
+    in.ts2 = w->edCardTS2->text();
+    in.te2 = w->edCardTE2->text();
+    in.ts3 = w->edCardTS3->text();
+    in.te3 = w->edCardTE3->text();
+    in.name = w->edCardAddText->text();
     return in;
 }
 
-QString TfrmModule::ShowCardRecord(const quint8* reply, int length)
+void delk::ShowCardRecord(TfrmModule* w, const CardRecordView& v, CardShowOptions options)
 {
-    if (ClassifyCardReadReply(length) == CardReplyKind::EmptySlot) return {};
-    CardRecordView v;
-    if (!DecodeCardRecord(reply, length, &v)) return ModuleText(RowCardRecordLength).arg(length);
-
-    edCardAddNo->setText(v.number);
-    edCardAddUID->setText(v.uid);
-    edCardAddPIN->setText(v.pin);
-    QStringList problems;
-    if (!ShowValidity(dtpCardAddStart, mdCardAddStartTime, v.start, v.startTime))
-        problems << ModuleText(RowInvalidValue).arg(ModuleText(RowFieldStartDate), CardDateTimeText(v.start));
-    if (!ShowValidity(dtpCardAddEnd, mdCardAddEndTime, v.end, v.endTime))
-        problems << ModuleText(RowInvalidValue).arg(ModuleText(RowFieldEndDate), CardDateTimeText(v.end));
-    chkCardAddDis->setChecked(v.disabled);
-    chkCardAddBlack->setChecked(v.blacklisted);
-    chkCardAddUser->setChecked(v.user);
-    chkCardAddAdmin->setChecked(v.admin);
-    edCardAccess->setText(v.access);
-    edCardWeekH->setText(v.week);
-    edCardTS1->setText(v.ts1);
-    edCardTE1->setText(v.te1);
-    edCardTS2->setText(v.ts2);
-    edCardTE2->setText(v.te2);
-    edCardTS3->setText(v.ts3);
-    edCardTE3->setText(v.te3);
-    edCardAddText->setText(v.name);
+    w->edCardAddNo->setText(v.number);
+    w->edCardAddUID->setText(v.uid);
+    w->edCardAddPIN->setText(v.pin);
+    auto validity = [&](const CardDateTime& dt, const QString& timeText, QLineEdit* text, QDateEdit* picker,
+                        QLineEdit* timeEdit, const char* defaultText) {
+        const bool useDefault = options.zeroValidityAsDefault && IsZero(dt);
+        const QString shown = useDefault ? QString::fromLatin1(defaultText) : CardDateTimeText(dt);
+        text->setText(shown);
+        if (!options.pickers) return;
+        CardDateTime value = dt;
+        if (useDefault) ParseCardDateTime(shown, &value);
+        const QDateTime when = ToDateTime(value);
+        if (!when.isValid() || when < picker->minimumDateTime() || when > picker->maximumDateTime()) return;
+        picker->setDateTime(when);
+        timeEdit->setText(timeText);
+    };
+    validity(v.start, v.startTime, w->edCardAddStart, w->dtpCardAddStart, w->mdCardAddStartTime, "2017/1/1 00:00");
+    validity(v.end, v.endTime, w->edCardAddEnd, w->dtpCardAddEnd, w->mdCardAddEndTime, "2047/1/1 23:59");
+    w->edCardAccess->setText(v.access);
+    w->edCardWeekH->setText(v.week);
+    w->edCardTS1->setText(v.ts1);
+    w->edCardTE1->setText(v.te1);
+    w->edCardTS2->setText(v.ts2);
+    w->edCardTE2->setText(v.te2);
+    w->edCardTS3->setText(v.ts3);
+    w->edCardTE3->setText(v.te3);
+    w->edCardAddText->setText(v.name);
     if (v.hasFloor) {
-        chkFloor->setChecked(true);
-        edFloor->show();
-        edFloor->setText(v.floor);
+        w->chkFloor->setChecked(true);
+        w->edFloor->show();
+        w->edFloor->setText(v.floor);
     }
-    return problems.join(QStringLiteral("; "));
 }

@@ -58,18 +58,8 @@ public:
     void mdCardAddStartTimeChange();
     void mdCardAddEndTimeChange();
 
-    // The card fields as the values of one card record: the start from the
-    // start picker, the end from edCardAddEnd, both passed through
-    // DateTimeScratch. (CardRecordInputs is declared at namespace scope in
-    // devices/controller/card_record.h.)
-    struct CardRecordInputs CardInputsFromFields();
-    // Shows a card read reply in the card fields. Returns an empty text when
-    // the reply was shown in full (or is the 8-byte reply of an empty slot,
-    // which changes nothing); otherwise what could not be shown, for the
-    // caller to report: a reply of an unknown length changes no field, and a
-    // validity date the pickers cannot hold leaves those pickers as they were
-    // while every other field is shown.
-    QString ShowCardRecord(const quint8* reply, int length);
+    // The reader and the shower of these fields: devices/controller/card_fields.h.
+
 
     void btnSet86TouchSensorClick();
     void btnGet86TouchSensorClick();

@@ -4,7 +4,7 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "db/db_module.h"
-#include "devices/controller/card_record.h"
+#include "devices/controller/card_fields.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"
@@ -102,17 +102,8 @@ void TFingerprintCommands::btnSetFingerIDClick()
     const std::optional<QByteArray> uid = UidBytes(uidText);
     if (!uid) return Refuse(ModuleText(RowUidInvalid).arg(uidText));
 
-    // The card fields make the record; a finger's card is a plain user card
-    // in the slot the device chooses, without floors.
-    CardRecordInputs in = w_->CardInputsFromFields();
-    in.number = 0;
-    in.uid = uidText;
-    in.admin = in.blacklisted = in.disabled = in.withFloor = false;
-    in.invalid.clear();
-    CardDateTime end;
-    if (!ParseCardDateTime(w_->edCardAddEnd->text(), &end))
-        in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(RowFieldEndDate), w_->edCardAddEnd->text());
-    const BuiltBytes card = CardWriteRequest(in);
+    // The card fields make the record of the finger's card.
+    const BuiltBytes card = CardWriteRequest(CardInputsFromFields(w_, uidText, CardValidityFrom::StartPickerEndText));
     if (!card.ok()) return Refuse(ModuleText(RowNothingSentAfter).arg(card.error));
 
     // Both requests stand before the first goes out.
