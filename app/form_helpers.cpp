@@ -174,7 +174,7 @@ void WaitProcessing(int ms)
     loop.exec();
 }
 
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 void OnClick(QAbstractButton* button, std::function<void()> handler)
 {

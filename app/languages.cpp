@@ -4,7 +4,7 @@
 #include "app/module.h"
 #include "db/db_module.h"
 #include "app/module_texts.h"
-#include "db/dataset.h"
+#include "db/data_source.h"
 
 #include <QAction>
 #include <QHeaderView>

@@ -1,7 +1,7 @@
 // The program's entry: the application object, the main window, the message loop.
 #include "app/application.h"
 #include "app/module.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QApplication>
 #include <QScreen>

@@ -12,7 +12,7 @@
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
 #include "link/device_link.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,19 +1,15 @@
 #pragma once
 // The program's small data-access layer: a connection to the working
-// database (a local SQLite file or a PostgreSQL server), queries that run SQL
-// text with positional parameters and hold their result for navigation, and
-// data sources that show a query in a grid with the grid's current row kept
-// in step with the query's. Every failure raises DelkError with the driver's
-// text.
+// database (a local SQLite file or a PostgreSQL server), transactions, and
+// queries that run SQL text with positional parameters and hold their result
+// for navigation. Every failure raises DelkError with the driver's text. It
+// knows no widget: showing a query in a grid is db/data_source.h.
 #include "db/dialect.h"
 #include "platform/errors.h"
 
-#include <QAbstractTableModel>
-#include <QColor>
 #include <QDateTime>
 #include <QHash>
 #include <QObject>
-#include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -22,7 +18,6 @@
 #include <vector>
 
 class QSqlDatabase;
-class QTableView;
 
 namespace delk {
 
@@ -316,50 +311,4 @@ private:
     bool eof_ = true;
     bool bof_ = true;
     QString sort_;
-};
-
-// The longest text a column of this field can show (empty: not bounded).
-QString LongestColumnValue(const QString& field);
-
-// Shows a query in a grid: one column per field name given (all fields when
-// none), the grid's current row following the query's and the other way
-// round. The column titles stay those the caption pass gave the grid.
-class TDataSource : public QAbstractTableModel {
-public:
-    TDataSource(TDataSet* dataSet, const QStringList& fields, QObject* parent = nullptr);
-
-    TDataSet* DataSet() const { return ds_; }
-    // Shows the data set in grid (the data source becomes the grid's model).
-    void Bind(QTableView* grid);
-    // A ground colour for one column of the grid.
-    void SetColumnColor(int column, const QColor& color) { colors_.insert(column, color); }
-    // The widths of the grid's first columns, in pixels.
-    void SetColumnWidths(const QList<int>& widths);
-
-    int rowCount(const QModelIndex& parent = {}) const override;
-    int columnCount(const QModelIndex& parent = {}) const override;
-    QVariant data(const QModelIndex& index, int role) const override;
-    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
-    bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
-    // The name of the data set field a grid column shows (empty when none).
-    QString ColumnField(int column) const;
-    // Widens the bound grid's columns to their titles and longest values in
-    // the grid's font (again after a language switch).
-    void FitColumns();
-
-private:
-    void Reload();
-    // Titles and widths of the bound grid, again after every reset.
-    void ApplyColumns();
-    void FollowDataSet(int row);
-    void FollowGrid(int row);
-
-    TDataSet* ds_;
-    QStringList fields_;
-    std::vector<int> map_;   // grid column -> data set field (-1: none)
-    QHash<int, QString> titles_;
-    QHash<int, QColor> colors_;
-    QList<int> widths_;
-    QPointer<QTableView> grid_;
-    bool syncing_ = false;
 };

@@ -2,11 +2,11 @@
 #include "db/db_module.h"
 
 #include "app/module.h"
-#include "db/dataset.h"
+#include "db/data_source.h"
 #include "db/layout.h"
 #include "db/panels/card_view_panel.h"
 #include "db/working_db.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QGroupBox>
 #include <QLockFile>

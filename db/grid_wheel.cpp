@@ -1,7 +1,7 @@
 #include "db/grid_wheel.h"
 
 #include "db/dataset.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QEvent>
 #include <QTableView>

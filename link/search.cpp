@@ -4,7 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "link/search_address.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

@@ -1,7 +1,5 @@
 #include "platform/errors.h"
 
-#include "platform/dialogs.h"
-
 QString ErrorDisplayText(const std::exception& e)
 {
     const auto* de = dynamic_cast<const DelkError*>(&e);
@@ -10,20 +8,4 @@ QString ErrorDisplayText(const std::exception& e)
     static const QString fullWidthEnds = QStringLiteral("\u3002\uFF01\uFF1F");
     if (!text.isEmpty() && text.back() > QChar('.') && !fullWidthEnds.contains(text.back())) text += QLatin1Char('.');
     return text;
-}
-
-void ShowErrorDisplay(const std::exception& e)
-{
-    Dialogs::MessageBox(ErrorDisplayText(e), Dialogs::ApplicationTitle(), Dialogs::MbOk | Dialogs::MbIconStop);
-}
-
-bool RunGuarded(const std::function<void()>& f)
-{
-    try {
-        f();
-        return true;
-    } catch (const std::exception& e) {
-        ShowErrorDisplay(e);
-    }
-    return false;
 }

@@ -2,7 +2,7 @@
 // parameters, navigation, locating rows, the list-entry key, refusing files
 // that are not SQLite databases, row inserts that leave refused rows out, and
 // grids that follow their query.
-#include "db/dataset.h"
+#include "db/data_source.h"
 #include "db/db_dates.h"
 #include "db/query_support.h"
 #include "platform/errors.h"

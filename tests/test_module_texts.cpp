@@ -4,7 +4,7 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
-#include "db/dataset.h"
+#include "db/data_source.h"
 #include "db/panels/card_view_panel.h"
 #include "support/window_fixture.h"
 

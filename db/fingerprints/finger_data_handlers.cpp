@@ -20,7 +20,7 @@
 #include "devices/reader/fingerprint_group.h"
 #include "link/device_link.h"
 #include "platform/dialogs.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -22,7 +22,7 @@
 #include "link/command_codes.h"
 #include "link/link_state.h"
 #include "platform/dialogs.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QDateEdit>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "db/panels/auto_add_panel.h"
 
 #include "app/module.h"
-#include "db/dataset.h"
+#include "db/data_source.h"
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"

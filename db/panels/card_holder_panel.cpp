@@ -2,7 +2,7 @@
 
 #include "app/module.h"
 #include "db/card_holder_rules.h"
-#include "db/dataset.h"
+#include "db/data_source.h"
 #include "db/db_module.h"
 #include "db/layout.h"
 #include "db/fingerprints/finger_data_panel.h"
@@ -10,7 +10,7 @@
 #include "db/panels/card_view_panel.h"
 #include "db/panels/holder_panel.h"
 
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QApplication>
 #include <QGroupBox>

@@ -1,7 +1,7 @@
 #include "db/panels/card_view_panel.h"
 
 #include "app/module.h"
-#include "db/dataset.h"
+#include "db/data_source.h"
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
 #include "db/card_holder_rules.h"
@@ -12,7 +12,7 @@
 #include "db/repo/cards.h"
 #include "db/repo/holders.h"
 #include "devices/reader/fingerprint_group.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QGroupBox>
 #include <QSignalBlocker>

@@ -4,7 +4,7 @@
 #include "app/module_texts.h"
 #include "db/card_editors.h"
 #include "db/card_holder_rules.h"
-#include "db/dataset.h"
+#include "db/data_source.h"
 #include "db/db_module.h"
 #include "db/grid_wheel.h"
 #include "db/layout.h"
