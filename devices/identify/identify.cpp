@@ -11,7 +11,7 @@
 #include "devices/identify/model_table.h"
 #include "devices/reader/profile.h"
 #include "link/link_state.h"
-#include "platform/errors.h"
+#include "platform/error_display.h"
 
 #include <QComboBox>
 #include <QLabel>
