@@ -5,8 +5,10 @@
 #include "db/data_source.h"
 #include "db/db_dates.h"
 #include "db/query_support.h"
+#include "db/text_rows.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
+#include "support/working_db.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -165,6 +167,39 @@ private slots:
         } catch (const DelkError& e) {
             QCOMPARE(e.text(), QStringLiteral("No database is open: nothing here."));
         }
+    }
+
+    // Rows read as text give each value as QtSql's value().toString() does,
+    // on both engines: NULL, whole numbers, fractions (SQLite writes 1e20 as
+    // "1.0e+20" where QtSql writes "1e+20"), text beyond ASCII, blanks and
+    // quotes kept; a bound parameter; a failing statement raises.
+    void textRowsReadAsQtSqlDoes_data() { AddEngineRows(); }
+    void textRowsReadAsQtSqlDoes()
+    {
+        WORKING_DATABASE(db);
+        db.Exec({"INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('H1', '张三', ' a,\"b\" ', 10)",
+                 "INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('H2', NULL, '', -3)",
+                 "INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('H3', 'x', 'y', NULL)"});
+        const QString sql = QStringLiteral("SELECT HolderNo, HolderName, DepartmentNo, PunchCard, PunchCard * 1e19, "
+                                           "PunchCard / 4.0, PunchCard * 0.1 FROM HolderData WHERE HolderNo > ? ORDER BY HolderNo");
+        const QVariantList params{QStringLiteral("H0")};
+        QSqlQuery q(db.conn.Database());
+        QVERIFY(q.prepare(sql));
+        q.addBindValue(params[0]);
+        QVERIFY(q.exec());
+        TextRows rows(db.conn.Database(), sql, params);
+        int count = 0;
+        while (q.next()) {
+            QVERIFY(rows.Next());
+            ++count;
+            for (int i = 0; i < 7; ++i) {
+                const QVariant v = q.value(i);
+                QCOMPARE(rows.Text(i).toByteArray(), v.isNull() ? QByteArray() : v.toString().toUtf8());
+            }
+        }
+        QCOMPARE(count, 3);
+        QVERIFY(!rows.Next());
+        QVERIFY_THROWS_EXCEPTION(DelkError, TextRows(db.conn.Database(), QStringLiteral("SELECT * FROM NoSuchTable")));
     }
 
     void filesThatAreNotSqliteAreLeftAlone_data()

@@ -63,6 +63,10 @@ private slots:
                  QStringLiteral("30,2018/06/25_13:45:10,,00000000ABCD0001,00000000ABCD0001,0001,0012"));
         DatabaseLogRow odd{"2018/06/25 ", "13:45:10", "3", "", "H,1", "2", "0001"};
         QCOMPARE(DatabaseLogLine(2, odd), QStringLiteral("2,2018/06/25_13:45:10,3,\"H,1\",\"H,1\",2,0001"));
+        // Control characters trimmed like blanks; a quote in DATE/TIME quotes the joined field; text beyond ASCII.
+        DatabaseLogRow quoted{"\t2018/06/25\r", "13:45\"10", "", "", QString::fromUtf8("张,三"), "1", "0001"};
+        QCOMPARE(DatabaseLogLine(4294967295u, quoted),
+                 QString::fromUtf8("4294967295,\"2018/06/25_13:45\"\"10\",,\"张,三\",\"张,三\",1,0001"));
     }
 
     void indexRanges_data()

@@ -1,5 +1,9 @@
 #include "db/export/csv.h"
 
+#include <chrono>
+#include <future>
+#include <unistd.h>
+
 namespace delk {
 
 QString CsvField(const QString& text)
@@ -27,18 +31,76 @@ QString CsvLine(const QStringList& fields)
     return line;
 }
 
-CsvFileWriter::CsvFileWriter(const QString& path) : file_(path) {}
-
-bool CsvFileWriter::Open() { return file_.open(QIODevice::WriteOnly | QIODevice::Truncate); }
-
-void CsvFileWriter::WriteLine(const QString& line)
+bool CsvNeedsQuotes(QByteArrayView field)
 {
-    QByteArray bytes = line.toUtf8();
-    bytes.append("\r\n", 2);
-    // A failed write is remembered by the file and makes Commit fail.
-    file_.write(bytes);
+    bool needsQuotes = false;
+    for (char c : field) needsQuotes |= c == ',' || c == '"' || c == '\r' || c == '\n';
+    return needsQuotes;
 }
 
-bool CsvFileWriter::Commit() { return file_.commit(); }
+void AppendCsvField(QByteArray& out, QByteArrayView field)
+{
+    if (!CsvNeedsQuotes(field)) {
+        out.append(field);
+        return;
+    }
+    out.append('"');
+    for (char c : field) {
+        if (c == '"') out.append('"');
+        out.append(c);
+    }
+    out.append('"');
+}
+
+QByteArrayView TrimBlankBytes(QByteArrayView text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && uchar(text[begin]) <= ' ') ++begin;
+    while (end > begin && uchar(text[end - 1]) <= ' ') --end;
+    return text.sliced(begin, end - begin);
+}
+
+namespace {
+// Lines are handed to the file once this much is gathered.
+constexpr qsizetype WriteChunk = 1 << 20;
+} // namespace
+
+CsvFileWriter::CsvFileWriter(const QString& path) : file_(path) {}
+
+bool CsvFileWriter::Open()
+{
+    pending_.reserve(WriteChunk + 4096);
+    return file_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered);
+}
+
+void CsvFileWriter::WriteLine(const QString& line) { WriteUtf8Line(line.toUtf8()); }
+
+void CsvFileWriter::WriteUtf8Line(QByteArrayView line)
+{
+    pending_.append(line);
+    pending_.append("\r\n", 2);
+    if (pending_.size() >= WriteChunk) Flush();
+}
+
+void CsvFileWriter::Flush()
+{
+    if (pending_.isEmpty()) return;
+    // A failed write is remembered by the file and makes Commit fail.
+    file_.write(pending_);
+    pending_.resize(0);
+}
+
+bool CsvFileWriter::Commit(const std::function<void()>& whileSyncing, int everyMs)
+{
+    Flush();
+    const int fd = file_.handle();
+    if (whileSyncing && fd >= 0) {
+        // The rename below syncs the file too; after this it has little left to do.
+        std::future<int> synced = std::async(std::launch::async, [fd] { return ::fdatasync(fd); });
+        while (synced.wait_for(std::chrono::milliseconds(everyMs)) != std::future_status::ready) whileSyncing();
+    }
+    return file_.commit();
+}
 
 } // namespace delk

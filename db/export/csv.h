@@ -4,9 +4,12 @@
 // field is quoted only when it must be (RFC 4180): when it holds a comma, a
 // double quote or a line break. Plain fields stay as they are, so files of
 // ordinary data read exactly as they always have.
+#include <QByteArray>
+#include <QByteArrayView>
 #include <QSaveFile>
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace delk {
 
@@ -15,6 +18,13 @@ namespace delk {
 QString CsvField(const QString& text);
 // The fields joined by ",", each quoted where needed (no line end).
 QString CsvLine(const QStringList& fields);
+// The same for UTF-8 text: appends the field as it stands in a line to out.
+void AppendCsvField(QByteArray& out, QByteArrayView field);
+// Whether the field holds a comma, a double quote or a line break.
+bool CsvNeedsQuotes(QByteArrayView field);
+// The text without the blanks and control characters around it (bytes up to
+// the space), as TrimBlanks does for a QString.
+QByteArrayView TrimBlankBytes(QByteArrayView text);
 
 // Writes a CSV file under a temporary name beside the chosen one and renames
 // it only on Commit(), so a failed or abandoned export never leaves a half
@@ -27,14 +37,22 @@ public:
     // Writes one line and its line end; the text is stored as UTF-8.
     void WriteLine(const QString& line);
     void WriteFields(const QStringList& fields) { WriteLine(CsvLine(fields)); }
+    // Writes one line of UTF-8 text and its line end.
+    void WriteUtf8Line(QByteArrayView line);
     // Renames the written file to the chosen name; false (and the chosen name
-    // untouched) when anything failed on the way.
-    bool Commit();
+    // untouched) when anything failed on the way. The file's data is first
+    // written to the disk; while that goes on (a large file takes a while)
+    // whileSyncing, when given, is called every everyMs milliseconds.
+    bool Commit(const std::function<void()>& whileSyncing = {}, int everyMs = 40);
+    // Hands the lines written so far to the file (Commit does it too).
+    void Flush();
     // Why Open or Commit failed.
     QString ErrorText() const { return file_.errorString(); }
 
 private:
     QSaveFile file_;
+    // Lines gathered for the file: a long export writes in large pieces.
+    QByteArray pending_;
 };
 
 } // namespace delk

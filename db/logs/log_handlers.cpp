@@ -18,6 +18,7 @@
 #include "db/repo/devices.h"
 #include "db/repo/io_log.h"
 #include "db/sql_exec.h"
+#include "db/text_rows.h"
 #include "devices/controller/log_record.h"
 #include "link/command_codes.h"
 #include "link/link_state.h"
@@ -360,10 +361,18 @@ void Open(CsvFileWriter& file, const QString& path)
 }
 
 // Renames the written export over the chosen name; raises when anything
-// failed on the way (the chosen name then stays as it was).
+// failed on the way (the chosen name then stays as it was). The window
+// repaints while a large file goes to the disk.
 void Commit(CsvFileWriter& file, const QString& path)
 {
-    if (!file.Commit()) RaiseNotWritten(file, path);
+    if (!file.Commit(ProcessMessages, RepaintEveryMs)) RaiseNotWritten(file, path);
+}
+
+// Copies text into a buffer that keeps its room from row to row.
+void Keep(QByteArray& to, QByteArrayView from)
+{
+    to.resize(from.size());
+    std::copy(from.begin(), from.end(), to.data());
 }
 
 // Asks for the file to write; empty when cancelled.
@@ -464,22 +473,27 @@ void LogHandlers::DatabaseExport(bool csv)
     // Row i of the result under its own number i, written as the forward-only
     // query gives it: no more than one row is held at a time. The window
     // repaints (its input is off) every few dozen milliseconds.
-    QSqlQuery q(db.Database());
-    q.setForwardOnly(true);
-    ExecSql(q, repo::IoExportSql(db.engine(), byDate), params);
-    auto text = [&q](int i) {
-        const QVariant v = q.value(i);
-        return v.isNull() ? QString() : v.toString();
-    };
-    DatabaseLogRow last;
+    TextRows rows(db.Database(), repo::IoExportSql(db.engine(), byDate), params);
+    // The last row written, shown in the panels at the end.
+    struct {
+        QByteArray cardNo, uid, doorNo, status;
+    } last;
+    QByteArray line;
     quint32 lastIndex = 0;
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
-    for (quint32 i = 1; i <= end && q.next(); ++i) {
+    for (quint32 i = 1; i <= end && rows.Next(); ++i) {
         if (i >= range.start) {
-            last = {text(6), text(7), text(2), TrimBlanks(text(3)), text(4), text(1), text(8)};
+            const DatabaseLogBytes row{rows.Text(6), rows.Text(7), rows.Text(2), TrimBlankBytes(rows.Text(3)),
+                                       rows.Text(4), rows.Text(1), rows.Text(8)};
+            line.resize(0);
+            AppendDatabaseLogLine(line, i, row);
+            file.WriteUtf8Line(line);
+            Keep(last.cardNo, row.cardNo);
+            Keep(last.uid, row.cardId.isEmpty() ? row.holderNo : row.cardId);
+            Keep(last.doorNo, row.doorNo);
+            Keep(last.status, row.status);
             lastIndex = i;
-            file.WriteLine(DatabaseLogLine(i, last));
         }
         if (sinceRepaint.elapsed() >= RepaintEveryMs) {
             progress->setValue(int(qMin<quint32>(i, INT_MAX)));
@@ -488,16 +502,15 @@ void LogHandlers::DatabaseExport(bool csv)
         }
         if (i == UINT_MAX) break;
     }
-    q.finish();
     Commit(file, path);
     if (lastIndex == 0) return;
     progress->setValue(int(qMin<quint32>(lastIndex, INT_MAX)));
     page_->edLogGetIndex->setText(QString::number(lastIndex));
-    page_->pnLogDoor->setText(last.doorNo);
-    page_->pnLogUID->setText(last.cardId.isEmpty() ? last.holderNo : last.cardId);
-    page_->pnLogID->setText(last.cardNo);
-    page_->pnLogCH->setText(last.doorNo);
-    page_->pnLogStatus->setText(last.status);
+    page_->pnLogDoor->setText(QString::fromUtf8(last.doorNo));
+    page_->pnLogUID->setText(QString::fromUtf8(last.uid));
+    page_->pnLogID->setText(QString::fromUtf8(last.cardNo));
+    page_->pnLogCH->setText(QString::fromUtf8(last.doorNo));
+    page_->pnLogStatus->setText(QString::fromUtf8(last.status));
 }
 
 void LogHandlers::brnSaveLogClick()

@@ -3,6 +3,8 @@
 
 #include "db/query_support.h"
 
+#include <charconv>
+
 namespace delk {
 
 namespace {
@@ -71,9 +73,37 @@ QString DeviceLogLines::Line(quint32 index, const QStringList& body)
 
 QString DatabaseLogLine(quint32 index, const DatabaseLogRow& row)
 {
-    const QString uid = row.cardId.isEmpty() ? row.holderNo : row.cardId;
-    return CsvLine({QString::number(index), TrimBlanks(row.date) + QLatin1Char('_') + TrimBlanks(row.time), row.cardNo,
-                    uid, row.holderNo, row.doorNo, row.status});
+    const QByteArray date = row.date.toUtf8(), time = row.time.toUtf8(), cardNo = row.cardNo.toUtf8(),
+                     cardId = row.cardId.toUtf8(), holderNo = row.holderNo.toUtf8(), doorNo = row.doorNo.toUtf8(),
+                     status = row.status.toUtf8();
+    QByteArray line;
+    AppendDatabaseLogLine(line, index, {date, time, cardNo, cardId, holderNo, doorNo, status});
+    return QString::fromUtf8(line);
+}
+
+void AppendDatabaseLogLine(QByteArray& out, quint32 index, const DatabaseLogBytes& row)
+{
+    char digits[16];
+    const auto end = std::to_chars(digits, digits + sizeof digits, index).ptr;
+    out.append(digits, end - digits);
+    out.append(',');
+    // DATE/TIME is one field: quoted as a whole where it must be.
+    const QByteArrayView date = TrimBlankBytes(row.date), time = TrimBlankBytes(row.time);
+    if (!CsvNeedsQuotes(date) && !CsvNeedsQuotes(time)) {
+        out.append(date);
+        out.append('_');
+        out.append(time);
+    } else {
+        QByteArray joined = date.toByteArray();
+        joined.append('_');
+        joined.append(time);
+        AppendCsvField(out, joined);
+    }
+    for (QByteArrayView field : {row.cardNo, row.cardId.isEmpty() ? row.holderNo : row.cardId, row.holderNo, row.doorNo,
+                                 row.status}) {
+        out.append(',');
+        AppendCsvField(out, field);
+    }
 }
 
 std::optional<IndexRange> ParseIndexRange(const QString& start, const QString& end)

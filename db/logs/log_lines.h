@@ -55,6 +55,11 @@ struct DatabaseLogRow {
 // card's CardID, or the HolderNo that holds an unknown card's UID), HolderNo,
 // DoorNo, STATUS.
 QString DatabaseLogLine(quint32 index, const DatabaseLogRow& row);
+// The same line from the row's values as UTF-8 text, appended to out.
+struct DatabaseLogBytes {
+    QByteArrayView date, time, cardNo, cardId, holderNo, doorNo, status;
+};
+void AppendDatabaseLogLine(QByteArray& out, quint32 index, const DatabaseLogBytes& row);
 
 // The index range of an export from the two range texts: whole numbers from 1
 // up with the first not above the second; nothing for any other input.
