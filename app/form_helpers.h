@@ -95,3 +95,5 @@ void SetGridColumnTitles(QTableView* grid, const QStringList& titles);
 void ApplyGridColumnTitles(QTableView* grid);
 // The names of the controls the caption table gives a text.
 QStringList CaptionTableControlNames();
+// The names of the grids the caption table gives their column titles.
+QStringList GridTitleTableNames();

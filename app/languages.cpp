@@ -179,6 +179,13 @@ QStringList CaptionTableControlNames()
     return names;
 }
 
+QStringList GridTitleTableNames()
+{
+    QStringList names;
+    for (const GridTitles& g : kGridTitles) names << QString::fromLatin1(g.grid);
+    return names;
+}
+
 void TfrmModule::ApplyLanguageFont(QWidget* control)
 {
     const FontSet& set = kFontSets[LanguageIndex <= 2 ? LanguageIndex : 0];

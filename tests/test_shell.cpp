@@ -4,8 +4,10 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "app/shape.h"
 #include "db/logs/log_group.h"
 #include "db/logs/log_state.h"
+#include "devices/reader/engine/settings_page.h"
 #include "link/device_link.h"
 #include "platform/registry.h"
 #include "support/emulator.h"
@@ -13,10 +15,18 @@
 #include "support/window_fixture.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
 #include <QDateTime>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTabWidget>
 #include <QRegularExpression>
 #include <QSettings>
 #include <QTableView>
@@ -26,6 +36,36 @@ using namespace delk;
 
 class TestShell : public QObject {
     Q_OBJECT
+
+    // A control SetCaption gives a visible text: a plain widget that is no
+    // tab page would only take a window title nobody sees.
+    static bool ShowsCaption(QObject* c)
+    {
+        if (qobject_cast<QAction*>(c) || qobject_cast<QMenu*>(c) || qobject_cast<QAbstractButton*>(c) ||
+            qobject_cast<QLabel*>(c) || qobject_cast<QLineEdit*>(c) || qobject_cast<QPlainTextEdit*>(c) ||
+            qobject_cast<QGroupBox*>(c))
+            return true;
+        auto* page = qobject_cast<QWidget*>(c);
+        auto* stack = page ? page->parentWidget() : nullptr;
+        auto* tabs = stack ? qobject_cast<QTabWidget*>(stack->parentWidget()) : nullptr;
+        return tabs && tabs->indexOf(page) >= 0;
+    }
+
+    // The kind of control each binding of a settings field reads and shows.
+    static bool BindsTo(reader::Bind bind, QObject* c)
+    {
+        switch (bind) {
+        case reader::Bind::Combo: return qobject_cast<QComboBox*>(c);
+        case reader::Bind::Check: return qobject_cast<QCheckBox*>(c);
+        case reader::Bind::Radio: return qobject_cast<QRadioButton*>(c);
+        case reader::Bind::Decimal:
+        case reader::Bind::Hex: return qobject_cast<QLineEdit*>(c);
+        case reader::Bind::Scroll: return qobject_cast<QScrollBar*>(c);
+        case reader::Bind::Lamp: return dynamic_cast<TShape*>(c);
+        case reader::Bind::Fixed: return false;
+        }
+        return false;
+    }
 
     static void StoreLanguage(const QString& flag)
     {
@@ -234,14 +274,51 @@ private slots:
         QCOMPARE(reg.ReadString(QStringLiteral("LastRecord")), QStringLiteral("7"));
     }
 
-    void everyCaptionTableControlExistsOnce()
+    // Every table that names controls on purpose names one control of the
+    // kind it needs in the real window: a misspelt or retyped name would
+    // otherwise send 0 or a fallback, or show nothing, without notice.
+    void everyTableNameResolvesToItsControl()
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
+
+        // The caption table: one control that shows a caption.
         for (const QString& name : CaptionTableControlNames()) {
             const auto found = w->findChildren<QObject*>(name);
-            QVERIFY2(found.size() == 1, qPrintable(name + QStringLiteral(": %1").arg(found.size())));
+            QVERIFY2(found.size() == 1, qPrintable(name + QStringLiteral(": %1 found").arg(found.size())));
+            QVERIFY2(ShowsCaption(found[0]), qPrintable(name + QStringLiteral(" shows no caption")));
         }
+        for (const QString& name : GridTitleTableNames()) {
+            const auto found = w->findChildren<QTableView*>(name);
+            QVERIFY2(found.size() == 1, qPrintable(name + QStringLiteral(": %1 grids found").arg(found.size())));
+        }
+
+        // The reader settings tables, resolved on their page as the engine does.
+        int tables = 0;
+        for (QWidget* child : w->pcCommand->findChildren<QWidget*>()) {
+            auto* page = dynamic_cast<reader::SettingsPage*>(child);
+            if (!page) continue;
+            for (const reader::NamedGroup& table : page->Tables()) {
+                ++tables;
+                for (const reader::Field& f : table.group->fields) {
+                    const QString where = page->objectName() + QLatin1Char('/') + QLatin1String(table.name) +
+                                          QLatin1Char('/') + QLatin1String(f.control ? f.control : "(none)");
+                    if (f.bind == reader::Bind::Fixed) {
+                        QVERIFY2(!f.control, qPrintable(where + QStringLiteral(": a constant names no control")));
+                        continue;
+                    }
+                    QVERIFY2(f.control, qPrintable(where + QStringLiteral(": no control named")));
+                    const auto found = page->findChildren<QObject*>(QLatin1String(f.control));
+                    QVERIFY2(found.size() == 1, qPrintable(where + QStringLiteral(": %1 found").arg(found.size())));
+                    QVERIFY2(BindsTo(f.bind, page->Control(f.control)),
+                             qPrintable(where + QStringLiteral(": not the kind the field binds")));
+                    if (f.bind == reader::Bind::Radio)
+                        QVERIFY2(qobject_cast<QRadioButton*>(page->Control(f.other)),
+                                 qPrintable(where + QStringLiteral(": the pair's first is no radio button")));
+                }
+            }
+        }
+        QVERIFY(tables > 0);
     }
 };
 

@@ -69,6 +69,12 @@ struct Group {
     std::vector<Field> fields;
 };
 
+// A page's group table under the name its code gives it.
+struct NamedGroup {
+    const char* name;
+    const Group* group;
+};
+
 // ---- field makers, so that a table reads like the layout it describes ----
 
 inline Field Combo(const char* c, quint8 off, quint8 width = 1, qint8 plus = 0, quint8 step = 0, qint64 fb = 0)

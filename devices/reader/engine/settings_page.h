@@ -61,6 +61,11 @@ public:
     // The control named name on this page (nullptr when there is none).
     QObject* Control(const char* name);
 
+    // Every group table of the page. A name in a table that finds no control
+    // of the kind its field binds would send 0 or the fallback and show
+    // nothing, without notice; test_shell resolves each name in the window.
+    virtual std::vector<NamedGroup> Tables() const { return {}; }
+
     // Replaces the link of every page (nullptr: the window's own again).
     static void UseLink(ReaderLink* link);
 

@@ -29,6 +29,8 @@ bool HasAnalogueInputs(quint16 model) { return model == 0x0303 || model == 0x030
 
 } // namespace
 
+std::vector<NamedGroup> DidoPage::LoopTables() { return {{"kLoopDI", &kLoopDI}, {"kLoopAI", &kLoopAI}}; }
+
 void DidoPage::btnAutoDIDOClick()
 {
     const int delay = PassDelay(edAutoDelay->text(), 100);

@@ -47,6 +47,11 @@ const Group kScan{.command = delk::CmdReaderScan,
 
 } // namespace
 
+std::vector<NamedGroup> CommPage::Tables() const
+{
+    return {{"kSerial", &kSerial}, {"kCommDelay", &kCommDelay}, {"kAutoMode", &kAutoMode}, {"kEngineer", &kEngineer}, {"kEngineerStop", &kEngineerStop}, {"kScan", &kScan}};
+}
+
 CommPage::CommPage(TfrmModule* window) : SettingsPage(window, "tsComm", QStringLiteral("COMM."))
 {
     gbComm = Make<QGroupBox>(this, "gbComm", 4, 4, 920, 360);

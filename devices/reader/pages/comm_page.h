@@ -16,6 +16,7 @@ namespace reader {
 class CommPage : public SettingsPage {
 public:
     explicit CommPage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
 
     QGroupBox* gbComm = nullptr;
     QComboBox *cmbSetBaud = nullptr, *cmbSetParity = nullptr, *cmbSetData = nullptr, *cmbSetStop = nullptr;

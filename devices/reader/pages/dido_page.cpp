@@ -32,6 +32,13 @@ void ToggleRow(const std::array<QCheckBox*, 16>& row)
 
 } // namespace
 
+std::vector<NamedGroup> DidoPage::Tables() const
+{
+    std::vector<NamedGroup> tables{{"kNoNc", &kNoNc}, {"kSetDO", &kSetDO}};
+    for (const NamedGroup& t : LoopTables()) tables.push_back(t);
+    return tables;
+}
+
 quint16 BoxMask(const std::array<QCheckBox*, 16>& row)
 {
     quint16 m = 0;

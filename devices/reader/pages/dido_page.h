@@ -18,6 +18,9 @@ namespace reader {
 class DidoPage : public SettingsPage {
 public:
     explicit DidoPage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
+    // The loop's tables (devices/reader/loops/dido_loop.cpp).
+    static std::vector<NamedGroup> LoopTables();
 
     QGroupBox* gbDIDONoNc = nullptr;
     QComboBox *cmbDIMode = nullptr, *cmbDOMode = nullptr;

@@ -68,6 +68,11 @@ constexpr quint8 ApbReset = 0x31;
 
 } // namespace
 
+std::vector<NamedGroup> DisplayPage::Tables() const
+{
+    return {{"kLanguage", &kLanguage}, {"kEncode", &kEncode}, {"kHour", &kHour}, {"kSound", &kSound}, {"kAlarm", &kAlarm}, {"kTitleMode", &kTitleMode}, {"kDateType", &kDateType}, {"kShowUid", &kShowUid}, {"kShowStatus", &kShowStatus}, {"kShowDelay", &kShowDelay}};
+}
+
 DisplayPage::DisplayPage(TfrmModule* window) : SettingsPage(window, "tsDisplay", QStringLiteral("DISPLAY"))
 {
     const auto setGet = [](QWidget* parent, QPushButton*& set, const char* setName, const char* caption,

@@ -17,6 +17,7 @@ namespace reader {
 class DisplayPage : public SettingsPage {
 public:
     explicit DisplayPage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
 
     // "Parameter Setting"
     QGroupBox* gbParameter = nullptr;

@@ -27,6 +27,11 @@ const Group kPinError{.command = delk::CmdPinError,
 
 } // namespace
 
+std::vector<NamedGroup> KeypadPage::Tables() const
+{
+    return {{"kKeypad", &kKeypad}, {"kPinError", &kPinError}};
+}
+
 KeypadPage::KeypadPage(TfrmModule* window) : SettingsPage(window, "tsKeypad", QStringLiteral("KEYPAD"))
 {
     gbKeypad = Make<QGroupBox>(this, "gbKeypad", 4, 4, 600, 120);

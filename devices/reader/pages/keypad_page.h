@@ -13,6 +13,7 @@ namespace reader {
 class KeypadPage : public SettingsPage {
 public:
     explicit KeypadPage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
 
     QGroupBox* gbKeypad = nullptr;
     QLineEdit *edKeyNumber = nullptr, *edStatusNumber = nullptr, *edStatusDelay = nullptr, *edTouchLevel = nullptr,

@@ -38,6 +38,11 @@ QRadioButton* KeyPair(QWidget* parent, const char* a, const char* b, QRadioButto
 
 } // namespace
 
+std::vector<NamedGroup> MifarePage::Tables() const
+{
+    return {{"kIdSector", &kIdSector}};
+}
+
 MifarePage::MifarePage(TfrmModule* window) : SettingsPage(window, "tsMifare", QStringLiteral("MIFARE"))
 {
     gbM1IDSector = Make<QGroupBox>(this, "gbM1IDSector", 4, 4, 450, 200);

@@ -18,6 +18,7 @@ namespace reader {
 class MifarePage : public SettingsPage {
 public:
     explicit MifarePage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
 
     QGroupBox* gbM1IDSector = nullptr;
     QRadioButton *rbM1IDKeyA = nullptr, *rbM1IDKeyB = nullptr;

@@ -49,6 +49,11 @@ const Group kMessageMode{.command = delk::CmdReaderMessageMode,
 
 } // namespace
 
+std::vector<NamedGroup> ReaderPage::Tables() const
+{
+    return {{"kInterface", &kInterface}, {"kCardModeEM", &kCardModeEM}, {"kCardModeM1", &kCardModeM1}, {"kCardModeMIC", &kCardModeMIC}, {"kCardModeOther", &kCardModeOther}, {"kMessageMode", &kMessageMode}};
+}
+
 QByteArray TestMessageBlock(int item)
 {
     QByteArray b(8, '\0');

@@ -17,6 +17,7 @@ namespace reader {
 class ReaderPage : public SettingsPage {
 public:
     explicit ReaderPage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
 
     QGroupBox* gbInterface = nullptr;
     QComboBox *cmbInterface = nullptr, *cmbWieBits = nullptr, *cmbRS485Bits = nullptr;

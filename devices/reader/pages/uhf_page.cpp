@@ -38,6 +38,11 @@ QScrollBar* MakeBar(QWidget* parent, const char* name, int min, int max, int val
 
 } // namespace
 
+std::vector<NamedGroup> UhfPage::Tables() const
+{
+    return {{"kIdBlock", &kIdBlock}};
+}
+
 UhfPage::UhfPage(TfrmModule* window) : SettingsPage(window, "tsUHF", QStringLiteral("UHF"))
 {
     gbUHF_Auto = Make<QGroupBox>(this, "gbUHF_Auto", 4, 4, 330, 250);

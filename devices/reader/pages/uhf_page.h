@@ -18,6 +18,7 @@ namespace reader {
 class UhfPage : public SettingsPage {
 public:
     explicit UhfPage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
 
     // "Set ID block/byte"
     QGroupBox* gbUHF_Auto = nullptr;

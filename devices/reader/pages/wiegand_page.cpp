@@ -28,6 +28,11 @@ const Group kIds{.command = delk::CmdWiegandIds,
 
 } // namespace
 
+std::vector<NamedGroup> WiegandPage::Tables() const
+{
+    return {{"kMode", &kMode}, {"kIds", &kIds}};
+}
+
 WiegandPage::WiegandPage(TfrmModule* window) : SettingsPage(window, "tsWiegand", QStringLiteral("WIEGAND"))
 {
     gbWieID = Make<QGroupBox>(this, "gbWieID", 4, 4, 450, 150);

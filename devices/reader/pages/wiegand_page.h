@@ -17,6 +17,7 @@ namespace reader {
 class WiegandPage : public SettingsPage {
 public:
     explicit WiegandPage(TfrmModule* window);
+    std::vector<NamedGroup> Tables() const override;
 
     QGroupBox* gbWieID = nullptr;
     std::array<QLineEdit*, 4> edWieId{};
