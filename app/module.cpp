@@ -8,6 +8,7 @@
 #include "db/logs/log_group.h"
 #include "db/logs/log_handlers.h"
 #include "db/logs/log_page.h"
+#include "db/logs/log_state.h"
 #include "db/panels/card_holder_panel.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
@@ -47,6 +48,12 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     // handlers connect to their controls once every panel stands.
     gbLog->tsLog = new TLogPage(pcCommand);
     gbLog->logHandlers = new LogHandlers(this);
+    // The log group follows the link and the identification; the port pages
+    // and the identity group do not know it.
+    LinkOpened = [] { delk::LogLinkOpened(); };   // the next download reads each device's log end again
+    TcpLinkClosing = [this](const QString& address) { gbLog->TcpLinkClosing(address); };
+    LinkClosed = [this] { gbLog->btnRealTimeOffClick(); };
+    DeviceIdentified = [this] { gbLog->DeviceIdentified(); };
     cardTransfer = new CardTransfer(this);
     RunGuarded([this] { FormCreate(); });
 }

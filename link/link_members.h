@@ -57,6 +57,14 @@ public:
 
     quint8 OpenPort();
     void ClosePort();
+    // What follows the link opening and closing (the log group's part), set
+    // by the window so that the port pages need not know it: LinkOpened runs
+    // after a port opened, before the first command; TcpLinkClosing before
+    // the TCP link closes, with the server address as typed; LinkClosed after
+    // either link closed.
+    std::function<void()> LinkOpened;
+    std::function<void(const QString& address)> TcpLinkClosing;
+    std::function<void()> LinkClosed;
     void btnComOpenClick();
     void btnTcpServerConnectClick();
     void btnCloseCOMClick();

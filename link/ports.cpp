@@ -5,17 +5,12 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "app/shape.h"
-#include "db/logs/log_group.h"
-#include "db/logs/log_state.h"
 #include "link/link_state.h"
 #include "link/mode_text.h"
-#include "platform/errors.h"
-#include "platform/registry.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QHostAddress>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -182,7 +177,7 @@ void TfrmModule::btnComOpenClick()
     ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
                                       cmbComData->currentIndex(), cmbComStop->currentIndex());
     OpenPort();
-    delk::LogLinkOpened();
+    if (LinkOpened) LinkOpened();
     btnGetClockClick();
     btnGetSNClick();
     btnComOpen->hide();
@@ -194,8 +189,7 @@ void TfrmModule::btnTcpServerConnectClick()
     NetIP = cmbTcpServerIP->currentText();
     NetPort = edTcpServerPort->text();
     OpenPort();
-    // A new link: the next log download does not take the device's log as unchanged.
-    delk::LogLinkOpened();
+    if (LinkOpened) LinkOpened();
     btnGetClockClick();
     btnGetSNClick();
     btnTcpServerConnect->hide();
@@ -204,22 +198,9 @@ void TfrmModule::btnTcpServerConnectClick()
 void TfrmModule::btnCloseClick()
 {
     if (RefuseWhileBusy()) return;
-    try {
-        // The device's log position, under a key named after its address;
-        // only a valid address names a key, so no text can reach another key.
-        TRegistry reg;
-        QHostAddress address;
-        if (address.setAddress(cmbTcpServerIP->currentText().trimmed()) &&
-            reg.OpenKey(QStringLiteral("\\Software\\NARVO\\") + address.toString(), true)) {
-            reg.WriteString(QStringLiteral("LastRecord"), QString::number(LastLogTotal));
-            reg.CloseKey();
-        }
-    } catch (const DelkError&) {
-        // A settings file that cannot be written loses only the log position; the port still closes.
-    }
-    if (gbLog->btnShowIO->isHidden()) gbLog->btnHideIOClick();
+    if (TcpLinkClosing) TcpLinkClosing(cmbTcpServerIP->currentText());
     ClosePort();
-    gbLog->btnRealTimeOffClick();
+    if (LinkClosed) LinkClosed();
     btnTcpServerConnect->show();
 }
 
@@ -227,7 +208,7 @@ void TfrmModule::btnCloseCOMClick()
 {
     if (RefuseWhileBusy()) return;
     ClosePort();
-    gbLog->btnRealTimeOffClick();
+    if (LinkClosed) LinkClosed();
     btnComOpen->show();
 }
 

@@ -9,9 +9,13 @@
 #include "db/layout.h"
 #include "db/logs/io_monitor_panel.h"
 #include "db/logs/log_handlers.h"
+#include "db/logs/log_state.h"
+#include "platform/errors.h"
+#include "platform/registry.h"
 
 #include <QDateEdit>
 #include <QGroupBox>
+#include <QHostAddress>
 #include <QLabel>
 #include <QPalette>
 #include <QProgressBar>
@@ -106,6 +110,24 @@ void TLogGroup::btnHideIOClick()
     btnRealTimeOffClick();
     btnShowIO->show();
     btnHideIO->hide();
+}
+
+void TLogGroup::TcpLinkClosing(const QString& address)
+{
+    try {
+        // The device's log position, under a key named after its address;
+        // only a valid address names a key, so no text can reach another key.
+        TRegistry reg;
+        QHostAddress host;
+        if (host.setAddress(address.trimmed()) &&
+            reg.OpenKey(QStringLiteral("\\Software\\NARVO\\") + host.toString(), true)) {
+            reg.WriteString(QStringLiteral("LastRecord"), QString::number(LastLogTotal));
+            reg.CloseKey();
+        }
+    } catch (const DelkError&) {
+        // A settings file that cannot be written loses only the log position; the port still closes.
+    }
+    if (btnShowIO->isHidden()) btnHideIOClick();
 }
 
 void TLogGroup::tmChkLogCTimer()

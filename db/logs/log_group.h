@@ -75,10 +75,19 @@ public:
     void btnRealTimeOffClick();
     void btnHideIOClick();
     void tmChkLogCTimer();
+    // The TCP link to address (as typed) is about to close: the device's log
+    // position is kept under the address's key, and a shown I/O monitor is
+    // hidden. The window calls it from the port pages.
+    void TcpLinkClosing(const QString& address);
     // Registers the linked device, its endpoint and its door; sets
     // CurrentDeviceNo. Does nothing without a database or a device ID.
     void btnUpdateDoorNameClick();
+    // After an identification: the device's stored name into the name edit,
+    // then the device registered as btnUpdateDoorNameClick does.
+    void DeviceIdentified();
 
 private:
+    void LookUpDeviceName();
+
     TfrmModule* w_;
 };

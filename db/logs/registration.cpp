@@ -10,6 +10,7 @@
 #include "db/dataset.h"
 #include "db/query_support.h"
 #include "link/link_state.h"
+#include "platform/error_display.h"
 #include "platform/errors.h"
 
 #include <QComboBox>
@@ -42,6 +43,29 @@ repo::DeviceRegistration delk::LinkedIdentity(const TfrmModule* w, const DeviceE
         d.deviceId = id;
     }
     return d;
+}
+
+void TLogGroup::DeviceIdentified()
+{
+    LookUpDeviceName();
+    btnUpdateDoorNameClick();
+}
+
+// The device's stored name, looked up by the endpoint of the link (the TCP
+// page's address and port, or the serial port); the model name for a device
+// not registered yet. Without a working database the name simply stays empty;
+// a database that fails the lookup is reported, and the identification goes on.
+void TLogGroup::LookUpDeviceName()
+{
+    w_->edtDeviceName->clear();
+    TConnection& conn = *w_->dbModule->adoConn;
+    if (!conn.IsSetUp()) return;
+    try {
+        const std::optional<QString> name = repo::FindDeviceNameByEndpoint(conn, LinkedEndpoint(w_).key);
+        w_->edtDeviceName->setText(name ? *name : w_->pnModelName->text());
+    } catch (const std::exception& e) {
+        ShowErrorDisplay(e);
+    }
 }
 
 void TLogGroup::btnUpdateDoorNameClick()

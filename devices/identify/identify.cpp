@@ -2,16 +2,11 @@
 // panels and its model profile.
 #include "app/form_helpers.h"
 #include "app/module.h"
-#include "db/dataset.h"
-#include "db/db_module.h"
-#include "db/logs/registration.h"
-#include "db/logs/log_group.h"
 #include "devices/identify/device_blocks.h"
 #include "devices/identify/identity.h"
 #include "devices/identify/model_table.h"
 #include "devices/reader/profile.h"
 #include "link/link_state.h"
-#include "platform/error_display.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -28,8 +23,7 @@ void TfrmModule::btnGetSNClick()
     IdentifyDevice();
     // The memory figures are read whatever the identification's outcome.
     btnMemoryClick();
-    LookUpDeviceName();
-    gbLog->btnUpdateDoorNameClick();
+    if (DeviceIdentified) DeviceIdentified();
 }
 
 void TfrmModule::IdentifyDevice()
@@ -76,23 +70,6 @@ void TfrmModule::btnMemoryClick()
         pnFLASH->setText(QString::asprintf("%08X", memory->flash));
     }
     ShowResult(memory ? 1 : 0);
-}
-
-// The device's stored name, looked up by the endpoint of the link (the TCP
-// page's address and port, or the serial port); the model name for a device
-// not registered yet. Without a working database the name simply stays empty;
-// a database that fails the lookup is reported, and the identification goes on.
-void TfrmModule::LookUpDeviceName()
-{
-    edtDeviceName->clear();
-    TConnection& conn = *dbModule->adoConn;
-    if (!conn.IsSetUp()) return;
-    try {
-        const std::optional<QString> name = delk::repo::FindDeviceNameByEndpoint(conn, delk::LinkedEndpoint(this).key);
-        edtDeviceName->setText(name ? *name : pnModelName->text());
-    } catch (const std::exception& e) {
-        ShowErrorDisplay(e);
-    }
 }
 
 void TfrmModule::ResetDeviceUI(int selectCommon)

@@ -60,6 +60,11 @@ public:
     void IdentifyDevice();
     void btnGetVersionClick();
     void btnMemoryClick();
+    // What follows an identification (the device's stored name and its
+    // registration), set by the window: it needs the database, which the
+    // identification does not know. Runs after the identity and memory
+    // panels are filled, whatever the identification's outcome.
+    std::function<void()> DeviceIdentified;
 
     // Model profile.
     void ResetDeviceUI(int selectCommon);
@@ -89,7 +94,6 @@ public:
 private:
     void BuildIdentityGroup();
     void BuildConfirmPanels();
-    void LookUpDeviceName();
     void ShowDeviceClockReply();
     void ShowDeviceIdReply();
     // A confirmation panel's OK: true when the typed text matches the serial
