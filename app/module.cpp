@@ -10,6 +10,7 @@
 #include "db/logs/log_page.h"
 #include "db/logs/log_state.h"
 #include "db/panels/card_holder_panel.h"
+#include "devices/reader/fingerprint_commands.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
 #include "link/device_link.h"
@@ -18,6 +19,7 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QProgressBar>
@@ -48,12 +50,13 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     // handlers connect to their controls once every panel stands.
     gbLog->tsLog = new TLogPage(pcCommand);
     gbLog->logHandlers = new LogHandlers(this);
-    // The log group follows the link and the identification; the port pages
-    // and the identity group do not know it.
+    // The log group follows the link and the identification, the database
+    // label the fingerprint group's card write; the lower folders do not know them.
     LinkOpened = [] { delk::LogLinkOpened(); };   // the next download reads each device's log end again
     TcpLinkClosing = [this](const QString& address) { gbLog->TcpLinkClosing(address); };
     LinkClosed = [this] { gbLog->btnRealTimeOffClick(); };
     DeviceIdentified = [this] { gbLog->DeviceIdentified(); };
+    gbFingerprint->commands->ShowInDatabaseLabel = [this](const QString& text) { dbModule->labDB->setText(text); };
     cardTransfer = new CardTransfer(this);
     RunGuarded([this] { FormCreate(); });
 }

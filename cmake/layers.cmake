@@ -16,13 +16,7 @@
 # "source>header". An include not listed here fails, and so does an entry
 # that no longer occurs (take it out of the list).
 set(DELK_LAYER_EXCEPTIONS
-  "devices/controller/touch_sensor.cpp>db/panels/card_holder_panel.h"
-  "devices/reader/fingerprint_commands.cpp>db/db_module.h"
-  "devices/reader/fingerprint_commands.h>db/fingerprints/finger_transfer.h"
-  "devices/reader/fingerprint_group.cpp>db/card_editors.h"
-  "devices/reader/fingerprint_group.cpp>db/dataset.h"
-  "devices/reader/fingerprint_group.cpp>db/query_support.h"
-  "devices/reader/fingerprint_group.cpp>db/schema.h")
+  "devices/controller/touch_sensor.cpp>db/panels/card_holder_panel.h")
 
 # The folders a source's folder may not include from.
 function(delk_forbidden_folders source out)

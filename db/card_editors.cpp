@@ -21,6 +21,7 @@
 #include "platform/errors.h"
 
 #include <QDateEdit>
+#include <QLabel>
 #include <QLineEdit>
 #include <QSet>
 #include <optional>
@@ -122,6 +123,15 @@ void delk::ShowCardValidity(TfrmModule* w, TDataSet* dataSet, bool writeEndText)
     if (!notes.isEmpty())
         Notice(ModuleText(RowValidityNotShown).arg(notes.join(QLatin1Char('\n'))),
                Dialogs::MbIconWarning);
+}
+
+void TFingerprintGroup::ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId)
+{
+    const QString cardId = dataSet->FieldByName(QStringLiteral("CardID")).AsString();
+    edFingerUID->setText(trimCardId ? TrimBlanks(cardId) : cardId);
+    labHolderName->setText(dataSet->FieldByName(QStringLiteral("HolderName")).AsString());
+
+    ShowCardValidity(w_, dataSet, writeEndText);
 }
 
 // ------------------------------------------------------------ the buttons

@@ -46,13 +46,6 @@ constexpr int BatchRows = 200;
 
 } // namespace
 
-FingerReady CheckFingerReady(DeviceLink& link)
-{
-    if (link.SendCommand(CmdFinger, FingerReadyRequest()) != 1 || link.ReplyDataLength != FingerRequestSize)
-        return FingerReady::NoAnswer;
-    return link.ReplyData[7] != 0 ? FingerReady::Ready : FingerReady::NotReady;
-}
-
 namespace {
 
 // Rows counted since the last commit: they count as done only once their

@@ -109,8 +109,4 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
 QString TemplatesToDatabaseText(const FingerTransferResult& r);
 QString TemplatesToDeviceText(const FingerTransferResult& r);
 
-// Ready check (sub-code 0): the reader answered and byte 7 is not zero.
-enum class FingerReady { Ready, NotReady, NoAnswer };
-FingerReady CheckFingerReady(DeviceLink& link);
-
 } // namespace delk

@@ -3,7 +3,6 @@
 
 #include "app/form_helpers.h"
 #include "app/module.h"
-#include "db/db_module.h"
 #include "devices/controller/card_fields.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/fingerprint_protocol.h"
@@ -113,7 +112,7 @@ void TFingerprintCommands::btnSetFingerIDClick()
         stored = w_->Link->ReplyData[0] == 1;
         const QString text = stored ? QStringLiteral("Card Add OK") : QStringLiteral("Card Add ERROR");
         w_->edCardMsg->setText(text);
-        w_->dbModule->labDB->setText(text);
+        if (ShowInDatabaseLabel) ShowInDatabaseLabel(text);
     }
     w_->ShowResult(stored);
     WaitProcessing(500);

@@ -4,10 +4,11 @@
 // (with the card record written to the same device first), the facility code,
 // reading and writing one template record, and the finger number's panel.
 // The handlers keep their window names and work on the group's controls.
-#include "db/fingerprints/finger_transfer.h"
+#include "devices/reader/fingerprint_protocol.h"
 
 #include <QObject>
 #include <QString>
+#include <functional>
 
 class TfrmModule;
 class TFingerprintGroup;
@@ -32,6 +33,10 @@ public:
     // Shows a record read from a reader in the group's fields (its UID only
     // with showUid, its template text only with showText).
     void ShowTemplate(const delk::TemplateEntry& e, bool showUid = true, bool showText = true);
+
+    // Shows the outcome of the finger card's write in the database panel's
+    // label too (labDB); set by the window, which knows that panel.
+    std::function<void(const QString& text)> ShowInDatabaseLabel;
 
 private:
     int FingerNo() const;

@@ -2,10 +2,6 @@
 
 #include "app/form_helpers.h"
 #include "app/module.h"
-#include "db/card_editors.h"
-#include "db/dataset.h"
-#include "db/query_support.h"
-#include "db/schema.h"
 #include "devices/reader/fingerprint_commands.h"
 #include "devices/reader/fingerprint_protocol.h"
 #include "platform/errors.h"
@@ -48,9 +44,11 @@ TFingerprintGroup::TFingerprintGroup(TfrmModule* window, QWidget* parent) : QGro
     setGeometry(2, 552, 945, 144);
     // The left part of the group; the validity pickers stand to its right.
     QWidget* g = this;
+    // The UID and facility edits start as sixteen "0" digits.
+    const QString zeros(16, QLatin1Char('0'));
     lblFingerNo = MakeLabel(g, "lblFingerNo", QStringLiteral("Finger No:"), 10, 22, 80);
     lblFingerUID = MakeLabel(g, "lblFingerUID", QStringLiteral("UID:"), 10, 52, 40);
-    edFingerUID = MakeEdit(g, "edFingerUID", QString::fromLatin1(EmptyCardID), 16, 55, 50, 160);
+    edFingerUID = MakeEdit(g, "edFingerUID", zeros, 16, 55, 50, 160);
     labHolderName = MakeLabel(g, "labHolderName", QString(), 240, 52, 230);
     // Steps 4 and 5 stand at the right end of their buttons, clear of them.
     btnAddFinger = MakeButton(g, "btnAddFinger", QStringLiteral("Add FingerPrint"), 10, 80, 112);
@@ -80,7 +78,7 @@ TFingerprintGroup::TFingerprintGroup(TfrmModule* window, QWidget* parent) : QGro
     pnl4 = StepPanel(g, "pnl4", "4", 125, 86);
     pnl5 = StepPanel(g, "pnl5", "5", 260, 86);
     pnl1 = StepPanel(window->grbCardHolder, "pnl1", "1", 662, 257);
-    edFingerFacility = MakeEdit(g, "edFingerFacility", QString::fromLatin1(EmptyCardID), 16, 0, 0, 160);
+    edFingerFacility = MakeEdit(g, "edFingerFacility", zeros, 16, 0, 0, 160);
     edFingerFacility->hide();
     btnDelFinger = HiddenButton(g, "btnDelFinger", "Del FingerPrint");
     btnGetFingerID = HiddenButton(g, "btnGetFingerID", "Get Finger UID");
@@ -93,14 +91,4 @@ TFingerprintGroup::TFingerprintGroup(TfrmModule* window, QWidget* parent) : QGro
     moFingerTemp->hide();
 
     commands = new TFingerprintCommands(window, this);
-}
-
-void TFingerprintGroup::ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId)
-{
-    TfrmModule* w = w_;
-    const QString cardId = dataSet->FieldByName(QStringLiteral("CardID")).AsString();
-    edFingerUID->setText(trimCardId ? TrimBlanks(cardId) : cardId);
-    labHolderName->setText(dataSet->FieldByName(QStringLiteral("HolderName")).AsString());
-
-    ShowCardValidity(w, dataSet, writeEndText);
 }

@@ -63,7 +63,7 @@ public:
 
     // Shows the current row of a card query (CardID, HolderName,
     // EffectiveDate, ExpireDate) in the card editors; with writeEndText the
-    // validity end also goes into edCardAddEnd (db/card_editors.h).
+    // validity end also goes into edCardAddEnd (db/card_editors.cpp).
     void ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId);
     // The stored validity values the user was told cannot be shown as they
     // are: each is told once while the program runs.

@@ -1,5 +1,7 @@
 #include "devices/reader/fingerprint_protocol.h"
 
+#include "link/device_link.h"
+
 namespace delk {
 
 namespace {
@@ -117,6 +119,13 @@ std::optional<QByteArray> BuildTemplateRecord(const TemplateEntry& entry)
     r.replace(8, 8, *uid);
     r += TemplateBytes(entry.templateText, size - TemplateHeadSize);
     return r;
+}
+
+FingerReady CheckFingerReady(DeviceLink& link)
+{
+    if (link.SendCommand(CmdFinger, FingerReadyRequest()) != 1 || link.ReplyDataLength != FingerRequestSize)
+        return FingerReady::NoAnswer;
+    return link.ReplyData[7] != 0 ? FingerReady::Ready : FingerReady::NotReady;
 }
 
 } // namespace delk

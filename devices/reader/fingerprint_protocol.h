@@ -93,4 +93,10 @@ std::optional<TemplateEntry> DecodeTemplateRecord(const quint8* data, int length
 // with zero bytes in their place.
 std::optional<QByteArray> BuildTemplateRecord(const TemplateEntry& entry);
 
+class DeviceLink;
+
+// Ready check (sub-code 0): the reader answered and byte 7 is not zero.
+enum class FingerReady { Ready, NotReady, NoAnswer };
+FingerReady CheckFingerReady(DeviceLink& link);
+
 } // namespace delk
