@@ -140,6 +140,26 @@ QString DisplayText(const QVariant& value)
     return value.toString();
 }
 
+RepeatedStatement::RepeatedStatement(TConnection& conn, QString sql) : conn_(conn), sql_(std::move(sql)) {}
+
+RepeatedStatement::~RepeatedStatement() = default;
+
+QSqlQuery& RepeatedStatement::Run(const QVariantList& params)
+{
+    if (!query_) {
+        query_ = std::make_unique<QSqlQuery>(conn_.Database());
+        prepared_ = !params.isEmpty() || conn_.engine() != Engine::PostgreSQL;
+        if (prepared_ && !query_->prepare(sql_)) {
+            const QString text = SqlErrorText(query_->lastError());
+            query_.reset();
+            throw DelkError(text);
+        }
+    }
+    if (prepared_) ExecPrepared(*query_, sql_, params);
+    else ExecSql(*query_, sql_);
+    return *query_;
+}
+
 BatchedTransaction::BatchedTransaction(TConnection& conn, int every) : conn_(conn), every_(qMax(1, every))
 {
     conn_.BeginTransaction();

@@ -18,6 +18,7 @@
 #include <vector>
 
 class QSqlDatabase;
+class QSqlQuery;
 
 namespace delk {
 
@@ -125,6 +126,27 @@ void InTransaction(TConnection& conn, Fn&& fn)
     }
     conn.Commit();
 }
+
+// A statement a loop runs once per row: prepared on first use and then only
+// bound and run, so a row does not pay for parsing it again. The server
+// prepares only statements that take values; one without goes to it as text
+// each time. Raises DelkError as ExecSql does.
+class RepeatedStatement {
+public:
+    RepeatedStatement(TConnection& conn, QString sql);
+    ~RepeatedStatement();
+    RepeatedStatement(const RepeatedStatement&) = delete;
+    RepeatedStatement& operator=(const RepeatedStatement&) = delete;
+
+    // Runs it with params bound in order; the query holds its outcome.
+    QSqlQuery& Run(const QVariantList& params = {});
+
+private:
+    TConnection& conn_;
+    QString sql_;
+    std::unique_ptr<QSqlQuery> query_;
+    bool prepared_ = false;
+};
 
 // Runs fn inside a savepoint of the open transaction: true when it went
 // through, false (and only its own changes undone) when the database refused

@@ -56,12 +56,17 @@ void ExecSql(QSqlQuery& query, const QString& sql, const QVariantList& params)
         return;
     }
     if (!query.prepare(sql)) throw DelkError(SqlErrorText(query.lastError()));
+    ExecPrepared(query, sql, params);
+}
+
+void ExecPrepared(QSqlQuery& query, const QString& sql, const QVariantList& params)
+{
     // Dates go in as the database's one wall-clock text (db/db_dates.h).
     QVariantList bound;
     bound.reserve(params.size());
     for (const QVariant& p : params) bound << DbParam(p);
     if (Observer()) Observer()(sql, bound);
-    for (const QVariant& v : bound) query.addBindValue(v);
+    for (int i = 0; i < bound.size(); ++i) query.bindValue(i, bound[i]);
     if (!query.exec()) throw DelkError(SqlErrorText(query.lastError()));
 }
 

@@ -19,6 +19,9 @@ QString SqlErrorText(const QSqlError& error);
 // are bound in order to its "?" markers (date-time values as DbDateParam).
 // Raises DelkError when any step fails.
 void ExecSql(QSqlQuery& query, const QString& sql, const QVariantList& params = {});
+// Runs a query already prepared from sql with params bound in order to its
+// "?" markers, as ExecSql does: a loop prepares its statement once.
+void ExecPrepared(QSqlQuery& query, const QString& sql, const QVariantList& params = {});
 
 // Sees every statement ExecSql runs, with the values bound to it, before it
 // runs: the tests read the plans of the statements a function runs. Returns

@@ -677,10 +677,12 @@ private slots:
         QTest::addColumn<int>("stored");
         for (bool pg : {false, true}) {
             const char* engine = pg ? "postgres" : "sqlite";
+            // A batch is 200 cards on the server and 2,000 in a local file.
+            const int batch = pg ? 200 : 2000;
             QTest::newRow(qPrintable(QStringLiteral("%1: one card refused").arg(QLatin1String(engine))))
                 << pg << "row" << 10 << 3 << 2;
             QTest::newRow(qPrintable(QStringLiteral("%1: batch commit refused").arg(QLatin1String(engine))))
-                << pg << "commit" << 250 << 200 << 0;
+                << pg << "commit" << batch + 50 << batch << 0;
         }
     }
     void importStopsAtTheFirstDatabaseFailure()

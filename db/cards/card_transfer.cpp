@@ -289,21 +289,30 @@ void CardTransfer::btnClearAllCardClick()
 
 namespace {
 
-// Stores the cards an import reads: a savepoint per card and a commit per
-// batch, so that a failure costs only the open batch. A card counts as added
-// or present once its batch is committed. The first database error ends the
-// run: what is open is committed if the database still can, and error holds
-// the database's text.
+// Stores the cards an import reads, with a commit per batch, so that a
+// failure costs only the open batch. A card counts as added or present once
+// its batch is committed. The first database error ends the run: what is
+// open is committed if the database still can, and error holds the
+// database's text.
+// A card is placed by at most one write: on SQLite a refused statement undoes
+// only itself and the transaction goes on, while on the server it spoils the
+// whole transaction, so there each card goes in a savepoint of its own (on
+// SQLite a savepoint per card would cost more than the write itself).
+// Batches: on the server other clients wait for the slots an open batch has
+// written, so batches stay short. A local file has only this program as its
+// user (its lock file), and there a commit's flush to the disk costs more
+// than a few hundred cards' writes: batches are larger.
 class ImportStore {
 public:
-    static constexpr int BatchSize = 200;
+    static constexpr int ServerBatchSize = 200;
+    static constexpr int FileBatchSize = 2000;
 
     explicit ImportStore(TConnection& conn) : conn_(conn) {}
     // Starts the first batch; false (and error set) when the database refuses.
     bool Begin()
     {
         try {
-            batch_.emplace(conn_, BatchSize);
+            batch_.emplace(conn_, conn_.engine() == Engine::PostgreSQL ? ServerBatchSize : FileBatchSize);
             return true;
         } catch (const DelkError& e) {
             error = e.text();
@@ -316,7 +325,7 @@ public:
         try {
             repo::PlaceOutcome outcome = repo::PlaceOutcome::NoFreeSlot;
             QString refusal;
-            const bool placed = InSavepoint(conn_, [&] {
+            auto place = [&] {
                 try {
                     if (!placer_) placer_.emplace(conn_);
                     outcome = placer_->Place(uid).outcome;
@@ -324,7 +333,17 @@ public:
                     refusal = e.text();
                     throw;
                 }
-            });
+            };
+            bool placed = true;
+            if (conn_.engine() == Engine::PostgreSQL) {
+                placed = InSavepoint(conn_, place);
+            } else {
+                try {
+                    place();
+                } catch (const DelkError&) {
+                    placed = false;
+                }
+            }
             if (!placed) {
                 error = refusal;
                 return false;
@@ -411,20 +430,34 @@ void CardTransfer::btnImportCardClick()
         }
         // Laying out some twenty fields per card would cost more than the
         // card's own exchange: the window shows the current record and
-        // number every ShowEveryMs, and always the last ones.
-        std::optional<CardRecordView> unshown;
+        // number every ShowEveryMs, and always the last ones. Only then is
+        // the record decoded beyond its UID; the window handles its events
+        // at the same pace (the exchanges handle them while they wait).
+        // A floor record leaves its floor in the fields until the next one:
+        // a record shown later carries the floor of the last one skipped.
+        std::vector<quint8> unshown, unshownFloor;
         quint64 lastNumber = range.first;
         QElapsedTimer sinceShown;
         auto show = [&](quint64 n) {
             bar->setValue(int(qMin<quint64>(n, quint64(INT_MAX))));
-            if (unshown) ShowCardRecord(w_, *unshown, {.pickers = true, .zeroValidityAsDefault = true});
-            unshown.reset();
+            CardRecordView v;
+            if (!unshown.empty() && DecodeCardRecord(unshown.data(), int(unshown.size()), &v)) {
+                CardRecordView floor;
+                if (!v.hasFloor && !unshownFloor.empty()
+                    && DecodeCardRecord(unshownFloor.data(), int(unshownFloor.size()), &floor)) {
+                    v.hasFloor = true;
+                    v.floor = floor.floor;
+                }
+                ShowCardRecord(w_, v, {.pickers = true, .zeroValidityAsDefault = true});
+            }
+            unshown.clear();
+            unshownFloor.clear();
             sinceShown.start();
+            ProcessMessages();
         };
         int silent = 0;
         quint64 n = range.first;
         for (; n <= range.last; ++n) {
-            ProcessMessages();
             lastNumber = n;
             if (!sinceShown.isValid() || sinceShown.elapsed() >= ShowEveryMs) show(n);
             if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) {
@@ -436,23 +469,20 @@ void CardTransfer::btnImportCardClick()
                 break;
             }
             silent = 0;
-            const CardReplyKind kind = ClassifyCardReadReply(w_->Link->ReplyDataLength);
+            const int length = w_->Link->ReplyDataLength;
+            const CardReplyKind kind = ClassifyCardReadReply(length);
             if (kind == CardReplyKind::EmptySlot) continue;
-            CardRecordView v;
-            if (kind != CardReplyKind::Record || !DecodeCardRecord(w_->Link->ReplyData, w_->Link->ReplyDataLength, &v)) {
+            if (kind != CardReplyKind::Record) {
                 ++unreadable;
                 continue;
             }
             ++read;
-            // A floor record leaves its floor in the fields until the next
-            // one: a record shown later carries the floor of one skipped.
-            if (!v.hasFloor && unshown && unshown->hasFloor) {
-                v.hasFloor = true;
-                v.floor = unshown->floor;
-            }
-            unshown = v;
-            if (v.uid == EmptyId()) continue;   // a UID of zeros would read as a free slot: not stored
-            if (!store.Place(v.uid)) {
+            const quint8* record = w_->Link->ReplyData;
+            unshown.assign(record, record + length);
+            if (length == CardRecordFloorSize) unshownFloor = unshown;
+            const QString uid = CardRecordUid(record);
+            if (uid == EmptyId()) continue;   // a UID of zeros would read as a free slot: not stored
+            if (!store.Place(uid)) {
                 stopped = ModuleText(RowImportDatabaseStop).arg(n) + QLatin1Char('\n') + store.error;
                 break;
             }

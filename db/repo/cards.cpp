@@ -207,7 +207,14 @@ PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
     return {PlaceOutcome::Added, cardNo};
 }
 
-CardPlacer::CardPlacer(TConnection& conn) : conn_(conn) { Load(); }
+CardPlacer::CardPlacer(TConnection& conn)
+    : conn_(conn),
+      take_(std::make_unique<RepeatedStatement>(conn, QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?")))
+{
+    Load();
+}
+
+CardPlacer::~CardPlacer() = default;
 
 void CardPlacer::Load()
 {
@@ -233,11 +240,7 @@ PlaceResult CardPlacer::Place(const QString& cardId)
         if (const auto it = stored_.constFind(key); it != stored_.constEnd()) return {PlaceOutcome::AlreadyPresent, *it};
         if (free_.empty()) return {PlaceOutcome::NoFreeSlot, 0};
         const int cardNo = free_.back();
-        QSqlDatabase db = conn_.Database();
-        QSqlQuery q(db);
-        ExecSql(q, QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?"),
-                {CardIdKey(cardId), cardNo, QString::fromLatin1(EmptyCardID)});
-        if (q.numRowsAffected() == 1) {
+        if (take_->Run({CardIdKey(cardId), cardNo, QString::fromLatin1(EmptyCardID)}).numRowsAffected() == 1) {
             free_.pop_back();
             stored_.insert(key, cardNo);
             return {PlaceOutcome::Added, cardNo};

@@ -7,11 +7,15 @@
 #include <QHash>
 #include <QString>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 #include <vector>
 
 class TConnection;
 class TDataSet;
+namespace delk {
+class RepeatedStatement;
+}
 
 namespace delk::repo {
 
@@ -97,19 +101,22 @@ struct PlaceResult {
 PlaceResult PlaceCard(TConnection& conn, const QString& cardId);
 
 // PlaceCard for a long run of cards (an import): the stored card ids and the
-// free slots are read once, so a card costs one guarded write instead of two
-// table scans. A slot that another client took meanwhile is noticed by its
-// write and the lookups are read again. Run it inside a transaction.
+// free slots are read once, so a card costs one guarded write (prepared
+// once) instead of two table scans. A slot that another client took
+// meanwhile is noticed by its write and the lookups are read again. Run it
+// inside a transaction.
 class CardPlacer {
 public:
     explicit CardPlacer(TConnection& conn);
+    ~CardPlacer();
     PlaceResult Place(const QString& cardId);
 
 private:
     void Load();
     TConnection& conn_;
-    QHash<QString, int> stored_;   // card id (CardIdKey, upper case) -> lowest slot
-    std::vector<int> free_;        // free slots, highest first
+    std::unique_ptr<RepeatedStatement> take_;   // writes a card id into a slot that is still free
+    QHash<QString, int> stored_;                 // card id (CardIdKey, upper case) -> lowest slot
+    std::vector<int> free_;                      // free slots, highest first
 };
 
 // Frees the slot of a card id that no holder has (CardID back to

@@ -102,7 +102,12 @@ QString TwoDigitTime(int hour, int minute)
     return QStringLiteral("%1:%2").arg(hour, 2, 10, QLatin1Char('0')).arg(minute, 2, 10, QLatin1Char('0'));
 }
 
-QString HexByte(quint8 b) { return QStringLiteral("%1").arg(b, 2, 16, QLatin1Char('0')).toUpper(); }
+QString HexByte(quint8 b)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    const QChar pair[2] = {QLatin1Char(Digits[b >> 4]), QLatin1Char(Digits[b & 0x0F])};
+    return QString(pair, 2);
+}
 
 QString Refusal(const QString& what, const QString& text)
 {
@@ -266,12 +271,20 @@ CardVerdict ClassifyCardVerdict(const quint8* reply, int length)
     return reply[0] == 1 ? CardVerdict::Accepted : CardVerdict::Refused;
 }
 
+QString CardRecordUid(const quint8* r)
+{
+    QString uid;
+    uid.reserve(16);
+    for (int i = 11; i >= 4; --i) uid += HexByte(r[i]);
+    return uid;
+}
+
 bool DecodeCardRecord(const quint8* r, int length, CardRecordView* out)
 {
     if (!r || ClassifyCardReadReply(length) != CardReplyKind::Record) return false;
     CardRecordView v;
     v.number = QString::number(GetU32(r));
-    for (int i = 11; i >= 4; --i) v.uid += HexByte(r[i]);
+    v.uid = CardRecordUid(r);
     // FF bytes carry no digit; a byte whose low digit is F carries one.
     for (int i = 12; i < 20; ++i) {
         if (r[i] == 0xFF) continue;

@@ -135,6 +135,9 @@ struct CardRecordView {
     QString floor;           // 32 upper-case digits
 };
 
+// The UID text of a record (CardRecordView::uid) alone.
+QString CardRecordUid(const quint8* record);
+
 // Decodes a record of 88, 104 or 136 bytes; false for any other length.
 bool DecodeCardRecord(const quint8* r, int length, CardRecordView* out);
 
