@@ -10,6 +10,7 @@
 #include "db/logs/log_page.h"
 #include "db/logs/log_state.h"
 #include "db/panels/card_holder_panel.h"
+#include "devices/controller/card_fields.h"
 #include "devices/reader/fingerprint_commands.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
@@ -38,12 +39,11 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     BuildPortPages();
     ConnectLinkView();
     BuildIdentityGroup();
-    // The database's components before the panels that show them; the
-    // card-holder area before the controller group fills its pnlIR; the I/O
+    // The database's components before the panels that show them; the I/O
     // monitor last, over the lower part of the window.
     dbModule = new TDbModule(this);
     BuildCardHolderArea(this);
-    BuildControllerControls();
+    gbCard = new TCardFields(this);
     reader::AddReaderPages(this);
     pnlIOMonitor = new TIOMonitorPanel(this);
     // The LOG page joins the command pages after the reader's; the log group's

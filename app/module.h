@@ -42,7 +42,9 @@ class TAutoAddPanel;
 class TCardViewPanel;
 class THolderPanel;
 class TFingerDataPanel;
+class TTouchSensorPanel;
 class TIOMonitorPanel;
+class TCardFields;
 class TFingerprintGroup;
 class TLogGroup;
 class CardTransfer;
@@ -55,7 +57,6 @@ public:
 #include "app/shell_members.h"
 #include "link/link_members.h"
 #include "devices/identify/identify_members.h"
-#include "devices/controller/controller_members.h"
 
 public:
     // The working database's components, and the panels that own their
@@ -65,7 +66,11 @@ public:
     TCardViewPanel* pnlCardView = nullptr;
     THolderPanel* pnlAdd = nullptr;
     TFingerDataPanel* pnlFingerData = nullptr;
+    TTouchSensorPanel* pnlIR = nullptr;
     TIOMonitorPanel* pnlIOMonitor = nullptr;
+    // The controller's card fields: the hidden group gbCard, with its editors
+    // in gbFingerprint and on the window.
+    TCardFields* gbCard = nullptr;
     // The card transfers between the database and the controller, made after
     // the panels whose buttons they serve.
     CardTransfer* cardTransfer = nullptr;

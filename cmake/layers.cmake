@@ -15,8 +15,7 @@
 # Upward includes that are known and still to be turned round, as
 # "source>header". An include not listed here fails, and so does an entry
 # that no longer occurs (take it out of the list).
-set(DELK_LAYER_EXCEPTIONS
-  "devices/controller/touch_sensor.cpp>db/panels/card_holder_panel.h")
+set(DELK_LAYER_EXCEPTIONS)
 
 # The folders a source's folder may not include from.
 function(delk_forbidden_folders source out)

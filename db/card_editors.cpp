@@ -15,6 +15,7 @@
 #include "db/panels/card_view_panel.h"
 #include "db/query_support.h"
 #include "db/repo/cards.h"
+#include "devices/controller/card_fields.h"
 #include "devices/controller/card_record.h"
 #include "devices/reader/fingerprint_group.h"
 #include "platform/dialogs.h"
@@ -100,14 +101,15 @@ void RefuseTime(int fieldRow, const QString& text)
 
 void delk::ShowCardValidity(TfrmModule* w, TDataSet* dataSet, bool writeEndText)
 {
-    const ShownDate start = ReadShownDate(dataSet->FieldByName(QStringLiteral("EffectiveDate")), w->dtpCardAddStart);
-    const ShownDate end = ReadShownDate(dataSet->FieldByName(QStringLiteral("ExpireDate")), w->dtpCardAddEnd);
-    ShowInPicker(w->dtpCardAddStart, w->mdCardAddStartTime, start.value, QDate(2017, 1, 1));
-    ShowInPicker(w->dtpCardAddEnd, w->mdCardAddEndTime, end.value, QDate(2047, 1, 1));
+    TCardFields* f = w->gbCard;
+    const ShownDate start = ReadShownDate(dataSet->FieldByName(QStringLiteral("EffectiveDate")), f->dtpCardAddStart);
+    const ShownDate end = ReadShownDate(dataSet->FieldByName(QStringLiteral("ExpireDate")), f->dtpCardAddEnd);
+    ShowInPicker(f->dtpCardAddStart, f->mdCardAddStartTime, start.value, QDate(2017, 1, 1));
+    ShowInPicker(f->dtpCardAddEnd, f->mdCardAddEndTime, end.value, QDate(2047, 1, 1));
     if (writeEndText) {
-        w->edCardAddEnd->setText(end.value.isValid() ? ValidityText(end.value)
+        f->edCardAddEnd->setText(end.value.isValid() ? ValidityText(end.value)
                                                      : ValidityText(QDateTime(QDate(2047, 1, 1), QTime(23, 59))));
-        SetGroundColor(w->edCardAddEnd, GroundColor(w->dtpCardAddEnd));
+        SetGroundColor(f->edCardAddEnd, GroundColor(f->dtpCardAddEnd));
     }
     // Each stored value is told once while the program runs, not at every
     // start-up step, list and panel that shows the same slot again.
@@ -138,22 +140,23 @@ void TFingerprintGroup::ShowCardRow(TDataSet* dataSet, bool writeEndText, bool t
 
 void TFingerprintGroup::btnCardAddDayClick()
 {
-    w_->dtpCardAddStart->setDate(QDate(2017, 1, 1));
-    w_->dtpCardAddEnd->setDate(QDate(2047, 1, 1));
+    w_->gbCard->dtpCardAddStart->setDate(QDate(2017, 1, 1));
+    w_->gbCard->dtpCardAddEnd->setDate(QDate(2047, 1, 1));
 }
 
 bool TFingerprintGroup::ReadValidity(QDateTime* start, QDateTime* end) const
 {
     // A time the mask lets through but no day has (25:00) is refused, as the
     // card writes refuse it: nothing is written with the time it had before.
-    const std::optional<QDateTime> from = PickerWithTime(w_->dtpCardAddStart, w_->mdCardAddStartTime);
+    TCardFields* f = w_->gbCard;
+    const std::optional<QDateTime> from = PickerWithTime(f->dtpCardAddStart, f->mdCardAddStartTime);
     if (!from) {
-        RefuseTime(RowFieldStartTime, w_->mdCardAddStartTime->text());
+        RefuseTime(RowFieldStartTime, f->mdCardAddStartTime->text());
         return false;
     }
-    const std::optional<QDateTime> to = PickerWithTime(w_->dtpCardAddEnd, w_->mdCardAddEndTime);
+    const std::optional<QDateTime> to = PickerWithTime(f->dtpCardAddEnd, f->mdCardAddEndTime);
     if (!to) {
-        RefuseTime(RowFieldEndTime, w_->mdCardAddEndTime->text());
+        RefuseTime(RowFieldEndTime, f->mdCardAddEndTime->text());
         return false;
     }
     *start = *from;

@@ -352,7 +352,7 @@ private slots:
         TfrmModule* w = fx.Create();
         DateTimeScratch = {};
         const BuiltBytes req =
-            CardWriteRequest(CardInputsFromFields(w, QStringLiteral("99B7B334"), CardValidityFrom(validity)));
+            CardWriteRequest(w->gbCard->CardInputsFromFields(QStringLiteral("99B7B334"), CardValidityFrom(validity)));
         QVERIFY2(req.ok(), qPrintable(req.error));
         // The reference card in the slot the controller chooses.
         QCOMPARE(req.bytes.toHex(' '), Patched(ReferenceRequest, 8, Hex("00000000")).toHex(' '));
@@ -396,16 +396,16 @@ private slots:
         QFETCH(QString, error);
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->edCardAddNo->setText(QStringLiteral("-1"));
-        w->chkCardAddAdmin->setChecked(true);
-        w->chkCardAddBlack->setChecked(true);
-        w->chkFloor->setChecked(true);
-        w->dtpCardAddStart->setDate(QDate(2019, 3, 4));
-        w->mdCardAddStartTime->setText(startTime);
-        w->edCardAddEnd->setText(endText);
-        w->dtpCardAddEnd->setDate(QDate(2030, 1, 1));
-        w->mdCardAddEndTime->setText(endTime);
-        const BuiltBytes rec = BuildCardRecord(CardInputsFromFields(w, QStringLiteral("12"), CardValidityFrom(validity)));
+        w->gbCard->edCardAddNo->setText(QStringLiteral("-1"));
+        w->gbCard->chkCardAddAdmin->setChecked(true);
+        w->gbCard->chkCardAddBlack->setChecked(true);
+        w->gbCard->chkFloor->setChecked(true);
+        w->gbCard->dtpCardAddStart->setDate(QDate(2019, 3, 4));
+        w->gbCard->mdCardAddStartTime->setText(startTime);
+        w->gbCard->edCardAddEnd->setText(endText);
+        w->gbCard->dtpCardAddEnd->setDate(QDate(2030, 1, 1));
+        w->gbCard->mdCardAddEndTime->setText(endTime);
+        const BuiltBytes rec = BuildCardRecord(w->gbCard->CardInputsFromFields(QStringLiteral("12"), CardValidityFrom(validity)));
         QCOMPARE(rec.error, error);
         if (!error.isEmpty()) return;
         QCOMPARE(rec.bytes.size(), CardRecordSize);
@@ -429,8 +429,8 @@ private slots:
         QFETCH(QTime, pickerTime);
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        for (auto [edit, picker] : {std::pair{w->mdCardAddStartTime, w->dtpCardAddStart},
-                                    std::pair{w->mdCardAddEndTime, w->dtpCardAddEnd}}) {
+        for (auto [edit, picker] : {std::pair{w->gbCard->mdCardAddStartTime, w->gbCard->dtpCardAddStart},
+                                    std::pair{w->gbCard->mdCardAddEndTime, w->gbCard->dtpCardAddEnd}}) {
             const QDate date = picker->date();
             edit->setText(QStringLiteral("08:15"));
             QCOMPARE(picker->time(), QTime(8, 15));
@@ -439,8 +439,8 @@ private slots:
             QCOMPARE(picker->date(), date);
         }
         // A picker's own date change keeps the time of day the edit gave it.
-        w->dtpCardAddEnd->setDate(QDate(2040, 2, 2));
-        QCOMPARE(w->dtpCardAddEnd->time(), pickerTime);
+        w->gbCard->dtpCardAddEnd->setDate(QDate(2040, 2, 2));
+        QCOMPARE(w->gbCard->dtpCardAddEnd->time(), pickerTime);
     }
 
     // The ways the import and the two exports show a record.
@@ -459,50 +459,50 @@ private slots:
         const CardShowOptions options{.pickers = pickers, .zeroValidityAsDefault = zeroAsDefault};
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        const QDateTime startBefore = w->dtpCardAddStart->dateTime();
-        const QDateTime endBefore = w->dtpCardAddEnd->dateTime();
+        const QDateTime startBefore = w->gbCard->dtpCardAddStart->dateTime();
+        const QDateTime endBefore = w->gbCard->dtpCardAddEnd->dateTime();
         QByteArray rec = ReferenceRecord();
         rec = Patched(rec, 0, Hex("00000007"));
         rec = Patched(rec, 12, Hex("9876FFFFFFFFFFFF"));
         rec = Patched(rec, 20, Hex("07E40A14 0B16 07EE0C1F 1704"));   // 2020-10-20 11:22, 2030-12-31 23:04
         rec = Patched(rec, 40, Hex("D2"));
         rec = Patched(rec, 56, Units(QStringLiteral("Zoë")));
-        ShowCardRecord(w, Decode(rec + Hex("0102030405060708090A0B0C0D0E0F10")), options);
-        QCOMPARE(w->edCardAddNo->text(), QStringLiteral("7"));
-        QCOMPARE(w->edCardAddPIN->text(), QStringLiteral("9876"));
-        QCOMPARE(w->edCardAddStart->text(), QStringLiteral("2020/10/20 11:22"));
-        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2030/12/31 23:04"));
+        w->gbCard->ShowCardRecord(Decode(rec + Hex("0102030405060708090A0B0C0D0E0F10")), options);
+        QCOMPARE(w->gbCard->edCardAddNo->text(), QStringLiteral("7"));
+        QCOMPARE(w->gbCard->edCardAddPIN->text(), QStringLiteral("9876"));
+        QCOMPARE(w->gbCard->edCardAddStart->text(), QStringLiteral("2020/10/20 11:22"));
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), QStringLiteral("2030/12/31 23:04"));
         if (pickers) {
-            QCOMPARE(w->dtpCardAddStart->dateTime(), QDateTime(QDate(2020, 10, 20), QTime(11, 22), Qt::UTC));
-            QCOMPARE(w->mdCardAddStartTime->text(), QStringLiteral("11:22"));
-            QCOMPARE(w->dtpCardAddEnd->date(), QDate(2030, 12, 31));
-            QCOMPARE(w->mdCardAddEndTime->text(), QStringLiteral("23:04"));
+            QCOMPARE(w->gbCard->dtpCardAddStart->dateTime(), QDateTime(QDate(2020, 10, 20), QTime(11, 22), Qt::UTC));
+            QCOMPARE(w->gbCard->mdCardAddStartTime->text(), QStringLiteral("11:22"));
+            QCOMPARE(w->gbCard->dtpCardAddEnd->date(), QDate(2030, 12, 31));
+            QCOMPARE(w->gbCard->mdCardAddEndTime->text(), QStringLiteral("23:04"));
         } else {
-            QCOMPARE(w->dtpCardAddStart->dateTime(), startBefore);
-            QCOMPARE(w->dtpCardAddEnd->dateTime(), endBefore);
-            QCOMPARE(w->mdCardAddStartTime->text(), QStringLiteral("00:00"));
+            QCOMPARE(w->gbCard->dtpCardAddStart->dateTime(), startBefore);
+            QCOMPARE(w->gbCard->dtpCardAddEnd->dateTime(), endBefore);
+            QCOMPARE(w->gbCard->mdCardAddStartTime->text(), QStringLiteral("00:00"));
         }
         // The status byte is not shown.
-        QVERIFY(!w->chkCardAddDis->isChecked() && !w->chkCardAddBlack->isChecked());
-        QVERIFY(!w->chkCardAddAdmin->isChecked() && !w->chkCardAddUser->isChecked());
-        QCOMPARE(w->edCardAddText->text(), QStringLiteral("Zoë"));
-        QVERIFY(w->chkFloor->isChecked());
-        QCOMPARE(w->edFloor->text(), QStringLiteral("0102030405060708090A0B0C0D0E0F10"));
+        QVERIFY(!w->gbCard->chkCardAddDis->isChecked() && !w->gbCard->chkCardAddBlack->isChecked());
+        QVERIFY(!w->gbCard->chkCardAddAdmin->isChecked() && !w->gbCard->chkCardAddUser->isChecked());
+        QCOMPARE(w->gbCard->edCardAddText->text(), QStringLiteral("Zoë"));
+        QVERIFY(w->gbCard->chkFloor->isChecked());
+        QCOMPARE(w->gbCard->edFloor->text(), QStringLiteral("0102030405060708090A0B0C0D0E0F10"));
 
         // An 88-byte record leaves the floor fields; an all-zero validity
         // shows as it is, or as the default days.
         const QByteArray plain = Patched(ReferenceRecord(), 20, QByteArray(12, '\0'));
-        ShowCardRecord(w, Decode(plain), options);
-        QVERIFY(w->chkFloor->isChecked());
-        QCOMPARE(w->edFloor->text(), QStringLiteral("0102030405060708090A0B0C0D0E0F10"));
-        QCOMPARE(w->edCardAddText->text(), QString());
-        QCOMPARE(w->edCardAddStart->text(), zeroAsDefault ? QStringLiteral("2017/1/1 00:00") : QStringLiteral("0000/00/00 00:00"));
-        QCOMPARE(w->edCardAddEnd->text(), zeroAsDefault ? QStringLiteral("2047/1/1 23:59") : QStringLiteral("0000/00/00 00:00"));
+        w->gbCard->ShowCardRecord(Decode(plain), options);
+        QVERIFY(w->gbCard->chkFloor->isChecked());
+        QCOMPARE(w->gbCard->edFloor->text(), QStringLiteral("0102030405060708090A0B0C0D0E0F10"));
+        QCOMPARE(w->gbCard->edCardAddText->text(), QString());
+        QCOMPARE(w->gbCard->edCardAddStart->text(), zeroAsDefault ? QStringLiteral("2017/1/1 00:00") : QStringLiteral("0000/00/00 00:00"));
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), zeroAsDefault ? QStringLiteral("2047/1/1 23:59") : QStringLiteral("0000/00/00 00:00"));
         if (!pickers) return;
         // Without the default a zero date is none the pickers hold.
-        QCOMPARE(w->dtpCardAddStart->date(), zeroAsDefault ? QDate(2017, 1, 1) : QDate(2020, 10, 20));
-        QCOMPARE(w->dtpCardAddEnd->date(), zeroAsDefault ? QDate(2047, 1, 1) : QDate(2030, 12, 31));
-        QCOMPARE(w->mdCardAddEndTime->text(), zeroAsDefault ? QStringLiteral("00:00") : QStringLiteral("23:04"));
+        QCOMPARE(w->gbCard->dtpCardAddStart->date(), zeroAsDefault ? QDate(2017, 1, 1) : QDate(2020, 10, 20));
+        QCOMPARE(w->gbCard->dtpCardAddEnd->date(), zeroAsDefault ? QDate(2047, 1, 1) : QDate(2030, 12, 31));
+        QCOMPARE(w->gbCard->mdCardAddEndTime->text(), zeroAsDefault ? QStringLiteral("00:00") : QStringLiteral("23:04"));
     }
 
     void recordReadBackWritesTheValuesShown()
@@ -512,8 +512,8 @@ private slots:
         QByteArray rec = ReferenceRecord();
         rec = Patched(rec, 33, Hex("0000"));
         rec = Patched(rec, 41, Hex("00 00000000"));   // week 0, TS1 00:00, TE1 00:00
-        ShowCardRecord(w, Decode(rec), {.pickers = true, .zeroValidityAsDefault = true});
-        const BuiltBytes back = BuildCardRecord(CardInputsFromFields(w, w->edCardAddUID->text(), CardValidityFrom::Pickers));
+        w->gbCard->ShowCardRecord(Decode(rec), {.pickers = true, .zeroValidityAsDefault = true});
+        const BuiltBytes back = BuildCardRecord(w->gbCard->CardInputsFromFields(w->gbCard->edCardAddUID->text(), CardValidityFrom::Pickers));
         QVERIFY(back.ok());
         QCOMPARE(back.bytes.mid(33, 2).toHex(), QByteArray("0001"));
         QCOMPARE(back.bytes.mid(41, 5).toHex(), QByteArray("ff0000173b"));
@@ -540,22 +540,22 @@ private slots:
         QFETCH(bool, endShown);
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->mdCardAddStartTime->setText(QStringLiteral("01:02"));
-        w->mdCardAddEndTime->setText(QStringLiteral("03:04"));
-        const QDateTime start = w->dtpCardAddStart->dateTime();
-        const QDateTime end = w->dtpCardAddEnd->dateTime();
+        w->gbCard->mdCardAddStartTime->setText(QStringLiteral("01:02"));
+        w->gbCard->mdCardAddEndTime->setText(QStringLiteral("03:04"));
+        const QDateTime start = w->gbCard->dtpCardAddStart->dateTime();
+        const QDateTime end = w->gbCard->dtpCardAddEnd->dateTime();
         QByteArray rec = Patched(ReferenceRecord(), 20, validity);
         rec = Patched(rec, 0, Hex("00000009"));
         const CardRecordView v = Decode(rec);
-        ShowCardRecord(w, v, {.pickers = true});
-        QCOMPARE(w->edCardAddNo->text(), QStringLiteral("9"));   // the rest is shown
+        w->gbCard->ShowCardRecord(v, {.pickers = true});
+        QCOMPARE(w->gbCard->edCardAddNo->text(), QStringLiteral("9"));   // the rest is shown
         // The texts as they came, within the 16 characters the edits hold.
-        QCOMPARE(w->edCardAddStart->text(), CardDateTimeText(v.start).left(16));
-        QCOMPARE(w->edCardAddEnd->text(), CardDateTimeText(v.end).left(16));
-        QCOMPARE(w->dtpCardAddStart->dateTime() != start, startShown);
-        QCOMPARE(w->mdCardAddStartTime->text() != QLatin1String("01:02"), startShown);
-        QCOMPARE(w->dtpCardAddEnd->dateTime() != end, endShown);
-        QCOMPARE(w->mdCardAddEndTime->text() != QLatin1String("03:04"), endShown);
+        QCOMPARE(w->gbCard->edCardAddStart->text(), CardDateTimeText(v.start).left(16));
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), CardDateTimeText(v.end).left(16));
+        QCOMPARE(w->gbCard->dtpCardAddStart->dateTime() != start, startShown);
+        QCOMPARE(w->gbCard->mdCardAddStartTime->text() != QLatin1String("01:02"), startShown);
+        QCOMPARE(w->gbCard->dtpCardAddEnd->dateTime() != end, endShown);
+        QCOMPARE(w->gbCard->mdCardAddEndTime->text() != QLatin1String("03:04"), endShown);
     }
 
     // ---- with a controller ----
@@ -566,13 +566,13 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
-        w->edCardAddPIN->setText(QStringLiteral("12345"));
-        w->edCardAddText->setText(QStringLiteral("Ann Lee"));
-        w->edCardAccess->setText(QStringLiteral("ABC"));
-        w->dtpCardAddStart->setDate(QDate(2021, 2, 3));
-        w->mdCardAddEndTime->setText(QStringLiteral("17:30"));
+        w->gbCard->edCardAddPIN->setText(QStringLiteral("12345"));
+        w->gbCard->edCardAddText->setText(QStringLiteral("Ann Lee"));
+        w->gbCard->edCardAccess->setText(QStringLiteral("ABC"));
+        w->gbCard->dtpCardAddStart->setDate(QDate(2021, 2, 3));
+        w->gbCard->mdCardAddEndTime->setText(QStringLiteral("17:30"));
         const BuiltBytes req =
-            CardWriteRequest(CardInputsFromFields(w, QStringLiteral("1122334455667788"), CardValidityFrom::Pickers));
+            CardWriteRequest(w->gbCard->CardInputsFromFields(QStringLiteral("1122334455667788"), CardValidityFrom::Pickers));
         QVERIFY(req.ok());
         QCOMPARE(w->SendCommand(CmdCardWrite, req.bytes), quint8(1));
         QCOMPARE(int(w->Link->ReplyDataLength), CardVerdictReplySize);
@@ -590,19 +590,19 @@ private slots:
         QCOMPARE(int(w2->Link->ReplyDataLength), CardRecordSize);
         CardRecordView v;
         QVERIFY(DecodeCardRecord(w2->Link->ReplyData, w2->Link->ReplyDataLength, &v));
-        ShowCardRecord(w2, v, {.pickers = true});
-        QCOMPARE(w2->edCardAddNo->text(), QStringLiteral("1"));
-        QCOMPARE(w2->edCardAddUID->text(), QStringLiteral("1122334455667788"));
-        QCOMPARE(w2->edCardAddPIN->text(), QStringLiteral("12345"));
-        QCOMPARE(w2->edCardAddText->text(), QStringLiteral("Ann Lee"));
-        QCOMPARE(w2->edCardAccess->text(), QStringLiteral("ABC"));
-        QCOMPARE(w2->edCardAddStart->text(), QStringLiteral("2021/02/03 00:00"));
-        QCOMPARE(w2->mdCardAddEndTime->text(), QStringLiteral("17:30"));
+        w2->gbCard->ShowCardRecord(v, {.pickers = true});
+        QCOMPARE(w2->gbCard->edCardAddNo->text(), QStringLiteral("1"));
+        QCOMPARE(w2->gbCard->edCardAddUID->text(), QStringLiteral("1122334455667788"));
+        QCOMPARE(w2->gbCard->edCardAddPIN->text(), QStringLiteral("12345"));
+        QCOMPARE(w2->gbCard->edCardAddText->text(), QStringLiteral("Ann Lee"));
+        QCOMPARE(w2->gbCard->edCardAccess->text(), QStringLiteral("ABC"));
+        QCOMPARE(w2->gbCard->edCardAddStart->text(), QStringLiteral("2021/02/03 00:00"));
+        QCOMPARE(w2->gbCard->mdCardAddEndTime->text(), QStringLiteral("17:30"));
         // What it shows builds the same card again.
-        QCOMPARE(CardWriteRequest(CardInputsFromFields(w2, w2->edCardAddUID->text(), CardValidityFrom::Pickers)).bytes,
+        QCOMPARE(CardWriteRequest(w2->gbCard->CardInputsFromFields(w2->gbCard->edCardAddUID->text(), CardValidityFrom::Pickers)).bytes,
                  req.bytes);
 
-        const BuiltBytes byUid = CardUidSelector(w2->edCardAddUID->text());
+        const BuiltBytes byUid = CardUidSelector(w2->gbCard->edCardAddUID->text());
         QCOMPARE(w2->SendCommand(CmdCardDelete, byUid.bytes), quint8(1));
         QCOMPARE(Reply(w2).toHex(), QByteArray("0100000000000000"));
         QCOMPARE(w2->SendCommand(CmdCardRead, CardNumberSelector(1)), quint8(1));
@@ -657,9 +657,9 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
-        w->edCardAddNo->setText(QStringLiteral("42"));
-        w->edCardAddStart->setText(QStringLiteral("2019/01/01 00:00"));
-        w->chkFloor->setChecked(true);
+        w->gbCard->edCardAddNo->setText(QStringLiteral("42"));
+        w->gbCard->edCardAddStart->setText(QStringLiteral("2019/01/01 00:00"));
+        w->gbCard->chkFloor->setChecked(true);
         w->findChild<QLineEdit*>(QStringLiteral("edCardNoE"))->setText(QStringLiteral("2"));
         const QString path = fx.WorkDir() + QStringLiteral("/CARD.CSV");
         fx.dialogs.fileNames.enqueue(path);
@@ -667,9 +667,9 @@ private slots:
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll().count('\n'), 1);   // the header only
-        QCOMPARE(w->edCardAddNo->text(), QStringLiteral("42"));
-        QCOMPARE(w->edCardAddStart->text(), QStringLiteral("2019/01/01 00:00"));
-        QVERIFY(w->chkFloor->isChecked());
+        QCOMPARE(w->gbCard->edCardAddNo->text(), QStringLiteral("42"));
+        QCOMPARE(w->gbCard->edCardAddStart->text(), QStringLiteral("2019/01/01 00:00"));
+        QVERIFY(w->gbCard->chkFloor->isChecked());
     }
 };
 

@@ -134,7 +134,7 @@ private slots:
         QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
         // The first slot is shown in the card editors.
         QCOMPARE(w->gbFingerprint->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
-        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2047/01/01 23:59"));
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), QStringLiteral("2047/01/01 23:59"));
 
         // A language switch runs the steps again: nothing more is added.
         w->mnuSimplified->trigger();
@@ -364,16 +364,16 @@ private slots:
         w->pnlAutoAddCard->dbgAutoAddCardCellClick();
         QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000A%1").arg(slot));
         QCOMPARE(w->gbFingerprint->labHolderName->text(), slot == 1 ? QStringLiteral("Ann") : QString());
-        QCOMPARE(w->dtpCardAddStart->date(), startDate);
-        QCOMPARE(w->mdCardAddStartTime->text(), startTime);
-        QCOMPARE(w->dtpCardAddStart->time(), QTime::fromString(startTime, QStringLiteral("hh:mm")));
-        QCOMPARE(w->dtpCardAddEnd->date(), endDate);
-        QCOMPARE(w->mdCardAddEndTime->text(), endTime);
-        QCOMPARE(w->edCardAddEnd->text(), endText);
+        QCOMPARE(w->gbCard->dtpCardAddStart->date(), startDate);
+        QCOMPARE(w->gbCard->mdCardAddStartTime->text(), startTime);
+        QCOMPARE(w->gbCard->dtpCardAddStart->time(), QTime::fromString(startTime, QStringLiteral("hh:mm")));
+        QCOMPARE(w->gbCard->dtpCardAddEnd->date(), endDate);
+        QCOMPARE(w->gbCard->mdCardAddEndTime->text(), endTime);
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), endText);
         const QColor lime = BgrColor(0x00FF00);
-        QCOMPARE(GroundColor(w->dtpCardAddStart) == lime, defaults);
-        QCOMPARE(GroundColor(w->mdCardAddEndTime) == lime, defaults);
-        QCOMPARE(GroundColor(w->edCardAddEnd) == lime, defaults);
+        QCOMPARE(GroundColor(w->gbCard->dtpCardAddStart) == lime, defaults);
+        QCOMPARE(GroundColor(w->gbCard->mdCardAddEndTime) == lime, defaults);
+        QCOMPARE(GroundColor(w->gbCard->edCardAddEnd) == lime, defaults);
     }
 
     void endDateBeyondThePicker()
@@ -388,9 +388,9 @@ private slots:
         QCOMPARE(fx.dialogs.boxes.size(), 1);
         QVERIFY2(fx.dialogs.boxes[0].text.contains(QStringLiteral("2049/05/05")), qPrintable(fx.dialogs.boxes[0].text));
         QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000B1"));
-        QCOMPARE(w->dtpCardAddStart->date(), QDate(2021, 1, 1));
-        QCOMPARE(w->dtpCardAddEnd->date(), QDate(2048, 1, 1));
-        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2048/01/01 12:00"));
+        QCOMPARE(w->gbCard->dtpCardAddStart->date(), QDate(2021, 1, 1));
+        QCOMPARE(w->gbCard->dtpCardAddEnd->date(), QDate(2048, 1, 1));
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), QStringLiteral("2048/01/01 12:00"));
     }
 
     void wheelMovesOneRow()

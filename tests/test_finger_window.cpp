@@ -197,7 +197,7 @@ private slots:
         Bench b;
         QVERIFY(b.Start());
         b.G()->edFingerUID->setText(QStringLiteral("12AB"));
-        b.w->edCardAddText->setText(QStringLiteral("Twenty characters!!!"));
+        b.w->gbCard->edCardAddText->setText(QStringLiteral("Twenty characters!!!"));
         b.G()->chkPersist->setChecked(true);
         b.G()->sbFingerNo->setValue(2999);
         b.emu.Control(QStringLiteral("finger enrol 2999"));

@@ -398,10 +398,10 @@ private slots:
         Area a(postgres, kSeed);
         TfrmModule* w = a.w;
         SelectRow(w, "dbgAutoAddCard", 4);   // slot 5, free
-        w->dtpCardAddStart->setDate(QDate(2024, 3, 1));
-        w->mdCardAddStartTime->setText(QStringLiteral("07:15"));
-        w->dtpCardAddEnd->setDate(QDate(2031, 12, 31));
-        w->mdCardAddEndTime->setText(QStringLiteral("18:40"));
+        w->gbCard->dtpCardAddStart->setDate(QDate(2024, 3, 1));
+        w->gbCard->mdCardAddStartTime->setText(QStringLiteral("07:15"));
+        w->gbCard->dtpCardAddEnd->setDate(QDate(2031, 12, 31));
+        w->gbCard->mdCardAddEndTime->setText(QStringLiteral("18:40"));
         Click(w, "btnUpdateOne");
         QCOMPARE(a.Boxes(), QStringList{ModuleText(399)});
         QCOMPARE(a.Count(QStringLiteral("CardData WHERE ExpireDate IS NOT NULL")), 1);
@@ -410,7 +410,7 @@ private slots:
                  WallClock(QDate(2031, 12, 31), QTime(18, 40)));
         QCOMPARE(w->dbModule->adoAutoAdd->FieldByName(QStringLiteral("EffectiveDate")).AsDateTime(),
                  WallClock(QDate(2024, 3, 1), QTime(7, 15)));
-        QCOMPARE(w->edCardAddEnd->text(), QStringLiteral("2031/12/31 18:40"));
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), QStringLiteral("2031/12/31 18:40"));
     }
 
     // Update All writes every listed card: the slots that hold a card, or the
@@ -425,7 +425,7 @@ private slots:
         Click(w, "btnCardView");
         w->pnlCardView->cmbCardDept->setCurrentIndex(2);   // 2 : Stores: Bob's card only
         Click(w, "btnCardAddDay");
-        QCOMPARE(w->dtpCardAddEnd->date(), QDate(2047, 1, 1));
+        QCOMPARE(w->gbCard->dtpCardAddEnd->date(), QDate(2047, 1, 1));
         Click(w, "btnUpdateAll");
         QCOMPARE(a.Boxes(), QStringList{ModuleText(399)});
         QCOMPARE(a.Count(QStringLiteral("CardData WHERE ExpireDate IS NOT NULL")), 1);
@@ -476,9 +476,9 @@ private slots:
         TfrmModule* w = a.w;
         QCOMPARE(a.Boxes().size(), 1);
         QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000B1"));
-        QCOMPARE(w->dtpCardAddStart->date(), startShown);
-        QCOMPARE(w->dtpCardAddEnd->date(), endShown);
-        QCOMPARE(w->edCardAddEnd->text(), endText);
+        QCOMPARE(w->gbCard->dtpCardAddStart->date(), startShown);
+        QCOMPARE(w->gbCard->dtpCardAddEnd->date(), endShown);
+        QCOMPARE(w->gbCard->edCardAddEnd->text(), endText);
         // The show steps went on to the end.
         a.fx.dialogs.boxes.clear();
         w->mnuEnglish->trigger();
@@ -493,7 +493,7 @@ private slots:
                                       "'2021-01-01 10:00:00', '2099-12-31 00:00:00')")});
         QCOMPARE(a.Boxes().size(), 1);
         for (const char* button : {"btnUnusedCard", "btnAdd", "btnAllCardData", "btnAutoAdd"}) Click(a.w, button);
-        QCOMPARE(a.w->dtpCardAddEnd->date(), QDate(2048, 1, 1));
+        QCOMPARE(a.w->gbCard->dtpCardAddEnd->date(), QDate(2048, 1, 1));
         QCOMPARE(a.Boxes().size(), 1);
         // Another stored value is told about.
         a.db.Exec({QStringLiteral("UPDATE CardData SET ExpireDate = '2098-01-01 00:00:00' WHERE CardNo = 1")});
@@ -519,8 +519,8 @@ private slots:
         Area a(false, kSeed);
         TfrmModule* w = a.w;
         SelectRow(w, "dbgAutoAddCard", 0);
-        (end ? w->mdCardAddEndTime : w->mdCardAddStartTime)->setText(QStringLiteral("25:00"));
-        QCOMPARE((end ? w->mdCardAddEndTime : w->mdCardAddStartTime)->text(), QStringLiteral("25:00"));
+        (end ? w->gbCard->mdCardAddEndTime : w->gbCard->mdCardAddStartTime)->setText(QStringLiteral("25:00"));
+        QCOMPARE((end ? w->gbCard->mdCardAddEndTime : w->gbCard->mdCardAddStartTime)->text(), QStringLiteral("25:00"));
         Click(w, qPrintable(button));
         const QString field = ModuleText(end ? RowFieldEndTime : RowFieldStartTime);
         QCOMPARE(a.Boxes(), QStringList{ModuleText(RowValidityNotWritten)

@@ -26,8 +26,8 @@ class TestTouchSensor : public QObject {
 
     static QList<int> Choices(const TfrmModule* w)
     {
-        return {w->cmb86RFIDMode->currentIndex(), w->cmb86TouchKey->currentIndex(), w->cmb86IRSensor->currentIndex(),
-                w->cmb86IRPower->currentIndex()};
+        return {w->pnlIR->cmb86RFIDMode->currentIndex(), w->pnlIR->cmb86TouchKey->currentIndex(), w->pnlIR->cmb86IRSensor->currentIndex(),
+                w->pnlIR->cmb86IRPower->currentIndex()};
     }
 
 private slots:
@@ -55,13 +55,13 @@ private slots:
         TfrmModule* w = fx.Create();
         QCOMPARE(w->pnlIR->parentWidget(), static_cast<QWidget*>(w->grbCardHolder));
         QVERIFY(w->pnlIR->isHidden());
-        QCOMPARE(w->gb86SetTouchSensor->parentWidget(), static_cast<QWidget*>(w->pnlIR));
-        QCOMPARE(w->cmb86RFIDMode->count(), 5);
-        QCOMPARE(w->cmb86RFIDMode->itemText(3), QStringLiteral("Touch Key or IR Sensor"));
-        QCOMPARE(w->cmb86IRSensor->itemText(3), QStringLiteral("DISABLE"));
-        QCOMPARE(w->cmb86IRPower->itemText(0), QStringLiteral("100%"));
+        QCOMPARE(w->pnlIR->gb86SetTouchSensor->parentWidget(), static_cast<QWidget*>(w->pnlIR));
+        QCOMPARE(w->pnlIR->cmb86RFIDMode->count(), 5);
+        QCOMPARE(w->pnlIR->cmb86RFIDMode->itemText(3), QStringLiteral("Touch Key or IR Sensor"));
+        QCOMPARE(w->pnlIR->cmb86IRSensor->itemText(3), QStringLiteral("DISABLE"));
+        QCOMPARE(w->pnlIR->cmb86IRPower->itemText(0), QStringLiteral("100%"));
         QCOMPARE(Choices(w), (QList<int>{0, 0, 1, 3}));
-        QCOMPARE(w->cmb86IRPower->currentText(), QStringLiteral("10%"));
+        QCOMPARE(w->pnlIR->cmb86IRPower->currentText(), QStringLiteral("10%"));
     }
 
     void touchSensorButtonShowsThePanel()
@@ -77,8 +77,8 @@ private slots:
             others << p;
         }
         w->pnlIR->setGeometry(0, 0, 10, 10);
-        w->btnTouchSensor->click();
-        QCOMPARE(w->grbCardHolder->title(), w->btnTouchSensor->text());
+        w->pnlIR->btnTouchSensor->click();
+        QCOMPARE(w->grbCardHolder->title(), w->pnlIR->btnTouchSensor->text());
         QCOMPARE(w->grbCardHolder->title(), QStringLiteral("Touch Sensor Setting"));
         for (QWidget* p : others) QVERIFY2(p->isHidden(), qPrintable(p->objectName()));
         QVERIFY(!w->pnlIR->isHidden());
@@ -91,15 +91,15 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
-        w->btnSet86TouchSensor->click();
+        w->pnlIR->btnSet86TouchSensor->click();
         QCOMPARE(emu_.Control(QStringLiteral("get sensor")), QStringLiteral("OK 00000000000000000103000000000000"));
         QCOMPARE(w->edMessage->text(), QStringLiteral("Command ok."));
 
-        w->cmb86RFIDMode->setCurrentIndex(4);
-        w->cmb86TouchKey->setCurrentIndex(3);
-        w->cmb86IRSensor->setCurrentIndex(2);
-        w->cmb86IRPower->setCurrentIndex(0);
-        w->btnSet86TouchSensor->click();
+        w->pnlIR->cmb86RFIDMode->setCurrentIndex(4);
+        w->pnlIR->cmb86TouchKey->setCurrentIndex(3);
+        w->pnlIR->cmb86IRSensor->setCurrentIndex(2);
+        w->pnlIR->cmb86IRPower->setCurrentIndex(0);
+        w->pnlIR->btnSet86TouchSensor->click();
         QCOMPARE(emu_.Control(QStringLiteral("get sensor")), QStringLiteral("OK 04000000030000000200000000000000"));
         QCOMPARE(Choices(w), (QList<int>{4, 3, 2, 0}));
     }
@@ -130,8 +130,8 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
-        w->cmb86RFIDMode->setCurrentIndex(1);   // so that a list left alone shows
-        w->btnGet86TouchSensor->click();
+        w->pnlIR->cmb86RFIDMode->setCurrentIndex(1);   // so that a list left alone shows
+        w->pnlIR->btnGet86TouchSensor->click();
         QCOMPARE(emu_.LastRequest(), QByteArray::fromHex("0500048000" "0205"));   // no data
         QCOMPARE(Choices(w), choices);
         QCOMPARE(w->edMessage->text(), result);
@@ -141,8 +141,8 @@ private slots:
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->cmb86IRPower->setCurrentIndex(1);
-        w->btnSet86TouchSensor->click();
+        w->pnlIR->cmb86IRPower->setCurrentIndex(1);
+        w->pnlIR->btnSet86TouchSensor->click();
         QCOMPARE(Choices(w), (QList<int>{0, 0, 1, 1}));
         QCOMPARE(w->edMessage->text(), QStringLiteral("Command error!"));
     }

@@ -99,7 +99,7 @@ void CardTransfer::btnGetCardClick()
         Notice(ModuleText(RowCardIdInvalid).arg(card), Dialogs::MbIconStop);
         return;
     }
-    const BuiltBytes request = CardWriteRequest(CardInputsFromFields(w_, card, CardValidityFrom::Pickers));
+    const BuiltBytes request = CardWriteRequest(w_->gbCard->CardInputsFromFields(card, CardValidityFrom::Pickers));
     if (!request.ok()) {
         Notice(ModuleText(RowCardNotAssigned).arg(card, request.error), Dialogs::MbIconStop);
         return;
@@ -114,7 +114,8 @@ void CardTransfer::btnGetCardClick()
     }
     const auto slot = repo::FindCard(conn, card);
     if (!slot) return;
-    repo::AssignCard(conn, slot->cardNo, *holder, w_->dtpCardAddStart->dateTime(), w_->dtpCardAddEnd->dateTime());
+    repo::AssignCard(conn, slot->cardNo, *holder, w_->gbCard->dtpCardAddStart->dateTime(),
+                     w_->gbCard->dtpCardAddEnd->dateTime());
     Requery(w_->dbModule->adoCard);
 
     w_->edCardMsg->setText(QString());
@@ -215,7 +216,7 @@ void CardTransfer::btnSendCardDataClick()
     // stops the sending before the controller is touched.
     const int rows = view->HeldRows();
     const int idField = view->FieldIndex(QStringLiteral("CardID"));
-    const CardRecordInputs shared = CardInputsFromFields(w_, QString(), CardValidityFrom::Pickers);
+    const CardRecordInputs shared = w_->gbCard->CardInputsFromFields(QString(), CardValidityFrom::Pickers);
     std::vector<QByteArray> requests;
     requests.reserve(size_t(rows));
     for (int row = 0; row < rows; ++row) {
@@ -448,7 +449,7 @@ void CardTransfer::btnImportCardClick()
                     v.hasFloor = true;
                     v.floor = floor.floor;
                 }
-                ShowCardRecord(w_, v, {.pickers = true, .zeroValidityAsDefault = true});
+                w_->gbCard->ShowCardRecord(v, {.pickers = true, .zeroValidityAsDefault = true});
             }
             unshown.clear();
             unshownFloor.clear();
@@ -526,7 +527,8 @@ void CardTransfer::btnActiveExportClick()
 
 void CardTransfer::ClearShownRecord()
 {
-    for (QLineEdit* e : {w_->edCardAddUID, w_->edCardAddPIN, w_->edCardAddText, w_->edCardMsg, w_->edFloor}) e->clear();
+    const TCardFields* f = w_->gbCard;
+    for (QLineEdit* e : {f->edCardAddUID, f->edCardAddPIN, f->edCardAddText, w_->edCardMsg, f->edFloor}) e->clear();
 }
 
 QString CardTransfer::ChooseExportFile()
@@ -601,7 +603,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
             if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) continue;
             CardRecordView v;
             if (!DecodeCardRecord(w_->Link->ReplyData, w_->Link->ReplyDataLength, &v)) continue;
-            ShowCardRecord(w_, v, {.pickers = withHolder});
+            w_->gbCard->ShowCardRecord(v, {.pickers = withHolder});
             if (withHolder) {
                 const auto holder = holders.value(v.uid);
                 file.WriteLine(CardCsvHolderLine(holder.first, holder.second, v));

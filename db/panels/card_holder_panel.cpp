@@ -9,6 +9,7 @@
 #include "db/panels/auto_add_panel.h"
 #include "db/panels/card_view_panel.h"
 #include "db/panels/holder_panel.h"
+#include "db/panels/touch_sensor_panel.h"
 
 #include "platform/error_display.h"
 
@@ -40,8 +41,7 @@ void BuildCardHolderArea(TfrmModule* w)
     w->pnlCardView = new TCardViewPanel(w);
     w->pnlAdd = new THolderPanel(w);
     w->pnlFingerData = new TFingerDataPanel(w);
-    // The touch-sensor group of the controller fills this one.
-    w->pnlIR = new TCardHolderPanel(w, "pnlIR", 21);
+    w->pnlIR = new TTouchSensorPanel(w);
 }
 
 bool WorkingDatabaseOpen(const TfrmModule* w) { return w->dbModule->adoConn->IsSetUp(); }

@@ -2,8 +2,7 @@
 // The card-holder area, the group box grbCardHolder: five panels in one place
 // (pnlAutoAddCard, pnlCardView, pnlAdd, pnlFingerData and the touch-sensor
 // panel pnlIR), each shown by its own switch button below them. The window
-// makes the panels once, in that order, before the controller group fills
-// pnlIR.
+// makes the panels once, in that order.
 #include <QColor>
 #include <QFrame>
 #include <functional>

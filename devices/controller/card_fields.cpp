@@ -1,5 +1,5 @@
-// The card fields of the window: the values a card record is built from and
-// the place a record read from a controller is shown.
+// The card fields of the window (the group gbCard): its controls, the reader
+// that makes a card of them and the shower that puts a record into them.
 #include "devices/controller/card_fields.h"
 
 #include "app/form_helpers.h"
@@ -44,20 +44,26 @@ CardDateTime Fields(const QDateTime& dt)
 
 bool IsZero(const CardDateTime& dt) { return dt == CardDateTime{0, 0, 0, 0, 0}; }
 
+// The CARD page of the command pages, which holds the group.
+QWidget* NewCardPage(QTabWidget* pages)
+{
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("tsCard"));
+    pages->addTab(page, QStringLiteral("CARD"));
+    return page;
+}
+
 } // namespace
 
-void TfrmModule::BuildCardFields()
+TCardFields::TCardFields(TfrmModule* window) : QGroupBox(NewCardPage(window->pcCommand))
 {
     // The hidden group on the command pages; its fields only hold values.
-    tsCard = pcCommand->findChild<QWidget*>(QStringLiteral("tsCard"));
-    if (!tsCard) {
-        tsCard = new QWidget;
-        tsCard->setObjectName(QStringLiteral("tsCard"));
-        pcCommand->addTab(tsCard, QStringLiteral("CARD"));
-    }
-    gbCard = Make<QGroupBox>(tsCard, "gbCard", 4, 4, 900, 180);
-    gbCard->setTitle(QStringLiteral("Card"));
-    gbCard->hide();
+    tsCard = parentWidget();
+    setObjectName(QStringLiteral("gbCard"));
+    setGeometry(4, 4, 900, 180);
+    setTitle(QStringLiteral("Card"));
+    hide();
+    QWidget* gbCard = this;
     edCardAddNo = MakeEdit(gbCard, "edCardAddNo", QStringLiteral("1"), 6, 10, 20, 80);
     edCardAddUID = MakeEdit(gbCard, "edCardAddUID", QStringLiteral("0000000099B7B334"), 16, 100, 20, 160);
     edCardAddPIN = MakeEdit(gbCard, "edCardAddPIN", QString(), 16, 270, 20, 160);
@@ -74,13 +80,14 @@ void TfrmModule::BuildCardFields()
     edCardTE3 = MakeEdit(gbCard, "edCardTE3", QStringLiteral("00:00"), 5, 190, 110, 50);
 
     // Validity texts, hidden on the window itself.
-    QWidget* client = centralWidget();
+    QWidget* client = window->centralWidget();
     edCardAddStart = MakeEdit(client, "edCardAddStart", QStringLiteral("2017/01/01 00:00"), 16, 0, 900, 120);
     edCardAddStart->hide();
     edCardAddEnd = MakeEdit(client, "edCardAddEnd", QStringLiteral("2048/01/01 00:00"), 16, 0, 900, 120);
     edCardAddEnd->hide();
 
     // Visible in gbFingerprint, on its right; its left part is the fingerprint's.
+    QWidget* gbFingerprint = window->gbFingerprint;
     lblCardAddStart = MakeLabel(gbFingerprint, "lblCardAddStart", QStringLiteral("Start:"), 480, 22, 50);
     const QTime midnight(0, 0);
     dtpCardAddStart = MakeDatePicker(gbFingerprint, "dtpCardAddStart", QDateTime(QDate(2017, 1, 1), midnight), 535, 20);
@@ -105,18 +112,18 @@ void TfrmModule::BuildCardFields()
     connect(mdCardAddEndTime, &QLineEdit::textChanged, this, [this] { mdCardAddEndTimeChange(); });
 }
 
-void TfrmModule::mdCardAddStartTimeChange() { CopyTimeToPicker(mdCardAddStartTime, dtpCardAddStart); }
+void TCardFields::mdCardAddStartTimeChange() { CopyTimeToPicker(mdCardAddStartTime, dtpCardAddStart); }
 
-void TfrmModule::mdCardAddEndTimeChange() { CopyTimeToPicker(mdCardAddEndTime, dtpCardAddEnd); }
+void TCardFields::mdCardAddEndTimeChange() { CopyTimeToPicker(mdCardAddEndTime, dtpCardAddEnd); }
 
-CardRecordInputs delk::CardInputsFromFields(TfrmModule* w, const QString& uid, CardValidityFrom validity)
+CardRecordInputs TCardFields::CardInputsFromFields(const QString& uid, CardValidityFrom validity)
 {
     CardRecordInputs in;
     auto refuse = [&in](int field, const QString& text) {
         if (in.invalid.isEmpty()) in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(field), text);
     };
     in.uid = uid;
-    in.pin = w->edCardAddPIN->text();
+    in.pin = edCardAddPIN->text();
     if (validity == CardValidityFrom::Pickers) {
         // The time edits beside the pickers give the pickers their time of day.
         auto pickerValue = [&](QDateEdit* picker, const QLineEdit* timeEdit, int field) {
@@ -125,31 +132,31 @@ CardRecordInputs delk::CardInputsFromFields(TfrmModule* w, const QString& uid, C
             else refuse(field, timeEdit->text());
             return ThroughScratch(Fields(picker->dateTime()));
         };
-        in.start = pickerValue(w->dtpCardAddStart, w->mdCardAddStartTime, RowFieldStartTime);
-        in.end = pickerValue(w->dtpCardAddEnd, w->mdCardAddEndTime, RowFieldEndTime);
+        in.start = pickerValue(dtpCardAddStart, mdCardAddStartTime, RowFieldStartTime);
+        in.end = pickerValue(dtpCardAddEnd, mdCardAddEndTime, RowFieldEndTime);
     } else {
-        in.start = ThroughScratch(Fields(w->dtpCardAddStart->dateTime()));
+        in.start = ThroughScratch(Fields(dtpCardAddStart->dateTime()));
         CardDateTime end;
-        if (ParseCardDateTime(w->edCardAddEnd->text(), &end)) in.end = ThroughScratch(end);
-        else refuse(RowFieldEndDate, w->edCardAddEnd->text());
+        if (ParseCardDateTime(edCardAddEnd->text(), &end)) in.end = ThroughScratch(end);
+        else refuse(RowFieldEndDate, edCardAddEnd->text());
     }
-    in.access = w->edCardAccess->text();
-    in.week = w->edCardWeekH->text();
-    in.ts1 = w->edCardTS1->text();
-    in.te1 = w->edCardTE1->text();
-    in.ts2 = w->edCardTS2->text();
-    in.te2 = w->edCardTE2->text();
-    in.ts3 = w->edCardTS3->text();
-    in.te3 = w->edCardTE3->text();
-    in.name = w->edCardAddText->text();
+    in.access = edCardAccess->text();
+    in.week = edCardWeekH->text();
+    in.ts1 = edCardTS1->text();
+    in.te1 = edCardTE1->text();
+    in.ts2 = edCardTS2->text();
+    in.te2 = edCardTE2->text();
+    in.ts3 = edCardTS3->text();
+    in.te3 = edCardTE3->text();
+    in.name = edCardAddText->text();
     return in;
 }
 
-void delk::ShowCardRecord(TfrmModule* w, const CardRecordView& v, CardShowOptions options)
+void TCardFields::ShowCardRecord(const CardRecordView& v, CardShowOptions options)
 {
-    w->edCardAddNo->setText(v.number);
-    w->edCardAddUID->setText(v.uid);
-    w->edCardAddPIN->setText(v.pin);
+    edCardAddNo->setText(v.number);
+    edCardAddUID->setText(v.uid);
+    edCardAddPIN->setText(v.pin);
     auto validity = [&](const CardDateTime& dt, const QString& timeText, QLineEdit* text, QDateEdit* picker,
                         QLineEdit* timeEdit, const char* defaultText) {
         const bool useDefault = options.zeroValidityAsDefault && IsZero(dt);
@@ -163,20 +170,20 @@ void delk::ShowCardRecord(TfrmModule* w, const CardRecordView& v, CardShowOption
         picker->setDateTime(when);
         timeEdit->setText(timeText);
     };
-    validity(v.start, v.startTime, w->edCardAddStart, w->dtpCardAddStart, w->mdCardAddStartTime, "2017/1/1 00:00");
-    validity(v.end, v.endTime, w->edCardAddEnd, w->dtpCardAddEnd, w->mdCardAddEndTime, "2047/1/1 23:59");
-    w->edCardAccess->setText(v.access);
-    w->edCardWeekH->setText(v.week);
-    w->edCardTS1->setText(v.ts1);
-    w->edCardTE1->setText(v.te1);
-    w->edCardTS2->setText(v.ts2);
-    w->edCardTE2->setText(v.te2);
-    w->edCardTS3->setText(v.ts3);
-    w->edCardTE3->setText(v.te3);
-    w->edCardAddText->setText(v.name);
+    validity(v.start, v.startTime, edCardAddStart, dtpCardAddStart, mdCardAddStartTime, "2017/1/1 00:00");
+    validity(v.end, v.endTime, edCardAddEnd, dtpCardAddEnd, mdCardAddEndTime, "2047/1/1 23:59");
+    edCardAccess->setText(v.access);
+    edCardWeekH->setText(v.week);
+    edCardTS1->setText(v.ts1);
+    edCardTE1->setText(v.te1);
+    edCardTS2->setText(v.ts2);
+    edCardTE2->setText(v.te2);
+    edCardTS3->setText(v.ts3);
+    edCardTE3->setText(v.te3);
+    edCardAddText->setText(v.name);
     if (v.hasFloor) {
-        w->chkFloor->setChecked(true);
-        w->edFloor->show();
-        w->edFloor->setText(v.floor);
+        chkFloor->setChecked(true);
+        edFloor->show();
+        edFloor->setText(v.floor);
     }
 }

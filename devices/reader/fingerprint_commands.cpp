@@ -102,7 +102,7 @@ void TFingerprintCommands::btnSetFingerIDClick()
     if (!uid) return Refuse(ModuleText(RowUidInvalid).arg(uidText));
 
     // The card fields make the record of the finger's card.
-    const BuiltBytes card = CardWriteRequest(CardInputsFromFields(w_, uidText, CardValidityFrom::StartPickerEndText));
+    const BuiltBytes card = CardWriteRequest(w_->gbCard->CardInputsFromFields(uidText, CardValidityFrom::StartPickerEndText));
     if (!card.ok()) return Refuse(ModuleText(RowNothingSentAfter).arg(card.error));
 
     // Both requests stand before the first goes out.

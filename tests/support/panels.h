@@ -10,4 +10,6 @@
 #include "db/panels/dept_panel.h"
 #include "db/panels/export_card_panel.h"
 #include "db/panels/holder_panel.h"
+#include "db/panels/touch_sensor_panel.h"
+#include "devices/controller/card_fields.h"
 #include "devices/reader/fingerprint_group.h"

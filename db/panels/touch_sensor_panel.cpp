@@ -1,14 +1,11 @@
-// The touch and infrared sensor group on the panel pnlIR of the card-holder
-// area; its settings block is devices/controller/touch_sensor_block.cpp.
-#include "devices/controller/touch_sensor.h"
+#include "db/panels/touch_sensor_panel.h"
 
 #include "app/form_helpers.h"
 #include "app/module.h"
-#include "db/panels/card_holder_panel.h"
-#include "link/link_state.h"
+#include "devices/controller/touch_sensor.h"
+#include "link/device_link.h"
 
 #include <QComboBox>
-#include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
@@ -26,10 +23,9 @@ void SelectIfListed(QComboBox* list, int index)
 
 } // namespace
 
-void TfrmModule::BuildTouchSensorGroup()
+TTouchSensorPanel::TTouchSensorPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlIR", 21)
 {
-    // The card-holder area made the panel pnlIR; the group fills it.
-    gb86SetTouchSensor = Make<QGroupBox>(pnlIR, "gb86SetTouchSensor", 10, 10, 480, 160);
+    gb86SetTouchSensor = Make<QGroupBox>(this, "gb86SetTouchSensor", 10, 10, 480, 160);
     gb86SetTouchSensor->setTitle(QStringLiteral("Touch IR Sensor"));
     const TouchSensorSettings initial;
     QWidget* g = gb86SetTouchSensor;
@@ -42,33 +38,30 @@ void TfrmModule::BuildTouchSensorGroup()
     cmb86IRPower = MakeList(g, "cmb86IRPower", TouchSensorIrPowers(), initial.irPower, 110, 120, 200);
     btnSet86TouchSensor = MakeButton(g, "btnSet86TouchSensor", QStringLiteral("Set Touch IR Sensor"), 320, 24, 150, 30);
     btnGet86TouchSensor = MakeButton(g, "btnGet86TouchSensor", QStringLiteral("Get Setting"), 320, 60, 150, 30);
-    OnDeviceCommand(btnSet86TouchSensor, [this] { btnSet86TouchSensorClick(); });
-    OnDeviceCommand(btnGet86TouchSensor, [this] { btnGet86TouchSensorClick(); });
+    w->OnDeviceCommand(btnSet86TouchSensor, [this] { btnSet86TouchSensorClick(); });
+    w->OnDeviceCommand(btnGet86TouchSensor, [this] { btnGet86TouchSensorClick(); });
 
-    btnTouchSensor = MakeButton(grbCardHolder, "btnTouchSensor", QStringLiteral("Touch Sensor Setting"), 768, 250, 170, 30);
+    btnTouchSensor = MakeButton(w->grbCardHolder, "btnTouchSensor", QStringLiteral("Touch Sensor Setting"), 768, 250, 170, 30);
     OnClick(btnTouchSensor, [this] { btnTouchSensorClick(); });
 }
 
-void TfrmModule::btnTouchSensorClick()
-{
-    ShowCardHolderPanel(this, btnTouchSensor, pnlIR, 21);
-}
+void TTouchSensorPanel::btnTouchSensorClick() { ShowCardHolderPanel(w_, btnTouchSensor, this, 21); }
 
-void TfrmModule::ExchangeTouchSensorBlock(const QByteArray& request)
+void TTouchSensorPanel::ExchangeTouchSensorBlock(const QByteArray& request)
 {
     TouchSensorSettings shown;
-    const bool ok = SendCommand(CmdSensorBlock, request) == 1 &&
-                    DecodeTouchSensorBlock(Link->ReplyData, Link->ReplyDataLength, &shown);
+    const bool ok = w_->SendCommand(CmdSensorBlock, request) == 1 &&
+                    DecodeTouchSensorBlock(w_->Link->ReplyData, w_->Link->ReplyDataLength, &shown);
     if (ok) {
         SelectIfListed(cmb86RFIDMode, shown.rfidMode);
         SelectIfListed(cmb86TouchKey, shown.touchKey);
         SelectIfListed(cmb86IRSensor, shown.irSensor);
         SelectIfListed(cmb86IRPower, shown.irPower);
     }
-    ShowResult(ok ? 1 : 0);
+    w_->ShowResult(ok ? 1 : 0);
 }
 
-void TfrmModule::btnSet86TouchSensorClick()
+void TTouchSensorPanel::btnSet86TouchSensorClick()
 {
     TouchSensorSettings s;
     s.rfidMode = cmb86RFIDMode->currentIndex();
@@ -78,4 +71,4 @@ void TfrmModule::btnSet86TouchSensorClick()
     ExchangeTouchSensorBlock(EncodeTouchSensorBlock(s));
 }
 
-void TfrmModule::btnGet86TouchSensorClick() { ExchangeTouchSensorBlock(QByteArray()); }
+void TTouchSensorPanel::btnGet86TouchSensorClick() { ExchangeTouchSensorBlock(QByteArray()); }
