@@ -11,6 +11,7 @@
 #include "db/logs/log_state.h"
 #include "db/panels/card_holder_panel.h"
 #include "devices/controller/card_fields.h"
+#include "devices/identify/identity_group.h"
 #include "devices/reader/fingerprint_commands.h"
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
@@ -38,7 +39,7 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     BuildShell();
     BuildPortPages();
     ConnectLinkView();
-    BuildIdentityGroup();
+    gbCommon = new TIdentityGroup(this, centralWidget());
     // The database's components before the panels that show them; the I/O
     // monitor last, over the lower part of the window.
     dbModule = new TDbModule(this);
@@ -50,12 +51,27 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     // handlers connect to their controls once every panel stands.
     gbLog->tsLog = new TLogPage(pcCommand);
     gbLog->logHandlers = new LogHandlers(this);
-    // The log group follows the link and the identification, the database
-    // label the fingerprint group's card write; the lower folders do not know them.
-    LinkOpened = [] { delk::LogLinkOpened(); };   // the next download reads each device's log end again
+    // The port pages and the identity group do not know what follows them;
+    // the window connects it. At every link change the identity group resets
+    // the model profile and sets its command buttons; after an attempt to
+    // open, the log group starts afresh (the next download reads each device's
+    // log end again) and the identity group reads the device clock and
+    // identifies the device, which the log group then looks up and registers.
+    LinkStateChanged = [this](bool open) {
+        gbCommon->ResetDeviceUI(1);
+        gbCommon->SetDeviceCommandButtonsEnabled(open);
+    };
+    LinkOpened = [this] {
+        delk::LogLinkOpened();
+        gbCommon->btnGetClockClick();
+        gbCommon->btnGetSNClick();
+    };
     TcpLinkClosing = [this](const QString& address) { gbLog->TcpLinkClosing(address); };
     LinkClosed = [this] { gbLog->btnRealTimeOffClick(); };
-    DeviceIdentified = [this] { gbLog->DeviceIdentified(); };
+    gbCommon->DeviceIdentified = [this] { gbLog->DeviceIdentified(); };
+    // The registration's Save button stands beside the device name.
+    OnClick(gbCommon->btnUpdateDoorName, [this] { gbLog->btnUpdateDoorNameClick(); });
+    // The database label shows the fingerprint group's card write.
     gbFingerprint->commands->ShowInDatabaseLabel = [this](const QString& text) { dbModule->labDB->setText(text); };
     cardTransfer = new CardTransfer(this);
     RunGuarded([this] { FormCreate(); });
@@ -120,8 +136,6 @@ void TfrmModule::BuildShell()
     btnExit = MakeButton(pnlTop, "btnExit", QStringLiteral("E&xit"), 842, 10, 98, 40);
     OnClick(btnExit, [this] { btnExitClick(); });
 
-    gbCommon = Make<QGroupBox>(client, "gbCommon", 2, 177, 945, 88);
-    gbCommon->setTitle(QStringLiteral("COMMON"));
     grbCardHolder = Make<QGroupBox>(client, "grbCardHolder", 2, 265, 945, 287);
     grbCardHolder->setTitle(QStringLiteral("Card Holder Data"));
     gbFingerprint = new TFingerprintGroup(this, client);

@@ -46,6 +46,7 @@ class TTouchSensorPanel;
 class TIOMonitorPanel;
 class TCardFields;
 class TFingerprintGroup;
+class TIdentityGroup;
 class TLogGroup;
 class CardTransfer;
 
@@ -56,7 +57,6 @@ public:
 
 #include "app/shell_members.h"
 #include "link/link_members.h"
-#include "devices/identify/identify_members.h"
 
 public:
     // The working database's components, and the panels that own their

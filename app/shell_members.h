@@ -20,7 +20,7 @@ public:
     QGroupBox* grbSycDevice = nullptr;
     QLineEdit* edClock = nullptr;
     QPushButton* btnExit = nullptr;
-    QGroupBox* gbCommon = nullptr;
+    TIdentityGroup* gbCommon = nullptr;   // made after the port pages
     QGroupBox* grbCardHolder = nullptr;
     TFingerprintGroup* gbFingerprint = nullptr;
     TLogGroup* gbLog = nullptr;

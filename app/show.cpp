@@ -10,6 +10,7 @@
 #include "db/panels/card_view_panel.h"
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
+#include "devices/identify/identity_group.h"
 #include "platform/errors.h"
 #include "platform/qt_texts.h"
 
@@ -24,7 +25,7 @@ void TfrmModule::FormShow()
     SyncLanguageTicks();
     ApplyCaptionTable();
     ClosePort();
-    ResetDeviceUI(1);
+    gbCommon->ResetDeviceUI(1);
     dbModule->ReadDatabaseSettings();
     // Opening the working database reports its own failures; when it cannot
     // bring the database up to date the remaining steps do not run.

@@ -57,11 +57,14 @@ public:
 
     quint8 OpenPort();
     void ClosePort();
-    // What follows the link opening and closing (the log group's part), set
-    // by the window so that the port pages need not know it: LinkOpened runs
-    // after a port opened, before the first command; TcpLinkClosing before
-    // the TCP link closes, with the server address as typed; LinkClosed after
-    // either link closed.
+    // What follows the link opening and closing (the log group's and the
+    // identity group's part), set by the window so that the port pages need
+    // not know them: LinkStateChanged when OpenPort succeeded (true) and as
+    // ClosePort starts (false), before the port page changes; LinkOpened
+    // after every attempt to open, and it runs the first commands;
+    // TcpLinkClosing before the TCP link closes, with the server address as
+    // typed; LinkClosed after either link closed.
+    std::function<void(bool open)> LinkStateChanged;
     std::function<void()> LinkOpened;
     std::function<void(const QString& address)> TcpLinkClosing;
     std::function<void()> LinkClosed;
@@ -90,9 +93,6 @@ public:
     // Connects a device command button: its handler runs guarded, and a
     // click while the link is busy does nothing.
     void OnDeviceCommand(QAbstractButton* button, std::function<void()> handler);
-
-    // The device command buttons of the identity group: enabled while a link is open.
-    void SetDeviceCommandButtonsEnabled(bool enabled);
 
 private:
     void BuildPortPages();

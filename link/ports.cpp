@@ -142,9 +142,8 @@ quint8 TfrmModule::OpenPort()
     }
 
     if (result) {
-        ResetDeviceUI(1);
+        if (LinkStateChanged) LinkStateChanged(true);
         for (QWidget* w : PortControls()) w->setEnabled(false);
-        SetDeviceCommandButtonsEnabled(true);
         SavePortSettings();
         SetGroundColor(edMessage, BgrColor(ClGreen));
         edMessage->setText(ModuleText(13));
@@ -158,9 +157,8 @@ quint8 TfrmModule::OpenPort()
 
 void TfrmModule::ClosePort()
 {
-    ResetDeviceUI(1);
+    if (LinkStateChanged) LinkStateChanged(false);
     for (QWidget* w : PortControls()) w->setEnabled(true);
-    SetDeviceCommandButtonsEnabled(false);
     ProcessMessages();
     ProcessMessages();
     Link->Close();
@@ -178,8 +176,6 @@ void TfrmModule::btnComOpenClick()
                                       cmbComData->currentIndex(), cmbComStop->currentIndex());
     OpenPort();
     if (LinkOpened) LinkOpened();
-    btnGetClockClick();
-    btnGetSNClick();
     btnComOpen->hide();
 }
 
@@ -190,8 +186,6 @@ void TfrmModule::btnTcpServerConnectClick()
     NetPort = edTcpServerPort->text();
     OpenPort();
     if (LinkOpened) LinkOpened();
-    btnGetClockClick();
-    btnGetSNClick();
     btnTcpServerConnect->hide();
 }
 

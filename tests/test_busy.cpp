@@ -5,6 +5,7 @@
 #include "app/long_task.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "devices/identify/identity_group.h"
 #include "link/device_link.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"

@@ -8,6 +8,7 @@
 #include "db/db_module.h"
 #include "db/dataset.h"
 #include "db/schema.h"
+#include "devices/identify/identity_group.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
@@ -282,8 +283,8 @@ private slots:
         // Device registration and lookup on the server compare endpoints without case.
         w->cmbTcpServerIP->setEditText(QStringLiteral("Gate.Local"));
         w->edTcpServerPort->setText(QStringLiteral("5001"));
-        w->pnDeviceID->setText(QStringLiteral("4"));
-        w->edtDeviceName->setText(QStringLiteral("Door"));
+        w->gbCommon->pnDeviceID->setText(QStringLiteral("4"));
+        w->gbCommon->edtDeviceName->setText(QStringLiteral("Door"));
         w->gbLog->btnUpdateDoorNameClick();
         QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
         // The same endpoint written in another case is the same device, not a second one.

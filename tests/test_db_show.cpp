@@ -13,6 +13,7 @@
 #include "db/repo/devices.h"
 #include "db/schema.h"
 #include "devices/identify/identity.h"
+#include "devices/identify/identity_group.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
@@ -179,7 +180,7 @@ private slots:
         QCOMPARE(w->findChild<QComboBox*>(QStringLiteral("cmbCardDept"))->count(), 0);
         QVERIFY(!QFile::exists(LocalDb(fx)));
         // Registering a linked device does nothing without a database.
-        w->pnDeviceID->setText(QStringLiteral("1"));
+        w->gbCommon->pnDeviceID->setText(QStringLiteral("1"));
         w->gbLog->btnUpdateDoorNameClick();
         QVERIFY(!QFile::exists(LocalDb(fx)));
         QCOMPARE(fx.dialogs.boxes.size(), 1);
@@ -459,9 +460,9 @@ private slots:
         auto identify = [w](const char* host, const char* port, const char* id, const char* serial, const char* name) {
             w->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
             w->edTcpServerPort->setText(QString::fromLatin1(port));
-            w->pnDeviceID->setText(QString::fromLatin1(id));
-            w->pnDeviceSN->setText(QString::fromLatin1(serial));
-            w->edtDeviceName->setText(QString::fromLatin1(name));
+            w->gbCommon->pnDeviceID->setText(QString::fromLatin1(id));
+            w->gbCommon->pnDeviceSN->setText(QString::fromLatin1(serial));
+            w->gbCommon->edtDeviceName->setText(QString::fromLatin1(name));
             w->gbLog->btnUpdateDoorNameClick();
         };
         identify(" Gate.Local ", "5001 ", "7", "0000ABCD", "Door A");

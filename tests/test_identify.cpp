@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "devices/identify/identity.h"
+#include "devices/identify/identity_group.h"
 #include "devices/identify/model_table.h"
 #include "link/frame.h"
 #include "platform/registry.h"
@@ -74,27 +75,27 @@ private slots:
         QVERIFY(l.Start({"set model 0101", "set serial 0012ABCD", "set id 258", "set version 0109",
                          "set fram 00024000", "set flash 00102000", "set clock 2018-08-10 14:05:09 5"}));
         TfrmModule* w = l.w;
-        QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0101"));
-        QCOMPARE(w->pnModelName->text(), QStringLiteral("NM001"));
-        QCOMPARE(w->pnDeviceSN->text(), QStringLiteral("0012ABCD"));
-        QCOMPARE(w->pnDeviceID->text(), QStringLiteral("258"));
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0101"));
+        QCOMPARE(w->gbCommon->pnModelName->text(), QStringLiteral("NM001"));
+        QCOMPARE(w->gbCommon->pnDeviceSN->text(), QStringLiteral("0012ABCD"));
+        QCOMPARE(w->gbCommon->pnDeviceID->text(), QStringLiteral("258"));
         QCOMPARE(w->edSN->text(), QStringLiteral("0012ABCD"));
-        QCOMPARE(w->edSetID->text(), QStringLiteral("258"));
-        QCOMPARE(w->pnDeviceVER->text(), QStringLiteral("0109"));
-        QCOMPARE(w->pnFRAM->text(), QStringLiteral("00024000"));
-        QCOMPARE(w->pnFLASH->text(), QStringLiteral("00102000"));
+        QCOMPARE(w->gbCommon->edSetID->text(), QStringLiteral("258"));
+        QCOMPARE(w->gbCommon->pnDeviceVER->text(), QStringLiteral("0109"));
+        QCOMPARE(w->gbCommon->pnFRAM->text(), QStringLiteral("00024000"));
+        QCOMPARE(w->gbCommon->pnFLASH->text(), QStringLiteral("00102000"));
         QCOMPARE(ModelCode, quint16(0x0101));
         // The clock was read before the identification (it runs on from 14:05:09).
-        QVERIFY2(QRegularExpression(QStringLiteral("^2018/08/10 14:05:(09|1\\d) \\(5\\)$")).match(w->edGetClock->text()).hasMatch(),
-                 qPrintable(w->edGetClock->text()));
+        QVERIFY2(QRegularExpression(QStringLiteral("^2018/08/10 14:05:(09|1\\d) \\(5\\)$")).match(w->gbCommon->edGetClock->text()).hasMatch(),
+                 qPrintable(w->gbCommon->edGetClock->text()));
         // The last command of the sequence, the memory read, reports.
         QCOMPARE(l.LastRequest(), Hex("05 00 04 80 00 00 1F"));
         QCOMPARE(l.Result(), Ok());
         // The open enabled the device commands; NM001 offers no network buttons.
-        for (QPushButton* b : {w->btnGetSN, w->btnSetID, w->btnGetVersion, w->btnWarmStart, w->btnGetID,
-                               w->btnInitialPassword, w->btnNetInitial})
+        for (QPushButton* b : {w->gbCommon->btnGetSN, w->gbCommon->btnSetID, w->gbCommon->btnGetVersion, w->gbCommon->btnWarmStart, w->gbCommon->btnGetID,
+                               w->gbCommon->btnInitialPassword, w->gbCommon->btnNetInitial})
             QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-        for (QPushButton* b : {w->btnNetInitial, w->btnNetSave2, w->btnNetFactory2}) QVERIFY(!l.Shows(b));
+        for (QPushButton* b : {w->gbCommon->btnNetInitial, w->gbCommon->btnNetSave2, w->gbCommon->btnNetFactory2}) QVERIFY(!l.Shows(b));
     }
 
     void identifiesOverSerial()
@@ -107,10 +108,10 @@ private slots:
         TfrmModule* w = fx.Create();
         w->btn115200->click();
         QVERIFY(fx.OpenSerial(emu.PtyPath()));
-        QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0606"));
-        QCOMPARE(w->pnModelName->text(), QStringLiteral("QARN86N-H1"));
-        QVERIFY(w->btnNetInitial->isVisibleTo(w));
-        QVERIFY(!w->btnNetSave2->isVisibleTo(w));
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0606"));
+        QCOMPARE(w->gbCommon->pnModelName->text(), QStringLiteral("QARN86N-H1"));
+        QVERIFY(w->gbCommon->btnNetInitial->isVisibleTo(w));
+        QVERIFY(!w->gbCommon->btnNetSave2->isVisibleTo(w));
     }
 
     // A command button clicked while another command waits for its reply
@@ -122,10 +123,10 @@ private slots:
         TfrmModule* w = l.w;
         QVERIFY(l.Control("fault delay 400"));
         const quint64 before = l.Requests();
-        QTimer::singleShot(100, w, [w] { w->btnGetSN->click(); });
-        w->btnGetVersion->click();
-        QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0101"));
-        QCOMPARE(w->pnDeviceVER->text(), QStringLiteral("0109"));
+        QTimer::singleShot(100, w, [w] { w->gbCommon->btnGetSN->click(); });
+        w->gbCommon->btnGetVersion->click();
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0101"));
+        QCOMPARE(w->gbCommon->pnDeviceVER->text(), QStringLiteral("0109"));
         QCOMPARE(l.Requests(), before + 1);
     }
 
@@ -134,20 +135,20 @@ private slots:
         LinkedWindow l;
         QVERIFY(l.emu.Start());
         TfrmModule* w = l.fx.Create();
-        const QList<QPushButton*> commands{w->btnGetSN, w->btnSetID, w->btnGetVersion, w->btnWarmStart,
-                                           w->btnGetID, w->btnInitialPassword, w->btnNetInitial};
+        const QList<QPushButton*> commands{w->gbCommon->btnGetSN, w->gbCommon->btnSetID, w->gbCommon->btnGetVersion, w->gbCommon->btnWarmStart,
+                                           w->gbCommon->btnGetID, w->gbCommon->btnInitialPassword, w->gbCommon->btnNetInitial};
         for (QPushButton* b : commands) QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        for (QPushButton* b : {w->btnNetInitial, w->btnNetSave2, w->btnNetFactory2}) QVERIFY(b->isHidden());
-        QVERIFY(w->btnWebConfig->isEnabled());
+        for (QPushButton* b : {w->gbCommon->btnNetInitial, w->gbCommon->btnNetSave2, w->gbCommon->btnNetFactory2}) QVERIFY(b->isHidden());
+        QVERIFY(w->gbCommon->btnWebConfig->isEnabled());
 
         QVERIFY(l.Control("set model 0304"));
         QVERIFY(l.fx.ConnectTcp(l.emu.TcpPort()));
         for (QPushButton* b : commands) QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
-        QVERIFY(!w->btnNetSave2->isHidden());
+        QVERIFY(!w->gbCommon->btnNetSave2->isHidden());
 
         w->btnClose->click();
         for (QPushButton* b : commands) QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
-        for (QPushButton* b : {w->btnNetInitial, w->btnNetSave2, w->btnNetFactory2}) QVERIFY(b->isHidden());
+        for (QPushButton* b : {w->gbCommon->btnNetInitial, w->gbCommon->btnNetSave2, w->gbCommon->btnNetFactory2}) QVERIFY(b->isHidden());
         // Closing keeps the identity of the last device.
         QCOMPARE(ModelCode, quint16(0x0304));
     }
@@ -166,23 +167,23 @@ private slots:
         QVERIFY(l.Start({"set model 0304"}));
         TfrmModule* w = l.w;
         QCOMPARE(ModelCode, quint16(0x0304));
-        QVERIFY(l.Shows(w->btnNetSave2));
+        QVERIFY(l.Shows(w->gbCommon->btnNetSave2));
 
         QVERIFY(l.Control(QStringLiteral("reply data 0001 ") + QString::fromLatin1(reply.toHex())));
-        w->IdentifyDevice();
+        w->gbCommon->IdentifyDevice();
         QCOMPARE(l.Result(), Failed());
-        for (QLabel* p : {w->pnDeviceModel, w->pnModelName, w->pnDeviceSN, w->pnDeviceID}) QCOMPARE(p->text(), QString());
+        for (QLabel* p : {w->gbCommon->pnDeviceModel, w->gbCommon->pnModelName, w->gbCommon->pnDeviceSN, w->gbCommon->pnDeviceID}) QCOMPARE(p->text(), QString());
         QCOMPARE(ModelCode, quint16(0x0304));
 
         // The whole sequence: the failed identification leaves the network
         // buttons hidden, and the memory figures are read all the same.
         QVERIFY(l.Control(QStringLiteral("reply data 0001 ") + QString::fromLatin1(reply.toHex())));
         QVERIFY(l.Control("set fram 00000100"));
-        w->btnGetSN->click();
-        QCOMPARE(w->pnDeviceModel->text(), QString());
-        QCOMPARE(w->edtDeviceName->text(), QString());
-        QCOMPARE(w->pnFRAM->text(), QStringLiteral("00000100"));
-        for (QPushButton* b : {w->btnNetInitial, w->btnNetSave2, w->btnNetFactory2}) QVERIFY(!l.Shows(b));
+        w->gbCommon->btnGetSN->click();
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QString());
+        QCOMPARE(w->gbCommon->edtDeviceName->text(), QString());
+        QCOMPARE(w->gbCommon->pnFRAM->text(), QStringLiteral("00000100"));
+        for (QPushButton* b : {w->gbCommon->btnNetInitial, w->gbCommon->btnNetSave2, w->gbCommon->btnNetFactory2}) QVERIFY(!l.Shows(b));
         QCOMPARE(ModelCode, quint16(0x0304));
     }
 
@@ -198,9 +199,9 @@ private slots:
         const quint16 port = probe.serverPort();
         probe.close();
         QVERIFY(!fx.ConnectTcp(port));
-        for (QLabel* p : {w->pnDeviceModel, w->pnModelName, w->pnDeviceSN, w->pnDeviceID, w->pnFRAM, w->pnFLASH})
+        for (QLabel* p : {w->gbCommon->pnDeviceModel, w->gbCommon->pnModelName, w->gbCommon->pnDeviceSN, w->gbCommon->pnDeviceID, w->gbCommon->pnFRAM, w->gbCommon->pnFLASH})
             QCOMPARE(p->text(), QString());
-        QCOMPARE(w->edGetClock->text(), QString());
+        QCOMPARE(w->gbCommon->edGetClock->text(), QString());
         QCOMPARE(w->edMessage->text(), Failed());
         QCOMPARE(ModelCode, quint16(0x0606));
     }
@@ -210,13 +211,13 @@ private slots:
         LinkedWindow l;
         QVERIFY(l.Start({"set model 9999"}));
         TfrmModule* w = l.w;
-        QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("9999"));
-        QCOMPARE(w->pnModelName->text(), QString());
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("9999"));
+        QCOMPARE(w->gbCommon->pnModelName->text(), QString());
         QCOMPARE(ModelCode, quint16(0x9999));
-        QCOMPARE(w->pnDeviceSN->text(), QStringLiteral("0012ABCD"));
-        for (QPushButton* b : {w->btnNetInitial, w->btnNetSave2, w->btnNetFactory2}) QVERIFY(!l.Shows(b));
+        QCOMPARE(w->gbCommon->pnDeviceSN->text(), QStringLiteral("0012ABCD"));
+        for (QPushButton* b : {w->gbCommon->btnNetInitial, w->gbCommon->btnNetSave2, w->gbCommon->btnNetFactory2}) QVERIFY(!l.Shows(b));
         // The identification itself reports success.
-        w->IdentifyDevice();
+        w->gbCommon->IdentifyDevice();
         QCOMPARE(l.Result(), Ok());
     }
 
@@ -236,15 +237,15 @@ private slots:
                 w->fontMetrics().horizontalAdvance(longestName))
                 longestName = QString::fromLatin1(m.name);
         const QList<std::pair<QLabel*, QString>> widest = {
-            {w->pnDeviceModel, "DDDD"}, {w->pnModelName, longestName}, {w->pnDeviceSN, "DDDDDDDD"},
-            {w->pnDeviceVER, "DDDD"},   {w->pnDeviceID, "65535"},      {w->pnFRAM, "DDDDDDDD"},
-            {w->pnFLASH, "DDDDDDDD"}};
+            {w->gbCommon->pnDeviceModel, "DDDD"}, {w->gbCommon->pnModelName, longestName}, {w->gbCommon->pnDeviceSN, "DDDDDDDD"},
+            {w->gbCommon->pnDeviceVER, "DDDD"},   {w->gbCommon->pnDeviceID, "65535"},      {w->gbCommon->pnFRAM, "DDDDDDDD"},
+            {w->gbCommon->pnFLASH, "DDDDDDDD"}};
         for (const auto& [panel, text] : widest)
             QVERIFY2(panel->contentsRect().width() >= panel->fontMetrics().horizontalAdvance(text),
                      qPrintable(panel->objectName() + QLatin1Char(' ') + text));
-        const QList<QWidget*> row = {w->lblDeviceModel, w->pnDeviceModel, w->pnModelName, w->lblDeviceSN,
-                                     w->pnDeviceSN,     w->lblDeviceVER,  w->pnDeviceVER, w->pnDeviceID,
-                                     w->pnFRAM,         w->pnFLASH,       w->edtDeviceName};
+        const QList<QWidget*> row = {w->gbCommon->lblDeviceModel, w->gbCommon->pnDeviceModel, w->gbCommon->pnModelName, w->gbCommon->lblDeviceSN,
+                                     w->gbCommon->pnDeviceSN,     w->gbCommon->lblDeviceVER,  w->gbCommon->pnDeviceVER, w->gbCommon->pnDeviceID,
+                                     w->gbCommon->pnFRAM,         w->gbCommon->pnFLASH,       w->gbCommon->edtDeviceName};
         for (int i = 1; i < row.size(); ++i)
             QVERIFY2(row[i - 1]->geometry().right() < row[i]->x(), qPrintable(row[i]->objectName()));
         QVERIFY(row.last()->geometry().right() < w->gbCommon->width());
@@ -279,14 +280,14 @@ private slots:
         LinkedWindow l;
         QVERIFY(l.Start({"set model 0304"}));
         TfrmModule* w = l.w;
-        QVERIFY(l.Shows(w->btnNetInitial) && l.Shows(w->btnNetSave2) && l.Shows(w->btnNetFactory2));
+        QVERIFY(l.Shows(w->gbCommon->btnNetInitial) && l.Shows(w->gbCommon->btnNetSave2) && l.Shows(w->gbCommon->btnNetFactory2));
         QVERIFY(l.Control(QStringLiteral("set model ") + code));
-        w->btnGetSN->click();
-        QCOMPARE(w->pnDeviceModel->text(), code);
-        QCOMPARE(w->pnModelName->text(), name);
-        QCOMPARE(l.Shows(w->btnNetInitial), initial);
-        QCOMPARE(l.Shows(w->btnNetSave2), saveAndClear);
-        QCOMPARE(l.Shows(w->btnNetFactory2), saveAndClear);
+        w->gbCommon->btnGetSN->click();
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), code);
+        QCOMPARE(w->gbCommon->pnModelName->text(), name);
+        QCOMPARE(l.Shows(w->gbCommon->btnNetInitial), initial);
+        QCOMPARE(l.Shows(w->gbCommon->btnNetSave2), saveAndClear);
+        QCOMPARE(l.Shows(w->gbCommon->btnNetFactory2), saveAndClear);
     }
 
     void versionAndMemoryReplies()
@@ -295,21 +296,21 @@ private slots:
         QVERIFY(l.Start());
         TfrmModule* w = l.w;
         QVERIFY(l.Control("set version 0A0B"));
-        w->btnGetVersion->click();
-        QCOMPARE(w->pnDeviceVER->text(), QStringLiteral("0A0B"));
+        w->gbCommon->btnGetVersion->click();
+        QCOMPARE(w->gbCommon->pnDeviceVER->text(), QStringLiteral("0A0B"));
         QCOMPARE(l.Result(), Ok());
 
         QVERIFY(l.Control("reply data 0003 000102030405060708090A0B0C0D0E"));   // 15 bytes
-        w->btnGetVersion->click();
-        QCOMPARE(w->pnDeviceVER->text(), QString());
+        w->gbCommon->btnGetVersion->click();
+        QCOMPARE(w->gbCommon->pnDeviceVER->text(), QString());
         QCOMPARE(l.Result(), Failed());
 
         // A short memory reply, the last command of the sequence, is its outcome.
         QVERIFY(l.Control("reply data 001F 00024000001020"));
-        w->btnGetSN->click();
-        QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0101"));
-        QCOMPARE(w->pnFRAM->text(), QString());
-        QCOMPARE(w->pnFLASH->text(), QString());
+        w->gbCommon->btnGetSN->click();
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0101"));
+        QCOMPARE(w->gbCommon->pnFRAM->text(), QString());
+        QCOMPARE(w->gbCommon->pnFLASH->text(), QString());
         QCOMPARE(l.Result(), Failed());
     }
 
@@ -346,9 +347,9 @@ private slots:
         LinkedWindow l;
         QVERIFY(l.Start({"set serial 5A6B7C8D"}));
         QVERIFY(l.Control("reply data 000F 00"));
-        l.w->btnWarmStart->click();
+        l.w->gbCommon->btnWarmStart->click();
         QCOMPARE(l.Result(), Failed());
-        l.w->btnWarmStart->click();
+        l.w->gbCommon->btnWarmStart->click();
         QCOMPARE(l.Result(), Ok());
     }
 
@@ -358,30 +359,30 @@ private slots:
         QVERIFY(l.Start({"set serial 0012ABCD", "set id 7"}));
         TfrmModule* w = l.w;
         w->edMessage->setText(QStringLiteral("untouched"));
-        w->edSetID->setText(QStringLiteral("258"));
-        w->btnSetID->click();
+        w->gbCommon->edSetID->setText(QStringLiteral("258"));
+        w->gbCommon->btnSetID->click();
         QCOMPARE(l.LastRequest(), Hex("05 00 0C 80 00 00 02 00 12 AB CD 01 02 00 00"));
-        QCOMPARE(w->pnDeviceID->text(), QStringLiteral("258"));
-        QCOMPARE(w->pnDeviceSN->text(), QStringLiteral("0012ABCD"));
+        QCOMPARE(w->gbCommon->pnDeviceID->text(), QStringLiteral("258"));
+        QCOMPARE(w->gbCommon->pnDeviceSN->text(), QStringLiteral("0012ABCD"));
         QCOMPARE(l.Result(), QStringLiteral("untouched"));   // Set ID writes no result line
 
         // An ID that does not convert sends serial 0 and ID 1; the device refuses.
-        w->edSetID->setText(QStringLiteral("12a"));
-        w->btnSetID->click();
+        w->gbCommon->edSetID->setText(QStringLiteral("12a"));
+        w->gbCommon->btnSetID->click();
         QCOMPARE(l.LastRequest(), Hex("05 00 0C 80 00 00 02 00 00 00 00 00 01 00 00"));
-        QCOMPARE(w->pnDeviceID->text(), QStringLiteral("258"));
+        QCOMPARE(w->gbCommon->pnDeviceID->text(), QStringLiteral("258"));
         QCOMPARE(l.Result(), QStringLiteral("untouched"));
 
         QVERIFY(l.Control("set id 300"));
-        w->btnGetID->click();
+        w->gbCommon->btnGetID->click();
         QCOMPARE(l.LastRequest(), Hex("05 00 04 80 00 00 02"));
-        QCOMPARE(w->pnDeviceID->text(), QStringLiteral("300"));
+        QCOMPARE(w->gbCommon->pnDeviceID->text(), QStringLiteral("300"));
         QCOMPARE(l.Result(), Ok());
 
         QVERIFY(l.Control("set id 301"));
         QVERIFY(l.Control("reply data 0002 0012ABCD012D00"));   // 7 bytes
-        w->btnGetID->click();
-        QCOMPARE(w->pnDeviceID->text(), QStringLiteral("300"));
+        w->gbCommon->btnGetID->click();
+        QCOMPARE(w->gbCommon->pnDeviceID->text(), QStringLiteral("300"));
         QCOMPARE(l.Result(), Failed());
     }
 
@@ -391,9 +392,9 @@ private slots:
         QVERIFY(l.Start());
         TfrmModule* w = l.w;
         QVERIFY(l.Control("reply data 0501 07E2080A0E050905"));
-        w->btnGetClock->click();
+        w->gbCommon->btnGetClock->click();
         QCOMPARE(l.LastRequest(), Hex("05 00 04 80 00 05 01"));
-        QCOMPARE(w->edGetClock->text(), QStringLiteral("2018/08/10 14:05:09 (5)"));
+        QCOMPARE(w->gbCommon->edGetClock->text(), QStringLiteral("2018/08/10 14:05:09 (5)"));
         QCOMPARE(DateTimeScratch.year, quint16(2018));
         QCOMPARE(DateTimeScratch.day, quint16(10));
         QCOMPARE(DateTimeScratch.second, quint16(9));
@@ -403,13 +404,13 @@ private slots:
         w->edMessage->setText(QStringLiteral("untouched"));
         QVERIFY(l.Control("reply data 0501 07E3010203040506"));
         QVERIFY(l.Control("reply data 0501 07E30102030405"));
-        w->btnGetClock->click();
-        QCOMPARE(w->edGetClock->text(), QStringLiteral("2018/08/10 14:05:09 (5)"));
+        w->gbCommon->btnGetClock->click();
+        QCOMPARE(w->gbCommon->edGetClock->text(), QStringLiteral("2018/08/10 14:05:09 (5)"));
         QCOMPARE(l.Result(), QStringLiteral("untouched"));
 
         // Setting sends the PC's time, and shows what the device answers.
         const QDateTime before = QDateTime::currentDateTime().addMSecs(-1000);
-        w->btnSetClock->click();
+        w->gbCommon->btnSetClock->click();
         const QDateTime after = QDateTime::currentDateTime();
         const QByteArray frame = l.LastRequest();
         QCOMPARE(frame.left(7), Hex("05 00 0C 80 00 05 01"));
@@ -419,7 +420,7 @@ private slots:
         const QDateTime sent(QDate((quint8(data[0]) << 8) | quint8(data[1]), data[2], data[3]),
                              QTime(data[4], data[5], data[6]));
         QVERIFY2(sent >= before && sent <= after, qPrintable(sent.toString(Qt::ISODate)));
-        QVERIFY(w->edGetClock->text().startsWith(sent.toString(QStringLiteral("yyyy/MM/dd"))));
+        QVERIFY(w->gbCommon->edGetClock->text().startsWith(sent.toString(QStringLiteral("yyyy/MM/dd"))));
         QCOMPARE(DateTimeScratch.year, quint16(sent.date().year()));
     }
 
@@ -428,34 +429,34 @@ private slots:
         LinkedWindow l;
         QVERIFY(l.Start({"set serial 0012ABCD"}));
         TfrmModule* w = l.w;
-        w->btnInitialPassword->click();
-        QVERIFY(l.Shows(w->pnlInitPassword));
-        QCOMPARE(w->pnlInitPassword->parentWidget(), w->centralWidget());
-        QCOMPARE(w->pnlInitPassword->geometry(), QRect(601, 190, 339, 66));
-        QCOMPARE(w->edtInitPassword->echoMode(), QLineEdit::Password);
+        w->gbCommon->btnInitialPassword->click();
+        QVERIFY(l.Shows(w->gbCommon->pnlInitPassword));
+        QCOMPARE(w->gbCommon->pnlInitPassword->parentWidget(), w->centralWidget());
+        QCOMPARE(w->gbCommon->pnlInitPassword->geometry(), QRect(601, 190, 339, 66));
+        QCOMPARE(w->gbCommon->edtInitPassword->echoMode(), QLineEdit::Password);
 
         const quint64 before = l.Requests();
-        w->edtInitPassword->setText(QStringLiteral("0012abcd"));
-        w->SpeedButton8->click();
-        QCOMPARE(w->pnlReturn->text(), QStringLiteral("Incorrect Pasword"));
-        QCOMPARE(w->edtInitPassword->text(), QString());
-        QVERIFY(l.Shows(w->pnlInitPassword));
+        w->gbCommon->edtInitPassword->setText(QStringLiteral("0012abcd"));
+        w->gbCommon->SpeedButton8->click();
+        QCOMPARE(w->gbCommon->pnlReturn->text(), QStringLiteral("Incorrect Pasword"));
+        QCOMPARE(w->gbCommon->edtInitPassword->text(), QString());
+        QVERIFY(l.Shows(w->gbCommon->pnlInitPassword));
         QCOMPARE(l.Requests(), before);
 
-        w->edtInitPassword->setText(QStringLiteral(" 0012ABCD\t"));
-        w->SpeedButton8->click();
-        QVERIFY(!l.Shows(w->pnlInitPassword));
-        QCOMPARE(w->edtInitPassword->text(), QString());
+        w->gbCommon->edtInitPassword->setText(QStringLiteral(" 0012ABCD\t"));
+        w->gbCommon->SpeedButton8->click();
+        QVERIFY(!l.Shows(w->gbCommon->pnlInitPassword));
+        QCOMPARE(w->gbCommon->edtInitPassword->text(), QString());
         QCOMPARE(l.LastRequest(), Hex("05 00 0C 80 00 00 0F 00 12 AB CD 00 00 00 02"));
         QCOMPARE(l.Result(), Ok());
 
         // The message stays; Exit hides the panel and empties the edit.
-        w->btnInitialPassword->click();
-        QCOMPARE(w->pnlReturn->text(), QStringLiteral("Incorrect Pasword"));
-        w->edtInitPassword->setText(QStringLiteral("0012ABCD"));
-        w->SpeedButton10->click();
-        QVERIFY(!l.Shows(w->pnlInitPassword));
-        QCOMPARE(w->edtInitPassword->text(), QString());
+        w->gbCommon->btnInitialPassword->click();
+        QCOMPARE(w->gbCommon->pnlReturn->text(), QStringLiteral("Incorrect Pasword"));
+        w->gbCommon->edtInitPassword->setText(QStringLiteral("0012ABCD"));
+        w->gbCommon->SpeedButton10->click();
+        QVERIFY(!l.Shows(w->gbCommon->pnlInitPassword));
+        QCOMPARE(w->gbCommon->edtInitPassword->text(), QString());
     }
 
     void webPage_data()
@@ -482,11 +483,11 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         w->cmbTcpServerIP->setEditText(address);
-        w->btnWebConfig->click();
-        QVERIFY(w->pnlWebSetting->isVisibleTo(w));
-        QCOMPARE(w->pnlWebSetting->geometry(), QRect(492, 32, 334, 66));
-        w->SpeedButton11->click();
-        QVERIFY(!w->pnlWebSetting->isVisibleTo(w));
+        w->gbCommon->btnWebConfig->click();
+        QVERIFY(w->gbCommon->pnlWebSetting->isVisibleTo(w));
+        QCOMPARE(w->gbCommon->pnlWebSetting->geometry(), QRect(492, 32, 334, 66));
+        w->gbCommon->SpeedButton11->click();
+        QVERIFY(!w->gbCommon->pnlWebSetting->isVisibleTo(w));
         QCOMPARE(fx.dialogs.openedUrls.size(), url.isEmpty() ? 0 : 1);
         if (!url.isEmpty()) QCOMPARE(fx.dialogs.openedUrls.first(), QUrl(url));
     }
@@ -495,26 +496,26 @@ private slots:
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->pnDeviceSN->setText(QStringLiteral("0012ABCD"));
+        w->gbCommon->pnDeviceSN->setText(QStringLiteral("0012ABCD"));
         w->cmbTcpServerIP->setEditText(QStringLiteral("10.0.0.1"));
-        w->btnWebConfig->click();
-        w->edtWebSettingPassword->setText(QStringLiteral("0012ABCE"));
-        w->SpeedButton11->click();
-        QCOMPARE(w->pnlWebPassword->text(), QStringLiteral("Incorrect Pasword"));
-        QVERIFY(w->pnlWebSetting->isVisibleTo(w));
+        w->gbCommon->btnWebConfig->click();
+        w->gbCommon->edtWebSettingPassword->setText(QStringLiteral("0012ABCE"));
+        w->gbCommon->SpeedButton11->click();
+        QCOMPARE(w->gbCommon->pnlWebPassword->text(), QStringLiteral("Incorrect Pasword"));
+        QVERIFY(w->gbCommon->pnlWebSetting->isVisibleTo(w));
         QVERIFY(fx.dialogs.openedUrls.isEmpty());
 
         // Reopening keeps what was typed; Exit empties it.
-        w->edtWebSettingPassword->setText(QStringLiteral("0012"));
-        w->btnWebConfig->click();
-        QCOMPARE(w->edtWebSettingPassword->text(), QStringLiteral("0012"));
-        w->SpeedButton12->click();
-        QVERIFY(!w->pnlWebSetting->isVisibleTo(w));
-        QCOMPARE(w->edtWebSettingPassword->text(), QString());
+        w->gbCommon->edtWebSettingPassword->setText(QStringLiteral("0012"));
+        w->gbCommon->btnWebConfig->click();
+        QCOMPARE(w->gbCommon->edtWebSettingPassword->text(), QStringLiteral("0012"));
+        w->gbCommon->SpeedButton12->click();
+        QVERIFY(!w->gbCommon->pnlWebSetting->isVisibleTo(w));
+        QCOMPARE(w->gbCommon->edtWebSettingPassword->text(), QString());
 
-        w->btnWebConfig->click();
-        w->edtWebSettingPassword->setText(QStringLiteral("0012ABCD "));
-        w->SpeedButton11->click();
+        w->gbCommon->btnWebConfig->click();
+        w->gbCommon->edtWebSettingPassword->setText(QStringLiteral("0012ABCD "));
+        w->gbCommon->SpeedButton11->click();
         QCOMPARE(fx.dialogs.openedUrls, QList<QUrl>{QUrl(QStringLiteral("http://10.0.0.1/"))});
     }
 
@@ -539,9 +540,9 @@ private slots:
             reg.WriteString(QStringLiteral("WebPassword"), password);
         }
         TfrmModule* w = fx.Create();
-        QCOMPARE(w->moNote->toPlainText(), note);
-        QVERIFY(w->moNote->isReadOnly());
-        QCOMPARE(w->moNote->parentWidget(), w->tsTcpServer);
+        QCOMPARE(w->gbCommon->moNote->toPlainText(), note);
+        QVERIFY(w->gbCommon->moNote->isReadOnly());
+        QCOMPARE(w->gbCommon->moNote->parentWidget(), w->tsTcpServer);
     }
 };
 

@@ -11,6 +11,7 @@
 #include "db/logs/log_handlers.h"
 #include "db/logs/log_state.h"
 #include "db/logs/registration.h"
+#include "devices/identify/identity_group.h"
 #include "platform/registry.h"
 #include "link/device_link.h"
 #include "platform/dialogs.h"
@@ -389,7 +390,7 @@ private slots:
             // The tick comes while the clock read waits for its slow reply.
             Control({"fault delay 400"});
             QTimer::singleShot(100, w_, [this] { w_->gbLog->tmChkLogCTimer(); });
-            w_->btnGetClockClick();
+            w_->gbCommon->btnGetClockClick();
             Control({"fault clear"});
             QCOMPARE(Requests(), before + 1);
         } else {
@@ -545,14 +546,14 @@ private slots:
     void deviceNameLookup()
     {
         Exec(QStringLiteral("UPDATE DeviceUnit SET DeviceName = 'Gate 7' WHERE DeviceNo = 1"));
-        w_->btnGetSN->click();
-        QCOMPARE(w_->edtDeviceName->text(), QStringLiteral("Gate 7"));
+        w_->gbCommon->btnGetSN->click();
+        QCOMPARE(w_->gbCommon->edtDeviceName->text(), QStringLiteral("Gate 7"));
         QVERIFY(fx_->dialogs.boxes.isEmpty());
 
         Exec(QStringLiteral("ALTER TABLE DevicePort RENAME TO DevicePortGone"));
-        w_->btnGetSN->click();
-        QCOMPARE(w_->edtDeviceName->text(), QString());
-        QCOMPARE(w_->pnDeviceID->text().isEmpty(), false);
+        w_->gbCommon->btnGetSN->click();
+        QCOMPARE(w_->gbCommon->edtDeviceName->text(), QString());
+        QCOMPARE(w_->gbCommon->pnDeviceID->text().isEmpty(), false);
         // The lookup's error, then the registration's.
         QCOMPARE(fx_->dialogs.boxes.size(), 2);
         QVERIFY(fx_->dialogs.boxes[0].text.contains(QStringLiteral("DevicePort")));

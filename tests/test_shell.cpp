@@ -7,6 +7,7 @@
 #include "app/shape.h"
 #include "db/logs/log_group.h"
 #include "db/logs/log_state.h"
+#include "devices/identify/identity_group.h"
 #include "devices/reader/engine/settings_page.h"
 #include "link/device_link.h"
 #include "platform/registry.h"
@@ -162,7 +163,7 @@ private slots:
         QCOMPARE(w->mnuEnglish->isChecked(), index == 0);
         QCOMPARE(w->mnuSimplified->isChecked(), index == 1);
         QCOMPARE(w->mnuTraditional->isChecked(), index == 2);
-        QCOMPARE(w->btnGetClock->text(), ModuleTextIn(64, index));
+        QCOMPARE(w->gbCommon->btnGetClock->text(), ModuleTextIn(64, index));
     }
 
     void captionsInEachLanguage_data() { AddLanguageRows(); }

@@ -6,6 +6,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/logs/log_state.h"
+#include "devices/identify/identity_group.h"
 #include "link/link_state.h"
 #include "platform/registry.h"
 #include "support/emulator.h"
@@ -323,7 +324,7 @@ private slots:
         w->edTcpServerPort->setText(QString::number(device.TcpPort()));
         w->btnTcpServerConnect->click();
         QCOMPARE(w->Link->PortOpen, quint8(1));
-        QCOMPARE(w->pnDeviceModel->text(), QStringLiteral("0101"));
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0101"));
     }
 
     void presets()

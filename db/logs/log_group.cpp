@@ -76,10 +76,6 @@ TLogGroup::TLogGroup(TfrmModule* w, QWidget* parent) : QGroupBox(parent), w_(w)
     btnGetLogTotal = MakeButton(g, "btnGetLogTotal", QStringLiteral("GetTotalLogNum"), 0, 0, 0, 0);
     for (QPushButton* b : {btnExportLog2, brnSaveLog1, SpeedButton7, SpeedButton4, SpeedButton5, btnGetLogTotal}) b->hide();
 
-    // Registration of the linked device, beside its name in the COMMON group.
-    btnUpdateDoorName = MakeButton(w->gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
-    OnClick(btnUpdateDoorName, [this] { btnUpdateDoorNameClick(); });
-
     tmChkLogC = new QTimer(this);
     tmChkLogC->setObjectName(QStringLiteral("tmChkLogC"));
     tmChkLogC->setInterval(1000);

@@ -68,9 +68,6 @@ public:
     // The log download, the I/O monitor and the log exports (db/logs/log_handlers.h).
     LogHandlers* logHandlers = nullptr;
 
-    // Registration of the linked device, in the COMMON group.
-    QPushButton* btnUpdateDoorName = nullptr;
-
     void btnRealTimeOnClick();
     void btnRealTimeOffClick();
     void btnHideIOClick();
@@ -80,7 +77,8 @@ public:
     // hidden. The window calls it from the port pages.
     void TcpLinkClosing(const QString& address);
     // Registers the linked device, its endpoint and its door; sets
-    // CurrentDeviceNo. Does nothing without a database or a device ID.
+    // CurrentDeviceNo. Does nothing without a database or a device ID. The
+    // Save button beside the name in the COMMON group runs it.
     void btnUpdateDoorNameClick();
     // After an identification: the device's stored name into the name edit,
     // then the device registered as btnUpdateDoorNameClick does.

@@ -7,6 +7,7 @@
 #include "app/module.h"
 #include "db/db_module.h"
 #include "db/logs/log_group.h"
+#include "devices/identify/identity_group.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
 #include "link/link_state.h"
@@ -33,13 +34,13 @@ repo::DeviceRegistration delk::LinkedIdentity(const TfrmModule* w, const DeviceE
     repo::DeviceRegistration d;
     d.endpoint = endpoint.key;
     d.portType = endpoint.type;
-    d.name = TrimBlanks(w->edtDeviceName->text());
-    d.serial = w->pnDeviceSN->text();
-    const QString idText = TrimBlanks(w->pnDeviceID->text());
+    d.name = TrimBlanks(w->gbCommon->edtDeviceName->text());
+    d.serial = w->gbCommon->pnDeviceSN->text();
+    const QString idText = TrimBlanks(w->gbCommon->pnDeviceID->text());
     if (!idText.isEmpty()) {
         bool ok = false;
         const int id = idText.toInt(&ok);
-        if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(w->pnDeviceID->text()));
+        if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(w->gbCommon->pnDeviceID->text()));
         d.deviceId = id;
     }
     return d;
@@ -57,12 +58,12 @@ void TLogGroup::DeviceIdentified()
 // a database that fails the lookup is reported, and the identification goes on.
 void TLogGroup::LookUpDeviceName()
 {
-    w_->edtDeviceName->clear();
+    w_->gbCommon->edtDeviceName->clear();
     TConnection& conn = *w_->dbModule->adoConn;
     if (!conn.IsSetUp()) return;
     try {
         const std::optional<QString> name = repo::FindDeviceNameByEndpoint(conn, LinkedEndpoint(w_).key);
-        w_->edtDeviceName->setText(name ? *name : w_->pnModelName->text());
+        w_->gbCommon->edtDeviceName->setText(name ? *name : w_->gbCommon->pnModelName->text());
     } catch (const std::exception& e) {
         ShowErrorDisplay(e);
     }
@@ -74,7 +75,7 @@ void TLogGroup::btnUpdateDoorNameClick()
     // Without a working database there is nothing to register in.
     if (!adoConn->IsSetUp()) return;
     // Identification did not answer: nothing to register.
-    if (TrimBlanks(w_->pnDeviceID->text()).isEmpty()) return;
+    if (TrimBlanks(w_->gbCommon->pnDeviceID->text()).isEmpty()) return;
     const DeviceEndpoint endpoint = LinkedEndpoint(w_);
     if (endpoint.key.isEmpty()) return;
     CurrentDeviceNo = repo::RegisterDevice(*adoConn, LinkedIdentity(w_, endpoint));

@@ -3,6 +3,7 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "devices/identify/device_blocks.h"
+#include "devices/identify/identity_group.h"
 #include "devices/identify/ip_address.h"
 #include "platform/dialogs.h"
 
@@ -25,7 +26,7 @@ void OpenPanel(QFrame* panel, int left, int top, int width, int height)
 
 } // namespace
 
-bool TfrmModule::ConfirmSerialTyped(QFrame* panel, QLineEdit* edit, QLabel* message)
+bool TIdentityGroup::ConfirmSerialTyped(QFrame* panel, QLineEdit* edit, QLabel* message)
 {
     const bool match = TrimControls(pnDeviceSN->text()) == TrimControls(edit->text());
     edit->clear();
@@ -37,46 +38,46 @@ bool TfrmModule::ConfirmSerialTyped(QFrame* panel, QLineEdit* edit, QLabel* mess
     return true;
 }
 
-void TfrmModule::btnInitialPasswordClick()
+void TIdentityGroup::btnInitialPasswordClick()
 {
     OpenPanel(pnlInitPassword, 601, 190, 339, 66);
     edtInitPassword->clear();
     edtInitPassword->setFocus();
 }
 
-void TfrmModule::SpeedButton8Click()
+void TIdentityGroup::SpeedButton8Click()
 {
     if (ConfirmSerialTyped(pnlInitPassword, edtInitPassword, pnlReturn)) btnInitialClick();
 }
 
-void TfrmModule::SpeedButton10Click()
+void TIdentityGroup::SpeedButton10Click()
 {
     pnlInitPassword->hide();
     edtInitPassword->clear();
 }
 
-void TfrmModule::btnWebConfigClick()
+void TIdentityGroup::btnWebConfigClick()
 {
     OpenPanel(pnlWebSetting, 492, 32, 334, 66);
     edtWebSettingPassword->setFocus();
 }
 
-void TfrmModule::SpeedButton11Click()
+void TIdentityGroup::SpeedButton11Click()
 {
     if (ConfirmSerialTyped(pnlWebSetting, edtWebSettingPassword, pnlWebPassword)) btnWebConfigGoClick();
 }
 
-void TfrmModule::SpeedButton12Click()
+void TIdentityGroup::SpeedButton12Click()
 {
     pnlWebSetting->hide();
     edtWebSettingPassword->clear();
 }
 
-void TfrmModule::btnWebConfigGoClick()
+void TIdentityGroup::btnWebConfigGoClick()
 {
     // The address is rebuilt from its four checked numbers, so nothing of the
     // typed text but those numbers reaches the browser.
-    const std::optional<std::array<int, 4>> address = ParseIPv4Address(cmbTcpServerIP->currentText());
+    const std::optional<std::array<int, 4>> address = ParseIPv4Address(w_->cmbTcpServerIP->currentText());
     if (!address) return;
     Dialogs::OpenUrl(QUrl(QStringLiteral("http://") + IPv4Text(*address) + QStringLiteral("/")));
     ProcessMessages();

@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "devices/identify/device_blocks.h"
 #include "devices/identify/identity.h"
+#include "devices/identify/identity_group.h"
 #include "devices/identify/model_table.h"
 #include "devices/reader/profile.h"
 #include "link/link_state.h"
@@ -17,7 +18,7 @@ using namespace delk;
 
 quint16 ModelCode = 0;
 
-void TfrmModule::btnGetSNClick()
+void TIdentityGroup::btnGetSNClick()
 {
     ResetDeviceUI(0);
     IdentifyDevice();
@@ -26,15 +27,15 @@ void TfrmModule::btnGetSNClick()
     if (DeviceIdentified) DeviceIdentified();
 }
 
-void TfrmModule::IdentifyDevice()
+void TIdentityGroup::IdentifyDevice()
 {
     for (QLabel* panel : {pnDeviceModel, pnModelName, pnDeviceSN, pnDeviceID}) panel->clear();
     edtDeviceName->clear();
 
     std::optional<IdentityReply> id;
-    if (SendCommand(CmdIdentify, QByteArray()) == 1) id = DecodeIdentityReply(Link->ReplyData, Link->ReplyDataLength);
+    if (w_->SendCommand(CmdIdentify, QByteArray()) == 1) id = DecodeIdentityReply(w_->Link->ReplyData, w_->Link->ReplyDataLength);
     if (!id) {
-        ShowResult(0);
+        w_->ShowResult(0);
         return;
     }
     pnDeviceModel->setText(QString::asprintf("%04X", id->model));
@@ -42,37 +43,37 @@ void TfrmModule::IdentifyDevice()
     ApplyModelProfile(id->model);
     const QString serial = QString::asprintf("%08X", id->serial);
     pnDeviceSN->setText(serial);
-    edSN->setText(serial);
+    w_->edSN->setText(serial);
     const QString deviceId = QString::number(id->deviceId);
     pnDeviceID->setText(deviceId);
     edSetID->setText(deviceId);
     btnGetVersionClick();
-    ShowResult(1);
+    w_->ShowResult(1);
 }
 
-void TfrmModule::btnGetVersionClick()
+void TIdentityGroup::btnGetVersionClick()
 {
     pnDeviceVER->clear();
     std::optional<VersionReply> version;
-    if (SendCommand(CmdVersion, QByteArray()) == 1) version = DecodeVersionReply(Link->ReplyData, Link->ReplyDataLength);
+    if (w_->SendCommand(CmdVersion, QByteArray()) == 1) version = DecodeVersionReply(w_->Link->ReplyData, w_->Link->ReplyDataLength);
     if (version) pnDeviceVER->setText(QString::asprintf("%04X", version->firmware));
-    ShowResult(version ? 1 : 0);
+    w_->ShowResult(version ? 1 : 0);
 }
 
-void TfrmModule::btnMemoryClick()
+void TIdentityGroup::btnMemoryClick()
 {
     pnFRAM->clear();
     pnFLASH->clear();
     std::optional<MemoryReply> memory;
-    if (SendCommand(CmdMemory, QByteArray()) == 1) memory = DecodeMemoryReply(Link->ReplyData, Link->ReplyDataLength);
+    if (w_->SendCommand(CmdMemory, QByteArray()) == 1) memory = DecodeMemoryReply(w_->Link->ReplyData, w_->Link->ReplyDataLength);
     if (memory) {
         pnFRAM->setText(QString::asprintf("%08X", memory->fram));
         pnFLASH->setText(QString::asprintf("%08X", memory->flash));
     }
-    ShowResult(memory ? 1 : 0);
+    w_->ShowResult(memory ? 1 : 0);
 }
 
-void TfrmModule::ResetDeviceUI(int selectCommon)
+void TIdentityGroup::ResetDeviceUI(int selectCommon)
 {
     if (selectCommon == 1) {
         ProcessMessages();
@@ -82,9 +83,9 @@ void TfrmModule::ResetDeviceUI(int selectCommon)
     ProcessMessages();
 }
 
-void TfrmModule::ApplyModelProfile(quint16 modelCode)
+void TIdentityGroup::ApplyModelProfile(quint16 modelCode)
 {
-    reader::ApplyReaderProfile(this, modelCode);
+    reader::ApplyReaderProfile(w_, modelCode);
     const ModelEntry* model = FindModel(modelCode);
     if (!model) return;
     pnModelName->setText(QString::fromLatin1(model->name));

@@ -1,8 +1,27 @@
-// Included inside the declaration of TfrmModule: device identification, the
-// model profile, the common device commands and the confirmed actions.
-// Defined in devices/identify/.
+#pragma once
+// The COMMON group (gbCommon): the identity of the device on the open link,
+// the commands every device answers, the device clock in the Sync Device
+// group, the confirmed actions (initialise, the device's web page, with the
+// TCP page's web controls) and the registration button beside the name.
+// Handlers in devices/identify/: identify.cpp (identification and model
+// profile), common_commands.cpp, confirmed_actions.cpp.
+#include <QGroupBox>
+
+#include <functional>
+
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class TfrmModule;
+
+class TIdentityGroup : public QGroupBox {
 public:
-    // COMMON group: identity panels (sunken labels) and their captions.
+    // Made after the port pages: the web controls go on the TCP page.
+    TIdentityGroup(TfrmModule* window, QWidget* parent);
+
+    // Identity panels (sunken labels) and their captions.
     QLabel* lblDeviceModel = nullptr;
     QLabel* pnDeviceModel = nullptr;
     QLabel* pnModelName = nullptr;
@@ -13,10 +32,12 @@ public:
     QLabel* pnDeviceID = nullptr;
     QLabel* pnFRAM = nullptr;
     QLabel* pnFLASH = nullptr;
-    // The linked device's name; the registration beside it stores it.
+    // The linked device's name; the registration button beside it stores it
+    // (its handler is the log group's btnUpdateDoorNameClick).
     QLineEdit* edtDeviceName = nullptr;
+    QPushButton* btnUpdateDoorName = nullptr;
 
-    // COMMON group: commands.
+    // Commands.
     QPushButton* btnGetSN = nullptr;
     QPushButton* btnSetID = nullptr;
     QLineEdit* edSetID = nullptr;
@@ -91,11 +112,15 @@ public:
     void SpeedButton12Click();
     void btnWebConfigGoClick();
 
+    // The device command buttons: enabled while a link is open.
+    void SetDeviceCommandButtonsEnabled(bool enabled);
+
 private:
-    void BuildIdentityGroup();
-    void BuildConfirmPanels();
+    TfrmModule* w_;
+    void BuildConfirmPanels(QWidget* client);
     void ShowDeviceClockReply();
     void ShowDeviceIdReply();
     // A confirmation panel's OK: true when the typed text matches the serial
     // number shown; otherwise the panel says so and stays open.
     bool ConfirmSerialTyped(QFrame* panel, QLineEdit* edit, QLabel* message);
+};

@@ -1,5 +1,7 @@
 // The COMMON group, the device clock of the Sync Device group, the two
 // confirmation panels and the TCP page's web controls: layout and wiring.
+#include "devices/identify/identity_group.h"
+
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
@@ -53,8 +55,12 @@ void MakeConfirmPanel(QWidget* parent, const std::array<const char*, 5>& names, 
 
 } // namespace
 
-void TfrmModule::BuildIdentityGroup()
+TIdentityGroup::TIdentityGroup(TfrmModule* window, QWidget* parent) : QGroupBox(parent), w_(window)
 {
+    setObjectName(QStringLiteral("gbCommon"));
+    setTitle(QStringLiteral("COMMON"));
+    setGeometry(2, 177, 945, 88);
+    QWidget* gbCommon = this;
     // First row: what the identification shows. The eight-digit panels are
     // wide enough for eight of the widest hexadecimal digits.
     lblDeviceModel = MakeLabel(gbCommon, "lblDeviceModel", "Model:", 8, 22, 46, 22);
@@ -72,6 +78,7 @@ void TfrmModule::BuildIdentityGroup()
     pnFLASH->setToolTip(QStringLiteral("FLASH"));
     // The registration's button stands to the right of the name (x 906-940).
     edtDeviceName = Make<QLineEdit>(gbCommon, "edtDeviceName", 734, 20, 168, 24);
+    btnUpdateDoorName = MakeButton(gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
 
     // Second row: the commands.
     btnGetSN = MakeButton(gbCommon, "btnGetSN", "Get Device", 8, 52, 80, 28);
@@ -90,6 +97,7 @@ void TfrmModule::BuildIdentityGroup()
     btnInitial->hide();
 
     // The device clock beside the PC clock.
+    QGroupBox* grbSycDevice = w_->grbSycDevice;
     lblDeviceClock = MakeLabel(grbSycDevice, "lblDeviceClock", "Device Time:", 10, 52, 180, 20);
     edGetClock = Make<QLineEdit>(grbSycDevice, "edGetClock", 10, 74, 200, 24);
     edGetClock->setReadOnly(true);
@@ -97,6 +105,7 @@ void TfrmModule::BuildIdentityGroup()
     btnSetClock = MakeButton(grbSycDevice, "btnSetClock", "Set Clock", 110, 106, 95, 28);
 
     // The web page of a device on the TCP page.
+    QWidget* tsTcpServer = w_->tsTcpServer;
     btnWebConfig = MakeButton(tsTcpServer, "btnWebConfig", "Web Config", 360, 8, 140, 28);
     btnWebConfigGo = MakeButton(tsTcpServer, "btnWebConfigGo", "Go", 0, 0, 0, 0);
     btnWebConfigGo->hide();
@@ -111,25 +120,25 @@ void TfrmModule::BuildIdentityGroup()
                          QStringLiteral("\nPassword = ") +
                          WebLoginSetting(QStringLiteral("WebPassword"), DefaultWebPassword));
 
-    BuildConfirmPanels();
+    BuildConfirmPanels(parent);
 
     // Device commands: a click while the link is busy is refused.
-    auto command = [this](QPushButton* button, void (TfrmModule::*handler)()) {
-        OnDeviceCommand(button, [this, handler] { (this->*handler)(); });
+    auto command = [this](QPushButton* button, void (TIdentityGroup::*handler)()) {
+        w_->OnDeviceCommand(button, [this, handler] { (this->*handler)(); });
     };
-    command(btnGetSN, &TfrmModule::btnGetSNClick);
-    command(btnSetID, &TfrmModule::btnSetIDClick);
-    command(btnGetID, &TfrmModule::btnGetIDClick);
-    command(btnGetVersion, &TfrmModule::btnGetVersionClick);
-    command(btnWarmStart, &TfrmModule::btnWarmStartClick);
-    command(btnNetInitial, &TfrmModule::btnNetInitialClick);
-    command(btnNetSave2, &TfrmModule::btnNetSaveClick);
-    command(btnNetFactory2, &TfrmModule::btnNetFactoryClick);
-    command(btnMemory, &TfrmModule::btnMemoryClick);
-    command(btnInitial, &TfrmModule::btnInitialClick);
-    command(btnGetClock, &TfrmModule::btnGetClockClick);
-    command(btnSetClock, &TfrmModule::btnSetClockClick);
-    command(SpeedButton8, &TfrmModule::SpeedButton8Click);
+    command(btnGetSN, &TIdentityGroup::btnGetSNClick);
+    command(btnSetID, &TIdentityGroup::btnSetIDClick);
+    command(btnGetID, &TIdentityGroup::btnGetIDClick);
+    command(btnGetVersion, &TIdentityGroup::btnGetVersionClick);
+    command(btnWarmStart, &TIdentityGroup::btnWarmStartClick);
+    command(btnNetInitial, &TIdentityGroup::btnNetInitialClick);
+    command(btnNetSave2, &TIdentityGroup::btnNetSaveClick);
+    command(btnNetFactory2, &TIdentityGroup::btnNetFactoryClick);
+    command(btnMemory, &TIdentityGroup::btnMemoryClick);
+    command(btnInitial, &TIdentityGroup::btnInitialClick);
+    command(btnGetClock, &TIdentityGroup::btnGetClockClick);
+    command(btnSetClock, &TIdentityGroup::btnSetClockClick);
+    command(SpeedButton8, &TIdentityGroup::SpeedButton8Click);
     OnClick(btnInitialPassword, [this] { btnInitialPasswordClick(); });
     OnClick(SpeedButton10, [this] { SpeedButton10Click(); });
     OnClick(btnWebConfig, [this] { btnWebConfigClick(); });
@@ -142,19 +151,19 @@ void TfrmModule::BuildIdentityGroup()
     btnNetInitial->hide();
 }
 
-void TfrmModule::BuildConfirmPanels()
+void TIdentityGroup::BuildConfirmPanels(QWidget* client)
 {
     // Both lie on the client area above the other controls and are hidden
     // until their button opens them.
-    MakeConfirmPanel(centralWidget(), {"pnlInitPassword", "edtInitPassword", "pnlReturn", "SpeedButton8", "SpeedButton10"},
+    MakeConfirmPanel(client, {"pnlInitPassword", "edtInitPassword", "pnlReturn", "SpeedButton8", "SpeedButton10"},
                      QRect(601, 190, 339, 66), pnlInitPassword, edtInitPassword, pnlReturn, SpeedButton8, SpeedButton10);
-    MakeConfirmPanel(centralWidget(),
+    MakeConfirmPanel(client,
                      {"pnlWebSetting", "edtWebSettingPassword", "pnlWebPassword", "SpeedButton11", "SpeedButton12"},
                      QRect(492, 32, 334, 66), pnlWebSetting, edtWebSettingPassword, pnlWebPassword, SpeedButton11,
                      SpeedButton12);
 }
 
-void TfrmModule::SetDeviceCommandButtonsEnabled(bool enabled)
+void TIdentityGroup::SetDeviceCommandButtonsEnabled(bool enabled)
 {
     for (QPushButton* b : {btnGetSN, btnSetID, btnGetVersion, btnWarmStart, btnGetID, btnInitialPassword, btnNetInitial})
         b->setEnabled(enabled);
