@@ -5,6 +5,7 @@
 #include "db/db_module.h"
 #include "app/module_texts.h"
 #include "db/data_source.h"
+#include "link/port_pages.h"
 
 #include <QAction>
 #include <QHeaderView>
@@ -254,7 +255,7 @@ void TfrmModule::SwitchLanguage(quint32 index, const QString& flag)
         SyncLanguageTicks();
         return;
     }
-    btnCloseClick();
+    pcPort->btnCloseClick();
     LanguageIndex = index;
     LanguageFlag = flag;
     SaveLanguageFlag();

@@ -16,6 +16,7 @@
 #include "devices/reader/fingerprint_group.h"
 #include "devices/reader/reader_pages.h"
 #include "link/device_link.h"
+#include "link/port_pages.h"
 #include "platform/error_display.h"
 
 #include <QAction>
@@ -37,7 +38,8 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     Link = new delk::DeviceLink(this);
     // Each subsystem lays out and wires its own controls.
     BuildShell();
-    BuildPortPages();
+    pcPort = new TPortPages(this, pnlTop);
+    BuildLinkControls();
     ConnectLinkView();
     gbCommon = new TIdentityGroup(this, centralWidget());
     // The database's components before the panels that show them; the I/O
@@ -57,17 +59,17 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     // open, the log group starts afresh (the next download reads each device's
     // log end again) and the identity group reads the device clock and
     // identifies the device, which the log group then looks up and registers.
-    LinkStateChanged = [this](bool open) {
+    pcPort->LinkStateChanged = [this](bool open) {
         gbCommon->ResetDeviceUI(1);
         gbCommon->SetDeviceCommandButtonsEnabled(open);
     };
-    LinkOpened = [this] {
+    pcPort->LinkOpened = [this] {
         delk::LogLinkOpened();
         gbCommon->btnGetClockClick();
         gbCommon->btnGetSNClick();
     };
-    TcpLinkClosing = [this](const QString& address) { gbLog->TcpLinkClosing(address); };
-    LinkClosed = [this] { gbLog->btnRealTimeOffClick(); };
+    pcPort->TcpLinkClosing = [this](const QString& address) { gbLog->TcpLinkClosing(address); };
+    pcPort->LinkClosed = [this] { gbLog->btnRealTimeOffClick(); };
     gbCommon->DeviceIdentified = [this] { gbLog->DeviceIdentified(); };
     // The registration's Save button stands beside the device name.
     OnClick(gbCommon->btnUpdateDoorName, [this] { gbLog->btnUpdateDoorNameClick(); });
@@ -117,18 +119,9 @@ void TfrmModule::BuildShell()
     client->setFixedSize(949, 850);
     setCentralWidget(client);
 
-    // Top panel: port pages, the "Sync Device" group and the exit button.
+    // Top panel: the "Sync Device" group and the exit button; the port pages
+    // come next.
     pnlTop = Make<QFrame>(client, "pnlTop", 0, 0, 949, 177);
-    pcPort = Make<QTabWidget>(pnlTop, "pcPort", 8, 2, 520, 172);
-    tsCom = new QWidget;
-    tsCom->setObjectName(QStringLiteral("tsCom"));
-    tsTcpServer = new QWidget;
-    tsTcpServer->setObjectName(QStringLiteral("tsTcpServer"));
-    tsSOFTDB = new QWidget;
-    tsSOFTDB->setObjectName(QStringLiteral("tsSOFTDB"));
-    pcPort->addTab(tsCom, QStringLiteral("COM"));
-    pcPort->addTab(tsTcpServer, QStringLiteral("NET"));
-    pcPort->addTab(tsSOFTDB, QStringLiteral("SOFTDB"));
     grbSycDevice = Make<QGroupBox>(pnlTop, "grbSycDevice", 534, 2, 300, 172);
     grbSycDevice->setTitle(QStringLiteral("Sync Device"));
     edClock = Make<QLineEdit>(grbSycDevice, "edClock", 10, 22, 180, 24);

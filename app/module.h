@@ -48,6 +48,7 @@ class TCardFields;
 class TFingerprintGroup;
 class TIdentityGroup;
 class TLogGroup;
+class TPortPages;
 class CardTransfer;
 
 class TfrmModule : public QMainWindow {

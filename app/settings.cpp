@@ -4,6 +4,7 @@
 #include "app/module_texts.h"
 #include "link/link_state.h"
 #include "link/mode_text.h"
+#include "link/port_pages.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 
@@ -70,24 +71,24 @@ void TfrmModule::FormCreate()
         // An unreadable settings file never stops the start: what was read stands.
     }
 
-    cmbComPort->clear();
-    cmbComPort->addItems(SystemSerialPorts());
-    if (cmbComPort->count() == 0)
-        for (int i = 1; i <= 16; ++i) cmbComPort->addItem(QStringLiteral("COM%1").arg(i));
-    cmbComPort->setCurrentIndex(0);
-    const int stored = cmbComPort->findText(ComPortName);
-    if (stored >= 0) cmbComPort->setCurrentIndex(stored);
+    pcPort->cmbComPort->clear();
+    pcPort->cmbComPort->addItems(SystemSerialPorts());
+    if (pcPort->cmbComPort->count() == 0)
+        for (int i = 1; i <= 16; ++i) pcPort->cmbComPort->addItem(QStringLiteral("COM%1").arg(i));
+    pcPort->cmbComPort->setCurrentIndex(0);
+    const int stored = pcPort->cmbComPort->findText(ComPortName);
+    if (stored >= 0) pcPort->cmbComPort->setCurrentIndex(stored);
 
     const ModeTextIndexes idx = ModeTextToIndexes(ComBaudRate);
-    const int baud = cmbComBaud->findText(idx.baud);
-    if (baud >= 0) cmbComBaud->setCurrentIndex(baud);
-    cmbComParity->setCurrentIndex(idx.parity);
-    cmbComData->setCurrentIndex(idx.data);
-    cmbComStop->setCurrentIndex(idx.stop);
+    const int baud = pcPort->cmbComBaud->findText(idx.baud);
+    if (baud >= 0) pcPort->cmbComBaud->setCurrentIndex(baud);
+    pcPort->cmbComParity->setCurrentIndex(idx.parity);
+    pcPort->cmbComData->setCurrentIndex(idx.data);
+    pcPort->cmbComStop->setCurrentIndex(idx.stop);
 
-    cmbTcpServerIP->setEditText(NetIP);
-    edTcpServerPort->setText(NetPort);
-    pcPort->setCurrentWidget(portType != 0 ? tsTcpServer : tsCom);
+    pcPort->cmbTcpServerIP->setEditText(NetIP);
+    pcPort->edTcpServerPort->setText(NetPort);
+    pcPort->setCurrentWidget(portType != 0 ? pcPort->tsTcpServer : pcPort->tsCom);
     VrsInitDecryptKey(*Link);
     // The key schedule of encrypted replies is ready before any port can open.
     AesSetKey(*Link);
@@ -98,14 +99,14 @@ void TfrmModule::SavePortSettings()
     try {
         TRegistry reg;
         if (!reg.OpenKey(PortSettingsKey, true)) return;
-        const bool tcp = pcPort->currentWidget() == tsTcpServer;
-        if (pcPort->currentWidget() == tsCom) {
-            ComPortName = cmbComPort->currentText();
-            ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
-                                              cmbComData->currentIndex(), cmbComStop->currentIndex());
+        const bool tcp = pcPort->currentWidget() == pcPort->tsTcpServer;
+        if (pcPort->currentWidget() == pcPort->tsCom) {
+            ComPortName = pcPort->cmbComPort->currentText();
+            ComBaudRate = ModeTextFromIndexes(pcPort->cmbComBaud->currentText(), pcPort->cmbComParity->currentIndex(),
+                                              pcPort->cmbComData->currentIndex(), pcPort->cmbComStop->currentIndex());
         } else if (tcp) {
-            NetIP = cmbTcpServerIP->currentText();
-            NetPort = edTcpServerPort->text();
+            NetIP = pcPort->cmbTcpServerIP->currentText();
+            NetPort = pcPort->edTcpServerPort->text();
         }
         reg.WriteInteger(QStringLiteral("TYPE"), tcp ? 1 : 0);
         reg.WriteString(QStringLiteral("NetPort"), NetPort);

@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/db_module.h"
+#include "link/port_pages.h"
 #include "platform/dialogs.h"
 
 #include <QDateTime>
@@ -14,7 +15,7 @@ TDateTimeScratch DateTimeScratch;
 void TfrmModule::FormClose()
 {
     dbModule->DeptNoList.reset();
-    ClosePort();
+    pcPort->ClosePort();
 }
 
 void TfrmModule::mnuExitClick()
@@ -26,7 +27,7 @@ void TfrmModule::mnuExitClick()
 void TfrmModule::btnExitClick()
 {
     if (RefuseWhileBusy()) return;
-    btnCloseClick();
+    pcPort->btnCloseClick();
     close();
 }
 

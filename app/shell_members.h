@@ -13,10 +13,7 @@ public:
 
     // Containers of the client area, top to bottom.
     QFrame* pnlTop = nullptr;
-    QTabWidget* pcPort = nullptr;
-    QWidget* tsCom = nullptr;
-    QWidget* tsTcpServer = nullptr;
-    QWidget* tsSOFTDB = nullptr;
+    TPortPages* pcPort = nullptr;   // made after the shell
     QGroupBox* grbSycDevice = nullptr;
     QLineEdit* edClock = nullptr;
     QPushButton* btnExit = nullptr;

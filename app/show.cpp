@@ -11,6 +11,7 @@
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
 #include "devices/identify/identity_group.h"
+#include "link/port_pages.h"
 #include "platform/errors.h"
 #include "platform/qt_texts.h"
 
@@ -24,14 +25,14 @@ void TfrmModule::FormShow()
     QtTexts::Use(LanguageIndex);
     SyncLanguageTicks();
     ApplyCaptionTable();
-    ClosePort();
+    pcPort->ClosePort();
     gbCommon->ResetDeviceUI(1);
     dbModule->ReadDatabaseSettings();
     // Opening the working database reports its own failures; when it cannot
     // bring the database up to date the remaining steps do not run.
     if (!dbModule->OpenWorkingDatabase()) return;
-    btnTcpServerConnect->setEnabled(true);
-    btnComOpen->setEnabled(true);
+    pcPort->btnTcpServerConnect->setEnabled(true);
+    pcPort->btnComOpen->setEnabled(true);
     pnlAutoAddCard->btnAutoAddClick();
     // Without a working database (no local file, the server not the default)
     // the card-slot step has no slots to query: its error ends the steps here

@@ -6,6 +6,7 @@
 #include "db/layout.h"
 #include "db/panels/card_view_panel.h"
 #include "db/working_db.h"
+#include "link/port_pages.h"
 #include "platform/error_display.h"
 
 #include <QGroupBox>
@@ -70,7 +71,10 @@ void TDbModule::BuildQueries()
 
 void TDbModule::BuildSoftDbTab()
 {
-    QWidget* tab = w_->tsSOFTDB;
+    tsSOFTDB = new QWidget;
+    tsSOFTDB->setObjectName(QStringLiteral("tsSOFTDB"));
+    w_->pcPort->addTab(tsSOFTDB, QStringLiteral("SOFTDB"));
+    QWidget* tab = tsSOFTDB;
     lblSQLIP = MakeLabel(tab, "lblSQLIP", "SQL Server IP:", 6, 10, 96);
     edSQLIP = MakeEdit(tab, "edSQLIP", "", 80, 104, 8, 128);
     lblSQLID = MakeLabel(tab, "lblSQLID", "Login ID:", 6, 38, 96);

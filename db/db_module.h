@@ -16,6 +16,7 @@ class QCheckBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class QWidget;
 class TConnection;
 class TDataSet;
 class TDataSource;
@@ -67,7 +68,8 @@ public:
     // Department numbers parallel to the department lists; made by the show steps.
     std::unique_ptr<QStringList> DeptNoList;
 
-    // SOFTDB tab.
+    // SOFTDB tab: the third page of the port pages.
+    QWidget* tsSOFTDB = nullptr;
     QLabel* lblSQLIP = nullptr;
     QLineEdit* edSQLIP = nullptr;
     QLabel* lblSQLID = nullptr;

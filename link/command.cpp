@@ -1,17 +1,53 @@
-// The window's side of one device command: what the link shows in the window
+// The window's side of one device command: the hidden controls that hold its
+// options and its request and response, what the link shows in the window
 // while it works, the forwarding of SendCommand to the link, and the outcome
 // report.
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "link/link_state.h"
+#include "link/port_pages.h"
 
+#include <QCheckBox>
+#include <QFrame>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
 
 using namespace delk;
+
+void TfrmModule::BuildLinkControls()
+{
+    pnStop = Make<QFrame>(pnlTop, "pnStop", 2, 2, 120, 40);
+    btnStop = Make<QPushButton>(pnStop, "btnStop", 4, 4, 110, 30);
+    pnStop->hide();
+
+    // Frame options: the form's state never changes, so requests carry the
+    // response-wanted flag and none of the optional fields.
+    chkResponse = Make<QCheckBox>(pnFlags, "chkResponse", 0, 0, 80, 20);
+    chkResponse->setChecked(true);
+    chkDeviceID = Make<QCheckBox>(pnFlags, "chkDeviceID", 80, 0, 80, 20);
+    edDeviceID = Make<QLineEdit>(pnFlags, "edDeviceID", 160, 0, 60, 20);
+    chkSN = Make<QCheckBox>(pnFlags, "chkSN", 220, 0, 60, 20);
+    edSN = Make<QLineEdit>(pnFlags, "edSN", 280, 0, 90, 20);
+    chkPIN = Make<QCheckBox>(pnFlags, "chkPIN", 370, 0, 60, 20);
+    edPIN = Make<QLineEdit>(pnFlags, "edPIN", 430, 0, 60, 20);
+    chkCRC = Make<QCheckBox>(pnFlags, "chkCRC", 490, 0, 60, 20);
+    chkAES = Make<QCheckBox>(pnFlags, "chkAES", 550, 0, 60, 20);
+
+    edRequest = Make<QLineEdit>(pnResp, "edRequest", 0, 0, 900, 24);
+    edResponse = Make<QLineEdit>(pnResp, "edResponse", 0, 28, 900, 24);
+    edCardMsg = Make<QLineEdit>(centralWidget(), "edCardMsg", 0, 900, 200, 24);
+    edCardMsg->hide();
+
+    tmrMsgClear = new QTimer(this);
+    tmrMsgClear->setObjectName(QStringLiteral("tmrMsgClear"));
+    tmrMsgClear->setInterval(3000);
+    tmrMsgClear->setSingleShot(true);
+    OnTimeout(tmrMsgClear, [this] { tmrMsgClearTimer(); });
+}
 
 void TfrmModule::ConnectLinkView()
 {

@@ -1,6 +1,8 @@
 // The device search on the local network: the "ZAV" probe goes to the
 // broadcast address of the host's /24, and every device that answers from the
 // devices' port is listed in the TCP page's address box.
+#include "link/port_pages.h"
+
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "link/search_address.h"
@@ -42,47 +44,47 @@ QUdpSocket* OpenSearchServer(const SearchSettings& cfg, QString* error)
 
 } // namespace
 
-void TfrmModule::btnSearchClick()
+void TPortPages::btnSearchClick()
 {
-    setEnabled(false);
+    w_->setEnabled(false);
     SearchIPList.clear();
     cmbTcpServerIP->clear();
     cmbTcpServerIP->clearEditText();
     // A notice of an earlier search no longer holds.
-    if (edStatus->text().startsWith(SearchNotice(QString()))) edStatus->clear();
+    if (w_->edStatus->text().startsWith(SearchNotice(QString()))) w_->edStatus->clear();
     const SearchSettings& cfg = SearchConfig();
     if (!SearchServer) {
         QString error;
         SearchServer = OpenSearchServer(cfg, &error);
         if (!SearchServer) {
-            edStatus->setText(SearchNotice(ModuleText(RowSearchNoSocket).arg(error)));
-            setEnabled(true);
+            w_->edStatus->setText(SearchNotice(ModuleText(RowSearchNoSocket).arg(error)));
+            w_->setEnabled(true);
             return;
         }
         connect(SearchServer, &QUdpSocket::readyRead, this, [this] { RunGuarded([this] { SearchUDPRead(); }); });
     }
     if (cfg.listenPort != 0 && SearchServer->localPort() != cfg.listenPort)
-        edStatus->setText(SearchNotice(ModuleText(RowSearchPortBusy).arg(cfg.listenPort)));
+        w_->edStatus->setText(SearchNotice(ModuleText(RowSearchPortBusy).arg(cfg.listenPort)));
     tmeSearch->start();
 }
 
-void TfrmModule::tmeSearchTimer()
+void TPortPages::tmeSearchTimer()
 {
     tmeSearch->stop();
     const SearchSettings& cfg = SearchConfig();
     const std::optional<QHostAddress> host = PickHostAddress(HostInterfaces(), cfg.interfaceName);
     if (!host) {
-        edStatus->setText(SearchNotice(ModuleText(RowSearchNoAddress)));
+        w_->edStatus->setText(SearchNotice(ModuleText(RowSearchNoAddress)));
     } else if (SearchServer) {
         // Qt's UDP sockets may send to a broadcast address as they are.
         const QHostAddress target = SearchBroadcastAddress(*host);
         if (SearchServer->writeDatagram(ProbeWord, target, cfg.probePort) != ProbeWord.size())
-            edStatus->setText(SearchNotice(ModuleText(RowSearchProbeFailed).arg(SearchServer->errorString())));
+            w_->edStatus->setText(SearchNotice(ModuleText(RowSearchProbeFailed).arg(SearchServer->errorString())));
     }
-    setEnabled(true);
+    w_->setEnabled(true);
 }
 
-void TfrmModule::SearchUDPRead()
+void TPortPages::SearchUDPRead()
 {
     if (!SearchServer) return;
     const int devicePort = SearchConfig().probePort;

@@ -7,6 +7,7 @@
 #include "app/module_texts.h"
 #include "devices/identify/identity_group.h"
 #include "link/device_link.h"
+#include "link/port_pages.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
 
@@ -167,8 +168,8 @@ private slots:
             case 0: w->btnExitClick(); break;
             case 1: w->mnuExitClick(); break;
             case 2: w->close(); break;
-            case 3: w->btnCloseClick(); break;
-            default: w->btnCloseCOMClick(); break;
+            case 3: w->pcPort->btnCloseClick(); break;
+            default: w->pcPort->btnCloseCOMClick(); break;
             }
         };
         QVERIFY(emu_.Control(QStringLiteral("fault delay 400")).startsWith(QStringLiteral("OK")));
@@ -212,14 +213,14 @@ private slots:
 
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->pcPort->setCurrentWidget(w->tsTcpServer);
-        w->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
-        w->edTcpServerPort->setText(port);
+        w->pcPort->setCurrentWidget(w->pcPort->tsTcpServer);
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
+        w->pcPort->edTcpServerPort->setText(port);
         Qt::CursorShape during = Qt::ArrowCursor;
         QTimer::singleShot(500, w, [&] {
             if (QApplication::overrideCursor()) during = QApplication::overrideCursor()->shape();
         });
-        w->btnTcpServerConnect->click();
+        w->pcPort->btnTcpServerConnect->click();
         for (int c : fillers) ::close(c);
         ::close(listener);
         QCOMPARE(during, Qt::WaitCursor);
@@ -243,7 +244,7 @@ private slots:
             QCOMPARE(QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor,
                      Qt::WaitCursor);
             w->mnuSimplified->trigger();
-            w->btnClose->click();
+            w->pcPort->btnClose->click();
             w->close();
             QCOMPARE(LanguageIndex, 0u);
             QCOMPARE(w->Link->PortOpen, quint8(1));

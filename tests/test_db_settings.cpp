@@ -9,6 +9,7 @@
 #include "db/dataset.h"
 #include "db/schema.h"
 #include "devices/identify/identity_group.h"
+#include "link/port_pages.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
@@ -281,14 +282,14 @@ private slots:
         QCOMPARE(w->pnlAutoAddCard->dbgAutoAddCard->model()->rowCount(), CardSlotCount);
         check.Close();
         // Device registration and lookup on the server compare endpoints without case.
-        w->cmbTcpServerIP->setEditText(QStringLiteral("Gate.Local"));
-        w->edTcpServerPort->setText(QStringLiteral("5001"));
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("Gate.Local"));
+        w->pcPort->edTcpServerPort->setText(QStringLiteral("5001"));
         w->gbCommon->pnDeviceID->setText(QStringLiteral("4"));
         w->gbCommon->edtDeviceName->setText(QStringLiteral("Door"));
         w->gbLog->btnUpdateDoorNameClick();
         QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
         // The same endpoint written in another case is the same device, not a second one.
-        w->cmbTcpServerIP->setEditText(QStringLiteral("gate.LOCAL"));
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("gate.LOCAL"));
         w->gbLog->CurrentDeviceNo = 0;
         w->gbLog->btnUpdateDoorNameClick();
         QCOMPARE(w->gbLog->CurrentDeviceNo, 1);

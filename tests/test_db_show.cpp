@@ -14,6 +14,7 @@
 #include "db/schema.h"
 #include "devices/identify/identity.h"
 #include "devices/identify/identity_group.h"
+#include "link/port_pages.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
@@ -132,7 +133,7 @@ private slots:
             QVERIFY2(!p->isVisible(), qPrintable(p->objectName()));
         QVERIFY(!w->gbLog->tmChkLogC->isActive());
         QCOMPARE(w->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
-        QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
+        QVERIFY(w->pcPort->btnComOpen->isEnabled() && w->pcPort->btnTcpServerConnect->isEnabled());
         // The first slot is shown in the card editors.
         QCOMPARE(w->gbFingerprint->edFingerUID->text(), QString::fromLatin1(EmptyCardID));
         QCOMPARE(w->gbCard->edCardAddEnd->text(), QStringLiteral("2047/01/01 23:59"));
@@ -169,7 +170,7 @@ private slots:
         TfrmModule* w = fx.Create();
         w->show();
         QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("DB Not Ready"));
-        QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
+        QVERIFY(w->pcPort->btnComOpen->isEnabled() && w->pcPort->btnTcpServerConnect->isEnabled());
         const QString folder = QDir::toNativeSeparators(QDir::currentPath());
         QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("There is no working database: \"DELKDB.mdb\" was not "
                                                                 "found in the folder %1.").arg(folder)});
@@ -220,7 +221,7 @@ private slots:
                          QStringLiteral("DELKDB.mdb"))});
             QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("DB Not Ready"));
             QCOMPARE(w->windowTitle(), kDesignedCaption);
-            QVERIFY(w->btnComOpen->isEnabled() && w->btnTcpServerConnect->isEnabled());
+            QVERIFY(w->pcPort->btnComOpen->isEnabled() && w->pcPort->btnTcpServerConnect->isEnabled());
             q.finish();
             reading.rollback();
             reading.close();
@@ -458,8 +459,8 @@ private slots:
         TfrmModule* w = fx.Create();
         w->show();
         auto identify = [w](const char* host, const char* port, const char* id, const char* serial, const char* name) {
-            w->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
-            w->edTcpServerPort->setText(QString::fromLatin1(port));
+            w->pcPort->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
+            w->pcPort->edTcpServerPort->setText(QString::fromLatin1(port));
             w->gbCommon->pnDeviceID->setText(QString::fromLatin1(id));
             w->gbCommon->pnDeviceSN->setText(QString::fromLatin1(serial));
             w->gbCommon->edtDeviceName->setText(QString::fromLatin1(name));

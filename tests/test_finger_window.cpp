@@ -13,6 +13,7 @@
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"
 #include "link/frame.h"
+#include "link/port_pages.h"
 #include "support/device_window.h"
 #include "support/emulator.h"
 #include "support/finger_records.h"
@@ -339,7 +340,7 @@ private slots:
         Emulator other;
         QVERIFY(other.Start());
         b.Put(other, 9, FingerRecord(9, "1", false));
-        b.w->btnClose->click();
+        b.w->pcPort->btnClose->click();
         QVERIFY(b.fx.ConnectTcp(other.TcpPort()));
         b.P()->btnDBtoDevice->click();
         QCOMPARE(b.Get(other, 2), known);
@@ -364,7 +365,7 @@ private slots:
         b.ThreeTemplates();
         b.Put(b.emu, 9, FingerRecord(9, "1", false));
         if (reason == QLatin1String("none chosen")) b.Sql(QStringLiteral("UPDATE FingerDataV2 SET Selected = 0"));
-        if (reason == QLatin1String("no port")) b.w->btnClose->click();
+        if (reason == QLatin1String("no port")) b.w->pcPort->btnClose->click();
         if (reason == QLatin1String("not ready")) b.emu.Control(QStringLiteral("finger ready off"));
         b.P()->edtFend->setText(QStringLiteral("100"));
         b.P()->btnDBtoDevice->click();

@@ -7,6 +7,7 @@
 #include "devices/identify/identity_group.h"
 #include "devices/identify/model_table.h"
 #include "link/frame.h"
+#include "link/port_pages.h"
 #include "platform/registry.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
@@ -106,7 +107,7 @@ private slots:
         QVERIFY(emu.Control("set model 0606").startsWith(QLatin1String("OK")));
         QVERIFY2(!emu.PtyPath().isEmpty(), "the emulator offers no pseudo-terminal");
         TfrmModule* w = fx.Create();
-        w->btn115200->click();
+        w->pcPort->btn115200->click();
         QVERIFY(fx.OpenSerial(emu.PtyPath()));
         QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0606"));
         QCOMPARE(w->gbCommon->pnModelName->text(), QStringLiteral("QARN86N-H1"));
@@ -146,7 +147,7 @@ private slots:
         for (QPushButton* b : commands) QVERIFY2(b->isEnabled(), qPrintable(b->objectName()));
         QVERIFY(!w->gbCommon->btnNetSave2->isHidden());
 
-        w->btnClose->click();
+        w->pcPort->btnClose->click();
         for (QPushButton* b : commands) QVERIFY2(!b->isEnabled(), qPrintable(b->objectName()));
         for (QPushButton* b : {w->gbCommon->btnNetInitial, w->gbCommon->btnNetSave2, w->gbCommon->btnNetFactory2}) QVERIFY(b->isHidden());
         // Closing keeps the identity of the last device.
@@ -482,7 +483,7 @@ private slots:
         QFETCH(QString, url);
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->cmbTcpServerIP->setEditText(address);
+        w->pcPort->cmbTcpServerIP->setEditText(address);
         w->gbCommon->btnWebConfig->click();
         QVERIFY(w->gbCommon->pnlWebSetting->isVisibleTo(w));
         QCOMPARE(w->gbCommon->pnlWebSetting->geometry(), QRect(492, 32, 334, 66));
@@ -497,7 +498,7 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         w->gbCommon->pnDeviceSN->setText(QStringLiteral("0012ABCD"));
-        w->cmbTcpServerIP->setEditText(QStringLiteral("10.0.0.1"));
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("10.0.0.1"));
         w->gbCommon->btnWebConfig->click();
         w->gbCommon->edtWebSettingPassword->setText(QStringLiteral("0012ABCE"));
         w->gbCommon->SpeedButton11->click();
@@ -542,7 +543,7 @@ private slots:
         TfrmModule* w = fx.Create();
         QCOMPARE(w->gbCommon->moNote->toPlainText(), note);
         QVERIFY(w->gbCommon->moNote->isReadOnly());
-        QCOMPARE(w->gbCommon->moNote->parentWidget(), w->tsTcpServer);
+        QCOMPARE(w->gbCommon->moNote->parentWidget(), w->pcPort->tsTcpServer);
     }
 };
 

@@ -12,6 +12,7 @@
 #include "db/logs/log_state.h"
 #include "db/logs/registration.h"
 #include "devices/identify/identity_group.h"
+#include "link/port_pages.h"
 #include "platform/registry.h"
 #include "link/device_link.h"
 #include "platform/dialogs.h"
@@ -308,7 +309,7 @@ private slots:
     void noLinkedEndpoint()
     {
         Control({"log events 3"});
-        w_->cmbTcpServerIP->setEditText(QStringLiteral("  "));
+        w_->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("  "));
         Download();
         QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(393)});
         QCOMPARE(fx_->dialogs.boxes[0].caption, QStringLiteral("System Error"));
@@ -443,7 +444,7 @@ private slots:
     {
         Control({"log events 3"});
         w_->gbLog->logHandlers->btnShowIOClick();
-        w_->cmbTcpServerIP->setEditText(QStringLiteral("  "));
+        w_->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("  "));
         Download();
         QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(393)});
         QVERIFY(!w_->gbLog->tmChkLogC->isActive());
@@ -500,7 +501,7 @@ private slots:
         QCOMPARE(Download(), 1 + 1 + 1);   // the total, the check, the silent index 3
         QCOMPARE(Rows().size(), 5);
         // The restart: nothing of the downloads is left in memory.
-        w_->btnClose->click();
+        w_->pcPort->btnClose->click();
         LogPositions().clear();
         LastDownloadEnd = 0;
         Control(meanwhile);
@@ -516,8 +517,8 @@ private slots:
     void registrationByEndpoint()
     {
         auto identify = [this](const char* host, const char* port) {
-            w_->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
-            w_->edTcpServerPort->setText(QString::fromLatin1(port));
+            w_->pcPort->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
+            w_->pcPort->edTcpServerPort->setText(QString::fromLatin1(port));
             w_->gbLog->btnUpdateDoorNameClick();
             return w_->gbLog->CurrentDeviceNo;
         };
@@ -529,7 +530,7 @@ private slots:
         QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(DISTINCT DoorNo) FROM DoorUnit")).toInt(), 3);
 
         // Over the pseudo-terminal the device is keyed by the port, whatever the TCP page shows.
-        w_->btnClose->click();
+        w_->pcPort->btnClose->click();
         QVERIFY(fx_->OpenSerial(emu_.PtyPath()));
         QCOMPARE(w_->gbLog->CurrentDeviceNo, 4);
         QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT DevicePortValue || '/' || DevicePortTypeNo FROM DevicePort "

@@ -6,6 +6,7 @@
 #include "app/module_texts.h"
 #include "devices/identify/identity.h"
 #include "link/device_link.h"
+#include "link/port_pages.h"
 #include "support/reader_fixture.h"
 
 #include <QFrame>

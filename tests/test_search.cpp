@@ -3,6 +3,7 @@
 // namespaces (program host, two emulated devices, a host that sends crafted
 // answers) that never touches this machine's own network.
 #include "app/module.h"
+#include "link/port_pages.h"
 #include "link/search_address.h"
 #include "support/netns.h"
 #include "support/window_fixture.h"
@@ -57,8 +58,8 @@ void DropSearchSockets()
 // Starts the search and waits until the probe has gone out.
 bool SearchOnce(TfrmModule* w)
 {
-    w->btnSearch->click();
-    if (w->isEnabled() || w->cmbTcpServerIP->count() != 0 || !w->SearchIPList.isEmpty()) return false;
+    w->pcPort->btnSearch->click();
+    if (w->isEnabled() || w->pcPort->cmbTcpServerIP->count() != 0 || !w->pcPort->SearchIPList.isEmpty()) return false;
     return QTest::qWaitFor([w] { return w->isEnabled(); }, 3000);
 }
 
@@ -70,7 +71,7 @@ struct ProgramHost {
     // Searches and waits until both emulated devices are listed.
     bool SearchFindsBothDevices()
     {
-        return in.Ok() && SearchOnce(w) && QTest::qWaitFor([this] { return w->cmbTcpServerIP->count() == 2; }, 5000);
+        return in.Ok() && SearchOnce(w) && QTest::qWaitFor([this] { return w->pcPort->cmbTcpServerIP->count() == 2; }, 5000);
     }
     NetNsScope in;
     WindowFixture fx;
@@ -252,14 +253,14 @@ private slots:
         SearchConfig().listenPort = 0;   // leave the devices' port of this host alone
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->cmbTcpServerIP->addItem("192.168.1.101");
-        w->btnSearch->click();
+        w->pcPort->cmbTcpServerIP->addItem("192.168.1.101");
+        w->pcPort->btnSearch->click();
         QTRY_VERIFY(w->isEnabled());
-        QTRY_VERIFY(!w->tmeSearch->isActive());
+        QTRY_VERIFY(!w->pcPort->tmeSearch->isActive());
         QVERIFY2(w->edStatus->text().startsWith(status), qPrintable(w->edStatus->text()));
-        QCOMPARE(w->cmbTcpServerIP->count(), 0);
+        QCOMPARE(w->pcPort->cmbTcpServerIP->count(), 0);
         // A later search tries again rather than staying stuck.
-        w->btnSearch->click();
+        w->pcPort->btnSearch->click();
         QTRY_VERIFY(w->isEnabled());
     }
 
@@ -270,13 +271,13 @@ private slots:
         host.w->edStatus->setText("Search: no network address found.");   // an earlier search's notice
         QVERIFY(host.SearchFindsBothDevices());
         TfrmModule* w = host.w;
-        QCOMPARE(w->SearchServer->localPort(), quint16(988));
-        const QStringList found = Items(w->cmbTcpServerIP);
+        QCOMPARE(w->pcPort->SearchServer->localPort(), quint16(988));
+        const QStringList found = Items(w->pcPort->cmbTcpServerIP);
         QCOMPARE(QSet<QString>(found.begin(), found.end()), (QSet<QString>{Dev1Address, Dev2Address}));
-        QCOMPARE(w->SearchIPList, found);
+        QCOMPARE(w->pcPort->SearchIPList, found);
         // The first device found is the one shown.
-        QCOMPARE(w->cmbTcpServerIP->currentIndex(), 0);
-        QCOMPARE(w->cmbTcpServerIP->currentText(), found.first());
+        QCOMPARE(w->pcPort->cmbTcpServerIP->currentIndex(), 0);
+        QCOMPARE(w->pcPort->cmbTcpServerIP->currentText(), found.first());
         QVERIFY(!w->edStatus->text().startsWith("Search:"));
     }
 
@@ -286,8 +287,8 @@ private slots:
         ProgramHost host(lab.Ns("prog"));
         QVERIFY(host.SearchFindsBothDevices());
         TfrmModule* w = host.w;
-        const QString first = w->cmbTcpServerIP->itemText(0);
-        const quint16 port = w->SearchServer->localPort();
+        const QString first = w->pcPort->cmbTcpServerIP->itemText(0);
+        const quint16 port = w->pcPort->SearchServer->localPort();
         const QByteArray answer(8, 'A');
         SendAnswer(RepeatAddress, 988, answer, port);
         SendAnswer(RepeatAddress, 988, answer + "more", port);
@@ -297,11 +298,11 @@ private slots:
         // the ones before it have been judged. It also comes long after the
         // search ended, and is still heard.
         SendAnswer(LateAddress, 988, answer, port);
-        QTRY_VERIFY(w->SearchIPList.contains(LateAddress));
-        QCOMPARE(w->SearchIPList.mid(2), (QStringList{RepeatAddress, LateAddress}));
-        QCOMPARE(Items(w->cmbTcpServerIP), w->SearchIPList);
-        QCOMPARE(w->cmbTcpServerIP->currentIndex(), 0);
-        QCOMPARE(w->cmbTcpServerIP->currentText(), first);
+        QTRY_VERIFY(w->pcPort->SearchIPList.contains(LateAddress));
+        QCOMPARE(w->pcPort->SearchIPList.mid(2), (QStringList{RepeatAddress, LateAddress}));
+        QCOMPARE(Items(w->pcPort->cmbTcpServerIP), w->pcPort->SearchIPList);
+        QCOMPARE(w->pcPort->cmbTcpServerIP->currentIndex(), 0);
+        QCOMPARE(w->pcPort->cmbTcpServerIP->currentText(), first);
     }
 
     void secondSearchClearsAndReusesTheSocket()
@@ -310,14 +311,14 @@ private slots:
         ProgramHost host(lab.Ns("prog"));
         QVERIFY(host.SearchFindsBothDevices());
         TfrmModule* w = host.w;
-        QUdpSocket* server = w->SearchServer;
+        QUdpSocket* server = w->pcPort->SearchServer;
         SendAnswer(LateAddress, 988, QByteArray(8, 'A'), server->localPort());
-        QTRY_COMPARE(w->cmbTcpServerIP->count(), 3);
+        QTRY_COMPARE(w->pcPort->cmbTcpServerIP->count(), 3);
 
         QVERIFY(host.SearchFindsBothDevices());   // checks the list and box are cleared at the click
-        QCOMPARE(w->SearchServer, server);
+        QCOMPARE(w->pcPort->SearchServer, server);
         QCOMPARE(qApp->findChildren<QUdpSocket*>("SearchServer", Qt::FindDirectChildrenOnly).size(), 1);
-        QVERIFY(!w->SearchIPList.contains(LateAddress));
+        QVERIFY(!w->pcPort->SearchIPList.contains(LateAddress));
     }
 
     void busyDevicePortStillSearches()
@@ -332,7 +333,7 @@ private slots:
         // The emulated devices answer the sender's port, so they are heard.
         QVERIFY(host.SearchFindsBothDevices());
         TfrmModule* w = host.w;
-        QVERIFY(w->SearchServer->localPort() != 988);
+        QVERIFY(w->pcPort->SearchServer->localPort() != 988);
         QCOMPARE(w->edStatus->text(),
                  QString("Search: port 988 unavailable; devices that answer to port 988 will not be heard."));
     }

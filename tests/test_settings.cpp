@@ -4,6 +4,7 @@
 #include "app/globals.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "link/port_pages.h"
 #include "platform/registry.h"
 #include "support/window_fixture.h"
 
@@ -69,13 +70,13 @@ private slots:
         QCOMPARE(NetPort, QStringLiteral("5001"));
         QCOMPARE(LanguageFlag, QStringLiteral("English"));
         QCOMPARE(int(LanguageIndex), 0);
-        QCOMPARE(w->pcPort->currentWidget(), w->tsCom);
-        QCOMPARE(w->cmbTcpServerIP->currentText(), QStringLiteral("192.168.1.101"));
-        QCOMPARE(w->edTcpServerPort->text(), QStringLiteral("5001"));
-        QCOMPARE(w->cmbComBaud->currentText(), QStringLiteral("19200"));
-        QCOMPARE(w->cmbComParity->currentIndex(), 2);
-        QCOMPARE(w->cmbComData->currentIndex(), 1);
-        QCOMPARE(w->cmbComStop->currentIndex(), 0);
+        QCOMPARE(w->pcPort->currentWidget(), w->pcPort->tsCom);
+        QCOMPARE(w->pcPort->cmbTcpServerIP->currentText(), QStringLiteral("192.168.1.101"));
+        QCOMPARE(w->pcPort->edTcpServerPort->text(), QStringLiteral("5001"));
+        QCOMPARE(w->pcPort->cmbComBaud->currentText(), QStringLiteral("19200"));
+        QCOMPARE(w->pcPort->cmbComParity->currentIndex(), 2);
+        QCOMPARE(w->pcPort->cmbComData->currentIndex(), 1);
+        QCOMPARE(w->pcPort->cmbComStop->currentIndex(), 0);
         // Reading creates nothing.
         QVERIFY(!QFile::exists(TRegistry::KeyFile(kKey)));
     }
@@ -88,11 +89,11 @@ private slots:
         Store({{"LanguageFlag", "chinesegb"}});
         TfrmModule* w = fx.Create();
         QCOMPARE(NetPort, QStringLiteral("5003"));
-        QCOMPARE(w->edTcpServerPort->text(), QStringLiteral("5003"));
+        QCOMPARE(w->pcPort->edTcpServerPort->text(), QStringLiteral("5003"));
         QCOMPARE(NetIP, QStringLiteral("192.168.1.101"));
         QCOMPARE(ComBaudRate, QStringLiteral("19200,E,8,1"));
         QCOMPARE(ComPortName, QStringLiteral("COM1"));
-        QCOMPARE(w->pcPort->currentWidget(), w->tsCom);
+        QCOMPARE(w->pcPort->currentWidget(), w->pcPort->tsCom);
         // Another case of "ChineseGB" is English, and the text stays as read.
         QCOMPARE(int(LanguageIndex), 0);
         QCOMPARE(LanguageFlag, QStringLiteral("chinesegb"));
@@ -123,10 +124,10 @@ private slots:
         Store({{"ComBaudRate", mode}});
         TfrmModule* w = fx.Create();
         QCOMPARE(ComBaudRate, mode);
-        QCOMPARE(w->cmbComBaud->currentText(), baud);
-        QCOMPARE(w->cmbComParity->currentIndex(), parity);
-        QCOMPARE(w->cmbComData->currentIndex(), data);
-        QCOMPARE(w->cmbComStop->currentIndex(), stop);
+        QCOMPARE(w->pcPort->cmbComBaud->currentText(), baud);
+        QCOMPARE(w->pcPort->cmbComParity->currentIndex(), parity);
+        QCOMPARE(w->pcPort->cmbComData->currentIndex(), data);
+        QCOMPARE(w->pcPort->cmbComStop->currentIndex(), stop);
     }
 
     void storedTcpSettingsBringTheTcpPage()
@@ -134,9 +135,9 @@ private slots:
         WindowFixture fx;
         Store({{"TYPE", "1"}, {"NetIP", "10.1.2.3"}, {"NetPort", "6000"}, {"LanguageFlag", "ChineseBIG5"}});
         TfrmModule* w = fx.Create();
-        QCOMPARE(w->pcPort->currentWidget(), w->tsTcpServer);
-        QCOMPARE(w->cmbTcpServerIP->currentText(), QStringLiteral("10.1.2.3"));
-        QCOMPARE(w->edTcpServerPort->text(), QStringLiteral("6000"));
+        QCOMPARE(w->pcPort->currentWidget(), w->pcPort->tsTcpServer);
+        QCOMPARE(w->pcPort->cmbTcpServerIP->currentText(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(w->pcPort->edTcpServerPort->text(), QStringLiteral("6000"));
         QCOMPARE(int(LanguageIndex), 2);
     }
 
@@ -159,8 +160,8 @@ private slots:
         QStringList expected = system;
         if (expected.isEmpty())
             for (int i = 1; i <= 16; ++i) expected << QStringLiteral("COM%1").arg(i);
-        QCOMPARE(Items(w->cmbComPort), expected);
-        QCOMPARE(w->cmbComPort->currentIndex(), qMax(0, int(expected.indexOf(stored))));
+        QCOMPARE(Items(w->pcPort->cmbComPort), expected);
+        QCOMPARE(w->pcPort->cmbComPort->currentIndex(), qMax(0, int(expected.indexOf(stored))));
         QCOMPARE(ComPortName, stored);
     }
 
@@ -168,13 +169,13 @@ private slots:
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->pcPort->setCurrentWidget(w->tsCom);
-        w->cmbComPort->setEditText(QStringLiteral("ttyUSB3"));
-        w->cmbComBaud->setCurrentIndex(8);   // 9600
-        w->cmbComParity->setCurrentIndex(1);
-        w->cmbComData->setCurrentIndex(0);
-        w->cmbComStop->setCurrentIndex(1);
-        w->cmbTcpServerIP->setEditText(QStringLiteral("10.9.9.9"));   // not the page in front: not taken
+        w->pcPort->setCurrentWidget(w->pcPort->tsCom);
+        w->pcPort->cmbComPort->setEditText(QStringLiteral("ttyUSB3"));
+        w->pcPort->cmbComBaud->setCurrentIndex(8);   // 9600
+        w->pcPort->cmbComParity->setCurrentIndex(1);
+        w->pcPort->cmbComData->setCurrentIndex(0);
+        w->pcPort->cmbComStop->setCurrentIndex(1);
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("10.9.9.9"));   // not the page in front: not taken
         w->SavePortSettings();
         QCOMPARE(Stored("TYPE"), QStringLiteral("0"));
         QCOMPARE(Stored("ComPortName"), QStringLiteral("ttyUSB3"));
@@ -182,10 +183,10 @@ private slots:
         QCOMPARE(Stored("NetIP"), QStringLiteral("192.168.1.101"));
         QCOMPARE(Stored("NetPort"), QStringLiteral("5001"));
 
-        w->pcPort->setCurrentWidget(w->tsTcpServer);
-        w->cmbTcpServerIP->setEditText(QStringLiteral("10.1.2.3"));
-        w->edTcpServerPort->setText(QStringLiteral("6000"));
-        w->cmbComBaud->setCurrentIndex(14);   // not in front now: not taken
+        w->pcPort->setCurrentWidget(w->pcPort->tsTcpServer);
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("10.1.2.3"));
+        w->pcPort->edTcpServerPort->setText(QStringLiteral("6000"));
+        w->pcPort->cmbComBaud->setCurrentIndex(14);   // not in front now: not taken
         w->SavePortSettings();
         QCOMPARE(Stored("TYPE"), QStringLiteral("1"));
         QCOMPARE(Stored("NetIP"), QStringLiteral("10.1.2.3"));
@@ -196,13 +197,13 @@ private slots:
         // The next start comes back to the same page and values.
         fx.Create();
         TfrmModule* again = fx.Window();
-        QCOMPARE(again->pcPort->currentWidget(), again->tsTcpServer);
-        QCOMPARE(again->cmbTcpServerIP->currentText(), QStringLiteral("10.1.2.3"));
-        QCOMPARE(again->edTcpServerPort->text(), QStringLiteral("6000"));
-        QCOMPARE(again->cmbComBaud->currentText(), QStringLiteral("9600"));
-        QCOMPARE(again->cmbComParity->currentIndex(), 1);
-        QCOMPARE(again->cmbComData->currentIndex(), 0);
-        QCOMPARE(again->cmbComStop->currentIndex(), 1);
+        QCOMPARE(again->pcPort->currentWidget(), again->pcPort->tsTcpServer);
+        QCOMPARE(again->pcPort->cmbTcpServerIP->currentText(), QStringLiteral("10.1.2.3"));
+        QCOMPARE(again->pcPort->edTcpServerPort->text(), QStringLiteral("6000"));
+        QCOMPARE(again->pcPort->cmbComBaud->currentText(), QStringLiteral("9600"));
+        QCOMPARE(again->pcPort->cmbComParity->currentIndex(), 1);
+        QCOMPARE(again->pcPort->cmbComData->currentIndex(), 0);
+        QCOMPARE(again->pcPort->cmbComStop->currentIndex(), 1);
         QCOMPARE(ComPortName, QStringLiteral("ttyUSB3"));
     }
 
@@ -217,7 +218,7 @@ private slots:
         file.write("TYPE=not a number\n");
         file.close();
         TfrmModule* w = fx.Create();
-        QCOMPARE(w->pcPort->currentWidget(), w->tsCom);
+        QCOMPARE(w->pcPort->currentWidget(), w->pcPort->tsCom);
         QCOMPARE(ComBaudRate, QStringLiteral("19200,E,8,1"));
         QCOMPARE(int(LanguageIndex), 0);
     }
@@ -247,9 +248,9 @@ private slots:
         }
         TfrmModule* w = fx.Create();
         QCOMPARE(NetPort, QStringLiteral("5001"));
-        QCOMPARE(w->pcPort->currentWidget(), w->tsCom);
-        w->pcPort->setCurrentWidget(w->tsTcpServer);
-        w->edTcpServerPort->setText(QStringLiteral("7000"));
+        QCOMPARE(w->pcPort->currentWidget(), w->pcPort->tsCom);
+        w->pcPort->setCurrentWidget(w->pcPort->tsTcpServer);
+        w->pcPort->edTcpServerPort->setText(QStringLiteral("7000"));
         w->SavePortSettings();
         LanguageFlag = QStringLiteral("ChineseGB");
         w->SaveLanguageFlag();

@@ -10,6 +10,7 @@
 #include "devices/identify/identity_group.h"
 #include "devices/reader/engine/settings_page.h"
 #include "link/device_link.h"
+#include "link/port_pages.h"
 #include "platform/registry.h"
 #include "support/emulator.h"
 #include "support/panels.h"
@@ -267,7 +268,7 @@ private slots:
         QCOMPARE(w->Link->PortOpen, quint8(0));
         QVERIFY(!w->Link->TcpConnected());
         QCOMPARE(w->edStatus->text(), QStringLiteral("连接阜关闭"));
-        QVERIFY(!w->btnTcpServerConnect->isHidden());
+        QVERIFY(!w->pcPort->btnTcpServerConnect->isHidden());
         TRegistry reg;
         QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")));
         QCOMPARE(reg.ReadString(QStringLiteral("LanguageFlag")), QStringLiteral("ChineseGB"));

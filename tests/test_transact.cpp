@@ -8,6 +8,7 @@
 #include "db/logs/log_state.h"
 #include "devices/identify/identity_group.h"
 #include "link/link_state.h"
+#include "link/port_pages.h"
 #include "platform/registry.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
@@ -159,7 +160,7 @@ private slots:
             pageEnabledDuringWait = w->pcPort->isEnabled();
             second = w->SendCommand(0x0003, nullptr, 0, 0);
             w->mnuSimplified->trigger();
-            w->btnClose->click();
+            w->pcPort->btnClose->click();
             w->close();
             w->mnuExit->trigger();
         });
@@ -234,8 +235,8 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         LastLogTotal = 77;
-        w->cmbTcpServerIP->setEditText(address);
-        w->btnCloseClick();
+        w->pcPort->cmbTcpServerIP->setEditText(address);
+        w->pcPort->btnCloseClick();
         TRegistry reg;
         const bool stored = reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\") + key) &&
                             reg.ValueExists(QStringLiteral("LastRecord"));
@@ -280,34 +281,34 @@ private slots:
         QVERIFY(fx);
         TfrmModule* w = fx->Window();
         QCOMPARE(w->edStatus->text(), QStringLiteral("Connect IP: 127.0.0.1:%1").arg(emu_.TcpPort()));
-        w->btnClose->click();
+        w->pcPort->btnClose->click();
         QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
         QCOMPARE(w->Link->PortOpen, quint8(0));
 
         // The port's leading digits count: "5001x" is port 5001.
-        w->edTcpServerPort->setText(QString::number(emu_.TcpPort()) + QStringLiteral("x"));
-        w->btnTcpServerConnect->click();
+        w->pcPort->edTcpServerPort->setText(QString::number(emu_.TcpPort()) + QStringLiteral("x"));
+        w->pcPort->btnTcpServerConnect->click();
         QCOMPARE(w->Link->PortOpen, quint8(1));
-        w->btnClose->click();
-        w->edTcpServerPort->setText(QStringLiteral("abc"));
-        w->btnTcpServerConnect->click();
+        w->pcPort->btnClose->click();
+        w->pcPort->edTcpServerPort->setText(QStringLiteral("abc"));
+        w->pcPort->btnTcpServerConnect->click();
         QCOMPARE(w->Link->PortOpen, quint8(0));
         QCOMPARE(w->edStatus->text(), QStringLiteral("Connect failed: 127.0.0.1:abc"));
 
         // Serial: the lists make the mode text; the status names port and mode.
-        w->pcPort->setCurrentWidget(w->tsCom);
-        w->cmbComPort->setEditText(emu_.PtyPath());
-        w->cmbComBaud->setCurrentText(QStringLiteral("9600"));
-        w->cmbComParity->setCurrentIndex(1);
-        w->cmbComData->setCurrentIndex(0);
-        w->cmbComStop->setCurrentIndex(1);
-        w->btnComOpen->click();
+        w->pcPort->setCurrentWidget(w->pcPort->tsCom);
+        w->pcPort->cmbComPort->setEditText(emu_.PtyPath());
+        w->pcPort->cmbComBaud->setCurrentText(QStringLiteral("9600"));
+        w->pcPort->cmbComParity->setCurrentIndex(1);
+        w->pcPort->cmbComData->setCurrentIndex(0);
+        w->pcPort->cmbComStop->setCurrentIndex(1);
+        w->pcPort->btnComOpen->click();
         QCOMPARE(w->edStatus->text(), QStringLiteral("Port open %1 9600,O,7,2").arg(emu_.PtyPath()));
-        QVERIFY(w->btnComOpen->isHidden());
-        w->btnCloseCOM->click();
-        QVERIFY(!w->btnComOpen->isHidden());
+        QVERIFY(w->pcPort->btnComOpen->isHidden());
+        w->pcPort->btnCloseCOM->click();
+        QVERIFY(!w->pcPort->btnComOpen->isHidden());
         ComPortName = QStringLiteral("/dev/no-such-port");
-        QCOMPARE(w->OpenPort(), quint8(0));
+        QCOMPARE(w->pcPort->OpenPort(), quint8(0));
         QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
         QCOMPARE(w->edMessage->text(), QStringLiteral("Open communication port error!"));
     }
@@ -319,10 +320,10 @@ private slots:
         QVERIFY(device.Start({QStringLiteral("--bind"), QStringLiteral("127.0.0.10")}));
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->pcPort->setCurrentWidget(w->tsTcpServer);
-        w->cmbTcpServerIP->setEditText(QStringLiteral("127.000.000.010"));
-        w->edTcpServerPort->setText(QString::number(device.TcpPort()));
-        w->btnTcpServerConnect->click();
+        w->pcPort->setCurrentWidget(w->pcPort->tsTcpServer);
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("127.000.000.010"));
+        w->pcPort->edTcpServerPort->setText(QString::number(device.TcpPort()));
+        w->pcPort->btnTcpServerConnect->click();
         QCOMPARE(w->Link->PortOpen, quint8(1));
         QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0101"));
     }
@@ -331,14 +332,14 @@ private slots:
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
-        w->btn115200->click();
-        QCOMPARE(w->cmbComBaud->currentText(), QStringLiteral("115200"));
-        QCOMPARE(w->cmbComParity->currentIndex(), 0);
-        w->btn19200->click();
-        QCOMPARE(w->cmbComBaud->currentText(), QStringLiteral("19200"));
-        QCOMPARE(w->cmbComParity->currentIndex(), 2);
-        QCOMPARE(w->cmbComData->currentIndex(), 1);
-        QCOMPARE(w->cmbComStop->currentIndex(), 0);
+        w->pcPort->btn115200->click();
+        QCOMPARE(w->pcPort->cmbComBaud->currentText(), QStringLiteral("115200"));
+        QCOMPARE(w->pcPort->cmbComParity->currentIndex(), 0);
+        w->pcPort->btn19200->click();
+        QCOMPARE(w->pcPort->cmbComBaud->currentText(), QStringLiteral("19200"));
+        QCOMPARE(w->pcPort->cmbComParity->currentIndex(), 2);
+        QCOMPARE(w->pcPort->cmbComData->currentIndex(), 1);
+        QCOMPARE(w->pcPort->cmbComStop->currentIndex(), 0);
     }
 };
 

@@ -2,6 +2,7 @@
 // (DevicePort), the device (DeviceUnit) and its door (DoorUnit).
 #include "db/logs/registration.h"
 #include "app/module_texts.h"
+#include "link/port_pages.h"
 
 #include "app/globals.h"
 #include "app/module.h"
@@ -23,8 +24,8 @@ using namespace delk;
 DeviceEndpoint delk::LinkedEndpoint(const TfrmModule* w)
 {
     if (!w->Link->TcpConnected() && w->Link->ComOpen()) return {TrimBlanks(ComPortName), QString::fromLatin1(repo::PortTypeSerial)};
-    const QString ip = TrimBlanks(w->cmbTcpServerIP->currentText());
-    const QString port = TrimBlanks(w->edTcpServerPort->text());
+    const QString ip = TrimBlanks(w->pcPort->cmbTcpServerIP->currentText());
+    const QString port = TrimBlanks(w->pcPort->edTcpServerPort->text());
     if (ip.isEmpty() || port.isEmpty()) return {QString(), QString::fromLatin1(repo::PortTypeTcp)};
     return {ip + QLatin1Char(':') + port, QString::fromLatin1(repo::PortTypeTcp)};
 }

@@ -5,6 +5,7 @@
 #include "devices/identify/device_blocks.h"
 #include "devices/identify/identity_group.h"
 #include "devices/identify/ip_address.h"
+#include "link/port_pages.h"
 #include "platform/dialogs.h"
 
 #include <QComboBox>
@@ -77,7 +78,7 @@ void TIdentityGroup::btnWebConfigGoClick()
 {
     // The address is rebuilt from its four checked numbers, so nothing of the
     // typed text but those numbers reaches the browser.
-    const std::optional<std::array<int, 4>> address = ParseIPv4Address(w_->cmbTcpServerIP->currentText());
+    const std::optional<std::array<int, 4>> address = ParseIPv4Address(w_->pcPort->cmbTcpServerIP->currentText());
     if (!address) return;
     Dialogs::OpenUrl(QUrl(QStringLiteral("http://") + IPv4Text(*address) + QStringLiteral("/")));
     ProcessMessages();

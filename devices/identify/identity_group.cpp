@@ -6,6 +6,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "app/setting_defaults.h"
+#include "link/port_pages.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
 
@@ -105,7 +106,7 @@ TIdentityGroup::TIdentityGroup(TfrmModule* window, QWidget* parent) : QGroupBox(
     btnSetClock = MakeButton(grbSycDevice, "btnSetClock", "Set Clock", 110, 106, 95, 28);
 
     // The web page of a device on the TCP page.
-    QWidget* tsTcpServer = w_->tsTcpServer;
+    QWidget* tsTcpServer = w_->pcPort->tsTcpServer;
     btnWebConfig = MakeButton(tsTcpServer, "btnWebConfig", "Web Config", 360, 8, 140, 28);
     btnWebConfigGo = MakeButton(tsTcpServer, "btnWebConfigGo", "Go", 0, 0, 0, 0);
     btnWebConfigGo->hide();

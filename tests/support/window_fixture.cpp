@@ -2,6 +2,7 @@
 
 #include "app/module.h"
 #include "link/device_link.h"
+#include "link/port_pages.h"
 #include "platform/registry.h"
 
 #include <QComboBox>
@@ -49,18 +50,18 @@ void WindowFixture::ClosePort()
     // The port pages are disabled while a port is open: a click on the other
     // page's open button would do nothing. Close with the open link's own button.
     TfrmModule* w = window_.get();
-    if (w->Link->TcpConnected()) w->btnClose->click();
-    else if (w->Link->ComOpen()) w->btnCloseCOM->click();
+    if (w->Link->TcpConnected()) w->pcPort->btnClose->click();
+    else if (w->Link->ComOpen()) w->pcPort->btnCloseCOM->click();
 }
 
 bool WindowFixture::ConnectTcp(quint16 port)
 {
     TfrmModule* w = window_.get();
     ClosePort();
-    w->pcPort->setCurrentWidget(w->tsTcpServer);
-    w->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
-    w->edTcpServerPort->setText(QString::number(port));
-    w->btnTcpServerConnect->click();
+    w->pcPort->setCurrentWidget(w->pcPort->tsTcpServer);
+    w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
+    w->pcPort->edTcpServerPort->setText(QString::number(port));
+    w->pcPort->btnTcpServerConnect->click();
     return w->Link->PortOpen == 1 && w->Link->TcpConnected();
 }
 
@@ -68,9 +69,9 @@ bool WindowFixture::OpenSerial(const QString& portName)
 {
     TfrmModule* w = window_.get();
     ClosePort();
-    w->pcPort->setCurrentWidget(w->tsCom);
-    w->cmbComPort->setEditText(portName);
-    w->btnComOpen->click();
+    w->pcPort->setCurrentWidget(w->pcPort->tsCom);
+    w->pcPort->cmbComPort->setEditText(portName);
+    w->pcPort->btnComOpen->click();
     return w->Link->PortOpen == 1 && w->Link->ComOpen();
 }
 

@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "devices/reader/engine/codec.h"
 #include "link/device_link.h"
+#include "link/port_pages.h"
 
 #include <QFrame>
 #include <QTabWidget>

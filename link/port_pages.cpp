@@ -1,4 +1,6 @@
 // The port pages: opening and closing the serial port or the TCP connection.
+#include "link/port_pages.h"
+
 #include "app/form_helpers.h"
 #include "app/globals.h"
 #include "app/long_task.h"
@@ -22,8 +24,17 @@ using namespace delk;
 // How long a TCP connect may take before the open counts as failed.
 constexpr int ConnectTimeoutMs = 3000;
 
-void TfrmModule::BuildPortPages()
+TPortPages::TPortPages(TfrmModule* window, QWidget* parent) : QTabWidget(parent), w_(window)
 {
+    setObjectName(QStringLiteral("pcPort"));
+    setGeometry(8, 2, 520, 172);
+    tsCom = new QWidget;
+    tsCom->setObjectName(QStringLiteral("tsCom"));
+    tsTcpServer = new QWidget;
+    tsTcpServer->setObjectName(QStringLiteral("tsTcpServer"));
+    addTab(tsCom, QStringLiteral("COM"));
+    addTab(tsTcpServer, QStringLiteral("NET"));
+
     lblComPort = Make<QLabel>(tsCom, "lblComPort", 8, 12, 60, 20);
     cmbComPort = Make<QComboBox>(tsCom, "cmbComPort", 70, 8, 150, 24);
     cmbComPort->setEditable(true);
@@ -52,33 +63,6 @@ void TfrmModule::BuildPortPages()
     btnClose = Make<QPushButton>(tsTcpServer, "btnClose", 135, 104, 120, 30);
     btnSearch = Make<QPushButton>(tsTcpServer, "btnSearch", 240, 8, 110, 26);
 
-    pnStop = Make<QFrame>(pnlTop, "pnStop", 2, 2, 120, 40);
-    btnStop = Make<QPushButton>(pnStop, "btnStop", 4, 4, 110, 30);
-    pnStop->hide();
-
-    // Frame options: the form's state never changes, so requests carry the
-    // response-wanted flag and none of the optional fields.
-    chkResponse = Make<QCheckBox>(pnFlags, "chkResponse", 0, 0, 80, 20);
-    chkResponse->setChecked(true);
-    chkDeviceID = Make<QCheckBox>(pnFlags, "chkDeviceID", 80, 0, 80, 20);
-    edDeviceID = Make<QLineEdit>(pnFlags, "edDeviceID", 160, 0, 60, 20);
-    chkSN = Make<QCheckBox>(pnFlags, "chkSN", 220, 0, 60, 20);
-    edSN = Make<QLineEdit>(pnFlags, "edSN", 280, 0, 90, 20);
-    chkPIN = Make<QCheckBox>(pnFlags, "chkPIN", 370, 0, 60, 20);
-    edPIN = Make<QLineEdit>(pnFlags, "edPIN", 430, 0, 60, 20);
-    chkCRC = Make<QCheckBox>(pnFlags, "chkCRC", 490, 0, 60, 20);
-    chkAES = Make<QCheckBox>(pnFlags, "chkAES", 550, 0, 60, 20);
-
-    edRequest = Make<QLineEdit>(pnResp, "edRequest", 0, 0, 900, 24);
-    edResponse = Make<QLineEdit>(pnResp, "edResponse", 0, 28, 900, 24);
-    edCardMsg = Make<QLineEdit>(centralWidget(), "edCardMsg", 0, 900, 200, 24);
-    edCardMsg->hide();
-
-    tmrMsgClear = new QTimer(this);
-    tmrMsgClear->setObjectName(QStringLiteral("tmrMsgClear"));
-    tmrMsgClear->setInterval(3000);
-    tmrMsgClear->setSingleShot(true);
-    OnTimeout(tmrMsgClear, [this] { tmrMsgClearTimer(); });
     tmeSearch = new QTimer(this);
     tmeSearch->setObjectName(QStringLiteral("tmeSearch"));
     tmeSearch->setInterval(200);
@@ -93,10 +77,9 @@ void TfrmModule::BuildPortPages()
     OnClick(btnSearch, [this] { btnSearchClick(); });
 }
 
-// The controls a port open disables and a port close enables again.
-QList<QWidget*> TfrmModule::PortControls() const
+QList<QWidget*> TPortPages::PortControls()
 {
-    return {pcPort, btn19200, btn115200, btnComOpen, btnTcpServerConnect};
+    return {this, btn19200, btn115200, btnComOpen, btnTcpServerConnect};
 }
 
 // The port number as the C library's string-to-integer conversion reads it:
@@ -114,27 +97,27 @@ static int LeadingPortNumber(const QString& text)
     return int(v);
 }
 
-quint8 TfrmModule::OpenPort()
+quint8 TPortPages::OpenPort()
 {
     ClosePort();
     quint8 result = 0;
-    if (pcPort->currentWidget() == tsTcpServer) {
+    if (currentWidget() == tsTcpServer) {
         const int port = LeadingPortNumber(NetPort);
         bool connected = false;
         if (port > 0) {
             // A connect to an address that does not answer waits up to its limit.
-            const LongTask connecting(*Link);
-            connected = Link->OpenTcp(NetIP, quint16(port), ConnectTimeoutMs);
+            const LongTask connecting(*w_->Link);
+            connected = w_->Link->OpenTcp(NetIP, quint16(port), ConnectTimeoutMs);
         }
         if (connected) {
-            edStatus->setText(ModuleText(59) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
+            w_->edStatus->setText(ModuleText(59) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
             result = 1;
         } else {
-            edStatus->setText(ModuleText(RowConnectFailed) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
+            w_->edStatus->setText(ModuleText(RowConnectFailed) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
         }
-    } else if (pcPort->currentWidget() == tsCom) {
-        if (Link->OpenSerial(ComPortName, ComBaudRate)) {
-            edStatus->setText(ModuleText(58) + QLatin1Char(' ') + ComPortName + QLatin1Char(' ') + ComBaudRate);
+    } else if (currentWidget() == tsCom) {
+        if (w_->Link->OpenSerial(ComPortName, ComBaudRate)) {
+            w_->edStatus->setText(ModuleText(58) + QLatin1Char(' ') + ComPortName + QLatin1Char(' ') + ComBaudRate);
             result = 1;
         } else {
             ClosePort();
@@ -144,33 +127,33 @@ quint8 TfrmModule::OpenPort()
     if (result) {
         if (LinkStateChanged) LinkStateChanged(true);
         for (QWidget* w : PortControls()) w->setEnabled(false);
-        SavePortSettings();
-        SetGroundColor(edMessage, BgrColor(ClGreen));
-        edMessage->setText(ModuleText(13));
+        w_->SavePortSettings();
+        SetGroundColor(w_->edMessage, BgrColor(ClGreen));
+        w_->edMessage->setText(ModuleText(13));
     } else {
-        SetGroundColor(edMessage, BgrColor(ClYellow));
-        edMessage->setText(ModuleText(12));
+        SetGroundColor(w_->edMessage, BgrColor(ClYellow));
+        w_->edMessage->setText(ModuleText(12));
     }
-    tmrMsgClear->start();
+    w_->tmrMsgClear->start();
     return result;
 }
 
-void TfrmModule::ClosePort()
+void TPortPages::ClosePort()
 {
     if (LinkStateChanged) LinkStateChanged(false);
     for (QWidget* w : PortControls()) w->setEnabled(true);
     ProcessMessages();
     ProcessMessages();
-    Link->Close();
-    edStatus->setText(ModuleText(57));
-    edMessage->setText(ModuleText(57));
-    SetGroundColor(edMessage, BgrColor(ClYellow));
-    tmrMsgClear->start();
+    w_->Link->Close();
+    w_->edStatus->setText(ModuleText(57));
+    w_->edMessage->setText(ModuleText(57));
+    SetGroundColor(w_->edMessage, BgrColor(ClYellow));
+    w_->tmrMsgClear->start();
 }
 
-void TfrmModule::btnComOpenClick()
+void TPortPages::btnComOpenClick()
 {
-    if (RefuseWhileBusy()) return;
+    if (w_->RefuseWhileBusy()) return;
     ComPortName = cmbComPort->currentText().trimmed();
     ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
                                       cmbComData->currentIndex(), cmbComStop->currentIndex());
@@ -179,9 +162,9 @@ void TfrmModule::btnComOpenClick()
     btnComOpen->hide();
 }
 
-void TfrmModule::btnTcpServerConnectClick()
+void TPortPages::btnTcpServerConnectClick()
 {
-    if (RefuseWhileBusy()) return;
+    if (w_->RefuseWhileBusy()) return;
     NetIP = cmbTcpServerIP->currentText();
     NetPort = edTcpServerPort->text();
     OpenPort();
@@ -189,24 +172,24 @@ void TfrmModule::btnTcpServerConnectClick()
     btnTcpServerConnect->hide();
 }
 
-void TfrmModule::btnCloseClick()
+void TPortPages::btnCloseClick()
 {
-    if (RefuseWhileBusy()) return;
+    if (w_->RefuseWhileBusy()) return;
     if (TcpLinkClosing) TcpLinkClosing(cmbTcpServerIP->currentText());
     ClosePort();
     if (LinkClosed) LinkClosed();
     btnTcpServerConnect->show();
 }
 
-void TfrmModule::btnCloseCOMClick()
+void TPortPages::btnCloseCOMClick()
 {
-    if (RefuseWhileBusy()) return;
+    if (w_->RefuseWhileBusy()) return;
     ClosePort();
     if (LinkClosed) LinkClosed();
     btnComOpen->show();
 }
 
-void TfrmModule::btn19200Click()
+void TPortPages::btn19200Click()
 {
     cmbComBaud->setCurrentIndex(10);
     cmbComParity->setCurrentIndex(2);
@@ -214,7 +197,7 @@ void TfrmModule::btn19200Click()
     cmbComStop->setCurrentIndex(0);
 }
 
-void TfrmModule::btn115200Click()
+void TPortPages::btn115200Click()
 {
     cmbComBaud->setCurrentIndex(14);
     cmbComParity->setCurrentIndex(0);

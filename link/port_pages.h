@@ -1,0 +1,82 @@
+#pragma once
+// The port pages (pcPort): the serial page tsCom and the TCP page
+// tsTcpServer, opening and closing the link of the page in front, and the
+// device search that fills the TCP page's address box. The SOFTDB page is the
+// database module's (it adds it after these two); the TCP page also carries
+// the identity group's web page controls.
+#include <QStringList>
+#include <QTabWidget>
+
+#include <functional>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTimer;
+class QUdpSocket;
+class TfrmModule;
+
+class TPortPages : public QTabWidget {
+public:
+    TPortPages(TfrmModule* window, QWidget* parent);
+
+    // Serial page.
+    QWidget* tsCom = nullptr;
+    QLabel* lblComPort = nullptr;
+    QComboBox* cmbComPort = nullptr;
+    QLabel* lblComSpeed = nullptr;
+    QComboBox* cmbComBaud = nullptr;
+    QComboBox* cmbComParity = nullptr;
+    QComboBox* cmbComData = nullptr;
+    QComboBox* cmbComStop = nullptr;
+    QPushButton* btn19200 = nullptr;
+    QPushButton* btn115200 = nullptr;
+    QPushButton* btnComOpen = nullptr;
+    QPushButton* btnCloseCOM = nullptr;
+
+    // TCP page.
+    QWidget* tsTcpServer = nullptr;
+    QLabel* lblTcpServerIP = nullptr;
+    QComboBox* cmbTcpServerIP = nullptr;
+    QLabel* lblTcpServerPort = nullptr;
+    QLineEdit* edTcpServerPort = nullptr;
+    QPushButton* btnTcpServerConnect = nullptr;
+    QPushButton* btnClose = nullptr;
+    QPushButton* btnSearch = nullptr;
+
+    // Device search.
+    QTimer* tmeSearch = nullptr;
+    QStringList SearchIPList;
+    QUdpSocket* SearchServer = nullptr;
+
+    quint8 OpenPort();
+    void ClosePort();
+    // What follows the link opening and closing (the log group's and the
+    // identity group's part), set by the window so that the port pages need
+    // not know them: LinkStateChanged when OpenPort succeeded (true) and as
+    // ClosePort starts (false), before the port page changes; LinkOpened
+    // after every attempt to open, and it runs the first commands;
+    // TcpLinkClosing before the TCP link closes, with the server address as
+    // typed; LinkClosed after either link closed.
+    std::function<void(bool open)> LinkStateChanged;
+    std::function<void()> LinkOpened;
+    std::function<void(const QString& address)> TcpLinkClosing;
+    std::function<void()> LinkClosed;
+    void btnComOpenClick();
+    void btnTcpServerConnectClick();
+    void btnCloseCOMClick();
+    void btnCloseClick();
+    void btn19200Click();
+    void btn115200Click();
+
+    // Device search (link/search.cpp).
+    void btnSearchClick();
+    void tmeSearchTimer();
+    void SearchUDPRead();
+
+private:
+    TfrmModule* w_;
+    // The controls a port open disables and a port close enables again.
+    QList<QWidget*> PortControls();
+};
