@@ -1,9 +1,10 @@
 // First start on a PostgreSQL server: the window's show steps copy the local
 // file's tables to an empty server database. The local file holds 1,000,000
 // log rows (IOData); the figure is the time of the whole first start divided
-// by the rows copied (target: at most 12 µs per row). The limit it compares
-// with is measured in the same run on the same server: the same rows, ready
-// in memory, put in with 500-row multi-row INSERTs of bound values, prepared
+// by the rows copied (target: at most 12 µs per row); the copy goes by COPY
+// in pieces, and the indexes are made after it. The limit it compares with
+// is measured in the same run on the same server: the same rows, ready in
+// memory, put in with 500-row multi-row INSERTs of bound values, prepared
 // once, in one transaction (and, for comparison, the same through QtSql's
 // own binding). Also prints how long the window went without handling
 // events.

@@ -288,49 +288,85 @@ void RowInserter::RowByRow(const std::vector<QVariantList>& rows, size_t from, s
         if (InSavepoint(conn_, [&] { RunNow(single, rows, i, i + 1); })) ++inserted_;
 }
 
+bool RowInserter::CopyTakes(const std::vector<QVariantList>& rows, size_t from, size_t to) const
+{
+    if (conn_.engine() != Engine::PostgreSQL) return false;
+    for (size_t i = from; i < to; ++i)
+        for (const QVariant& v : rows[i])
+            if (!PgCopy::Takes(v)) return false;
+    return true;
+}
+
+void RowInserter::SendCopy(const std::vector<QVariantList>& rows, size_t from, size_t to)
+{
+    if (!copy_) copy_ = std::make_unique<PgCopy>(conn_.Database(), table_, columns_);
+    // The savepoint goes in the same exchange as the copy's start.
+    copy_->Send(rows, from, to, skipFailedRows_ ? QByteArrayLiteral("SAVEPOINT delk_rows;") : QByteArray());
+    if (skipFailedRows_) runningRows_.assign(rows.begin() + qsizetype(from), rows.begin() + qsizetype(to));
+    else runningRows_.resize(to - from);   // only counted
+}
+
 void RowInserter::Add(const std::vector<QVariantList>& rows)
 {
     if (columns_.isEmpty()) return;
-    const size_t per = size_t(perStatement_);
-    for (size_t start = 0; start < rows.size(); start += per) {
-        const size_t end = std::min(rows.size(), start + per);
-        Wait();
-        Prepared& statement = StatementFor(int(end - start));
-        if (statement.server) {
-            Bind(statement, rows, start, end);
-            if (skipFailedRows_) {
-                conn_.Execute(QStringLiteral("SAVEPOINT delk_rows"));
-                runningRows_.assign(rows.begin() + qsizetype(start), rows.begin() + qsizetype(end));
-            } else {
-                runningRows_.resize(end - start);   // only counted
-            }
-            statement.server->Send(statement.values);
-            running_ = &statement;
-            continue;
-        }
-        if (!skipFailedRows_) {
-            RunNow(statement, rows, start, end);
-            inserted_ += int(end - start);
-            continue;
-        }
-        if (InSavepoint(conn_, [&] { RunNow(statement, rows, start, end); })) {
-            inserted_ += int(end - start);
-            continue;
-        }
-        // Something in the statement was refused: row by row, leaving that out.
-        RowByRow(rows, start, end);
+    if (conn_.engine() != Engine::PostgreSQL) {
+        for (size_t start = 0; start < rows.size(); start += size_t(perStatement_))
+            AddStatement(rows, start, std::min(rows.size(), start + size_t(perStatement_)));
+        return;
     }
+    for (size_t start = 0; start < rows.size(); start += size_t(RowsPerCopy)) {
+        const size_t end = std::min(rows.size(), start + size_t(RowsPerCopy));
+        Wait();
+        if (CopyTakes(rows, start, end)) {
+            SendCopy(rows, start, end);
+            continue;
+        }
+        // Bytes go bound as they are, a statement at a time.
+        for (size_t at = start; at < end; at += size_t(perStatement_))
+            AddStatement(rows, at, std::min(end, at + size_t(perStatement_)));
+    }
+}
+
+void RowInserter::AddStatement(const std::vector<QVariantList>& rows, size_t start, size_t end)
+{
+    Wait();
+    Prepared& statement = StatementFor(int(end - start));
+    if (statement.server) {
+        Bind(statement, rows, start, end);
+        if (skipFailedRows_) {
+            conn_.Execute(QStringLiteral("SAVEPOINT delk_rows"));
+            runningRows_.assign(rows.begin() + qsizetype(start), rows.begin() + qsizetype(end));
+        } else {
+            runningRows_.resize(end - start);   // only counted
+        }
+        statement.server->Send(statement.values);
+        running_ = &statement;
+        return;
+    }
+    if (!skipFailedRows_) {
+        RunNow(statement, rows, start, end);
+        inserted_ += int(end - start);
+        return;
+    }
+    if (InSavepoint(conn_, [&] { RunNow(statement, rows, start, end); })) {
+        inserted_ += int(end - start);
+        return;
+    }
+    // Something in the statement was refused: row by row, leaving that out.
+    RowByRow(rows, start, end);
 }
 
 void RowInserter::Wait()
 {
-    if (!running_) return;
-    Prepared& statement = *running_;
+    const bool copying = copy_ && copy_->Running();
+    if (!running_ && !copying) return;
+    Prepared* statement = running_;
     running_ = nullptr;
     const std::vector<QVariantList> rows = std::move(runningRows_);
     runningRows_.clear();
     try {
-        statement.server->Wait();
+        if (copying) copy_->Wait();
+        else statement->server->Wait();
     } catch (const DelkError&) {
         if (!skipFailedRows_) throw;
         conn_.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));

@@ -191,18 +191,20 @@ private:
     bool open_ = false;
 };
 
-// Inserts rows (values in the order of columns) into one table with
-// multi-row INSERT statements of bound values, as many rows per statement as
-// the engine takes well (a few hundred on the server, up to 900 values on
-// SQLite). Each statement is prepared once and run again for every batch of
-// that size, so a long copy pays for preparing it only once. With
-// skipFailedRows each statement runs in a savepoint (run it inside a
-// transaction): a statement the database refuses is undone and its rows are
-// tried one at a time, so only the refused rows are left out. Otherwise the
-// first error raises.
+class PgCopy;
+
+// Inserts rows (values in the order of columns) into one table. On SQLite
+// with multi-row INSERT statements of bound values (up to 900 values per
+// statement), each statement prepared once and run again for every batch of
+// that size. On the server with COPY in pieces of up to RowsPerCopy rows
+// (rows holding bytes go in multi-row INSERTs bound through libpq). With
+// skipFailedRows each statement or piece runs in a savepoint (run it inside
+// a transaction): one the database refuses is undone and its rows are tried
+// one at a time, so only the refused rows are left out. Otherwise the first
+// error raises.
 //
-// On the server a statement runs while the caller prepares the next rows:
-// Add may return before its last statement has ended. Until Wait or Finish,
+// On the server a piece is stored while the caller prepares the next rows:
+// Add may return before its last piece has ended. Until Wait or Finish,
 // nothing else may use the connection.
 class RowInserter {
 public:
@@ -213,8 +215,8 @@ public:
 
     // Hands the rows over.
     void Add(const std::vector<QVariantList>& rows);
-    // Waits for the statement still running (and tries a refused one's rows
-    // one at a time).
+    // Waits for the statement or piece still running (and tries a refused
+    // one's rows one at a time).
     void Wait();
     // Waits, and returns how many of the rows handed over went in.
     int Finish();
@@ -226,6 +228,13 @@ private:
     void Bind(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to);
     void RunNow(Prepared& statement, const std::vector<QVariantList>& rows, size_t from, size_t to);
     void RowByRow(const std::vector<QVariantList>& rows, size_t from, size_t to);
+    void AddStatement(const std::vector<QVariantList>& rows, size_t from, size_t to);
+    bool CopyTakes(const std::vector<QVariantList>& rows, size_t from, size_t to) const;
+    void SendCopy(const std::vector<QVariantList>& rows, size_t from, size_t to);
+
+    // Rows per COPY on the server: few round trips, and a refused piece is
+    // not too long to try again row by row.
+    static constexpr int RowsPerCopy = 5000;
 
     TConnection& conn_;
     QString table_;
@@ -234,6 +243,7 @@ private:
     int perStatement_ = 1;
     int inserted_ = 0;
     std::vector<std::unique_ptr<Prepared>> prepared_;   // by row count: full, single, one tail
+    std::unique_ptr<PgCopy> copy_;                       // the server's rows, when they go by COPY
     Prepared* running_ = nullptr;                        // the server statement still running
     std::vector<QVariantList> runningRows_;              // its rows, to try one at a time when refused
 };

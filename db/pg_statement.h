@@ -8,7 +8,9 @@
 #include <QByteArray>
 #include <QSqlDatabase>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
+#include <QVariantList>
 #include <vector>
 
 namespace delk {
@@ -39,6 +41,40 @@ private:
     QByteArray name_;
     int markers_ = 0;
     bool running_ = false;
+};
+
+// Rows put into one table with COPY ... FROM STDIN through libpq on the
+// connection QtSql opened: the server reads them as a stream of text, with
+// no statement to parse or plan per batch, and takes them several times
+// faster than multi-row INSERTs. Each value is given to the column's type as
+// the same text a bound parameter gives it (PgStatement).
+class PgCopy {
+public:
+    // table and columns: plain names (checked by the caller).
+    PgCopy(QSqlDatabase db, const QString& table, const QStringList& columns);
+    ~PgCopy();   // waits for a copy still going
+    PgCopy(const PgCopy&) = delete;
+    PgCopy& operator=(const PgCopy&) = delete;
+
+    // Whether the value goes as COPY text; bytes do not (they are bound as
+    // they are, which text cannot say).
+    static bool Takes(const QVariant& value);
+    // Sends rows[from, to) (values in the order of the columns; dates as
+    // DbParam gives them) as one COPY, after the statements of before
+    // ("SAVEPOINT x;") in the same exchange, and returns while the server
+    // stores them. Raises DelkError when the server refuses to start.
+    void Send(const std::vector<QVariantList>& rows, size_t from, size_t to, const QByteArray& before = {});
+    // Waits for the copy's end; raises DelkError with the server's message
+    // when it refused a row (then none of the rows went in).
+    void Wait();
+    bool Running() const { return running_; }
+
+private:
+    QSqlDatabase db_;
+    QByteArray statement_;
+    int columns_ = 0;
+    bool running_ = false;
+    QByteArray data_;
 };
 
 } // namespace delk

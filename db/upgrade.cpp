@@ -1,22 +1,19 @@
 #include "db/upgrade.h"
 
 #include "db/dataset.h"
+#include "db/forward_rows.h"
 #include "db/db_dates.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
 #include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 
 using namespace delk;
 
 namespace {
 
-// Rows read from the source and inserted per step: bounds the memory a
-// table of any size takes, and sets how often progress is shown.
-constexpr int kBatchRows = 500;
+
 
 // The target refused to create a table: reported, and the run goes on.
 struct CreateRefused {
@@ -82,17 +79,15 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
     if (progress) progress(targetTable, 0, total);
     if (names.isEmpty() || total == 0) return;
 
-    QSqlDatabase db = source.Database();
-    QSqlQuery q(db);
-    q.setForwardOnly(true);
-    ExecSql(q, QStringLiteral("SELECT * FROM ") + sourceTable);
-    // Multi-row INSERTs of bound values, each statement prepared once for
-    // the table; a statement the target refuses is tried again row by row,
-    // so only the refused rows are left out. On the server a statement runs
-    // while the next batch is read; it has ended before progress is shown.
+    ForwardRows q(source.Database(), QStringLiteral("SELECT * FROM ") + sourceTable);
+    // On SQLite multi-row INSERTs of bound values, each statement prepared
+    // once for the table; on the server COPY. A statement or copy the target
+    // refuses is tried again row by row, so only the refused rows are left
+    // out. On the server a batch is stored while the next one is read; it has
+    // ended before progress is shown.
     RowInserter inserter(target, targetTable, names, true);
     std::vector<QVariantList> batch;
-    batch.reserve(kBatchRows);
+    batch.reserve(UpgradeBatchRows);
     qint64 done = 0;
     const auto flush = [&] {
         if (batch.empty()) return;
@@ -102,11 +97,12 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
         inserter.Add(batch);
         batch.clear();
     };
-    while (q.next()) {
+    // A source that stops answering raises: it must not pass for the end of its rows.
+    while (q.Next()) {
         QVariantList row;
         row.reserve(qsizetype(from.size()));
         for (size_t i = 0; i < from.size(); ++i) {
-            const QVariant v = q.value(from[i]);
+            const QVariant v = q.Value(from[i]);
             if (kinds[i] != FieldKind::DateTime) {
                 row << v;
                 continue;
@@ -117,10 +113,8 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
             row << DbDateParam(dt);
         }
         batch.push_back(std::move(row));
-        if (int(batch.size()) >= kBatchRows) flush();
+        if (int(batch.size()) >= UpgradeBatchRows) flush();
     }
-    // A source that stops answering must not pass for the end of its rows.
-    if (q.lastError().isValid()) throw DelkError(SqlErrorText(q.lastError()));
     flush();
     counts.refusedRows += int(done - inserter.Finish());
 }

@@ -37,6 +37,11 @@ struct UpgradeReport {
     QString Text() const;
 };
 
+// Rows read from the source and inserted per step: bounds the memory a table
+// of any size takes, and sets how often progress is shown. A step is one
+// piece of a server's COPY (RowInserter::RowsPerCopy).
+constexpr int UpgradeBatchRows = 5000;
+
 // Called once a table is created (rowsDone 0) and after every batch of rows
 // it is given. An exception it raises ends the run like any other failure.
 using UpgradeProgress = std::function<void(const QString& table, qint64 rowsDone, qint64 rowsTotal)>;

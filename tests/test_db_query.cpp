@@ -5,7 +5,7 @@
 #include "db/data_source.h"
 #include "db/db_dates.h"
 #include "db/query_support.h"
-#include "db/text_rows.h"
+#include "db/forward_rows.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
 #include "support/working_db.h"
@@ -169,12 +169,12 @@ private slots:
         }
     }
 
-    // Rows read as text give each value as QtSql's value().toString() does,
-    // on both engines: NULL, whole numbers, fractions (SQLite writes 1e20 as
-    // "1.0e+20" where QtSql writes "1e+20"), text beyond ASCII, blanks and
-    // quotes kept; a bound parameter; a failing statement raises.
-    void textRowsReadAsQtSqlDoes_data() { AddEngineRows(); }
-    void textRowsReadAsQtSqlDoes()
+    // Forward rows give each value as QtSql's value() does, and as text as its
+    // toString() does, on both engines: NULL, whole numbers, fractions (SQLite
+    // writes 1e20 as "1.0e+20" where QtSql writes "1e+20"), text beyond ASCII,
+    // blanks and quotes kept; a bound parameter; a failing statement raises.
+    void forwardRowsReadAsQtSqlDoes_data() { AddEngineRows(); }
+    void forwardRowsReadAsQtSqlDoes()
     {
         WORKING_DATABASE(db);
         db.Exec({"INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('H1', '张三', ' a,\"b\" ', 10)",
@@ -187,19 +187,55 @@ private slots:
         QVERIFY(q.prepare(sql));
         q.addBindValue(params[0]);
         QVERIFY(q.exec());
-        TextRows rows(db.conn.Database(), sql, params);
+        ForwardRows rows(db.conn.Database(), sql, params);
         int count = 0;
         while (q.next()) {
             QVERIFY(rows.Next());
             ++count;
             for (int i = 0; i < 7; ++i) {
                 const QVariant v = q.value(i);
+                const QVariant mine = rows.Value(i);
+                QCOMPARE(mine.metaType(), v.metaType());
+                QCOMPARE(mine.isNull(), v.isNull());
+                QCOMPARE(mine, v);
                 QCOMPARE(rows.Text(i).toByteArray(), v.isNull() ? QByteArray() : v.toString().toUtf8());
             }
         }
         QCOMPARE(count, 3);
         QVERIFY(!rows.Next());
-        QVERIFY_THROWS_EXCEPTION(DelkError, TextRows(db.conn.Database(), QStringLiteral("SELECT * FROM NoSuchTable")));
+        QVERIFY_THROWS_EXCEPTION(DelkError, ForwardRows(db.conn.Database(), QStringLiteral("SELECT * FROM NoSuchTable")));
+    }
+
+    // Inserted rows read back as they went in, on both engines (the server
+    // takes them by COPY, whose text form escapes these): tab, line breaks,
+    // backslashes, a text that reads "\N", an empty text apart from NULL,
+    // text beyond ASCII. One row per call: a piece the server refuses goes in
+    // again row by row, which would hide a fault of the escaping.
+    void insertedRowsKeepEveryCharacter_data() { AddEngineRows(); }
+    void insertedRowsKeepEveryCharacter()
+    {
+        WORKING_DATABASE(db);
+        const QStringList names{QStringLiteral("a\tb"), QStringLiteral("line\nbreak\r"), QStringLiteral("back\\slash"),
+                                QStringLiteral("\\N"), QString(""), QString::fromUtf8("张三 ü")};
+        const QStringList columns{QStringLiteral("HolderNo"), QStringLiteral("HolderName"), QStringLiteral("DepartmentNo"),
+                                  QStringLiteral("PunchCard")};
+        InTransaction(db.conn, [&] {
+            for (int i = 0; i < names.size(); ++i)
+                QCOMPARE(InsertRows(db.conn, QStringLiteral("HolderData"), columns,
+                                    {{QStringLiteral("H%1").arg(i), names[i], QVariant(), i - 2}}, false),
+                         1);
+            QCOMPARE(InsertRows(db.conn, QStringLiteral("HolderData"), columns,
+                                {{QStringLiteral("H9"), QVariant(QMetaType::fromType<QString>()), QStringLiteral("D"), 7}}, false),
+                     1);
+        });
+        for (int i = 0; i < names.size(); ++i) {
+            const QVariantList params{QStringLiteral("H%1").arg(i)};
+            QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = ?"), params).toString(), names[i]);
+            QVERIFY(!db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = ?"), params).isNull());
+            QVERIFY(db.Value(QStringLiteral("SELECT DepartmentNo FROM HolderData WHERE HolderNo = ?"), params).isNull());
+            QCOMPARE(db.Value(QStringLiteral("SELECT PunchCard FROM HolderData WHERE HolderNo = ?"), params).toInt(), i - 2);
+        }
+        QVERIFY(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = 'H9'")).isNull());
     }
 
     void filesThatAreNotSqliteAreLeftAlone_data()

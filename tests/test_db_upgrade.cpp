@@ -265,7 +265,8 @@ private slots:
         QFETCH(bool, postgres);
         if (postgres) REQUIRE_PG();
         QTemporaryDir dir;
-        const QString source = BigSource(dir.path(), 1200);
+        constexpr int rows = 2 * UpgradeBatchRows + 200;
+        const QString source = BigSource(dir.path(), rows);
         Target t(postgres, dir.path());
         t.conn.Execute(QStringLiteral("CREATE TABLE Other (Id INT)"));
         t.conn.Close();
@@ -291,14 +292,15 @@ private slots:
         QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report,
                                  [&](const QString& table, qint64 done, qint64 total) {
                                      QCOMPARE(table.toLower(), QStringLiteral("big"));
-                                     QCOMPARE(total, 1200);
+                                     QCOMPARE(total, rows);
                                      seen << done;
                                  }),
                  qPrintable(why));
-        QCOMPARE(seen, (QList<qint64>{0, 500, 1000, 1200}));
+        QCOMPARE(seen, (QList<qint64>{0, UpgradeBatchRows, 2 * UpgradeBatchRows, rows}));
         QVERIFY(report.IsEmpty());
-        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), 1200);
-        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT Name FROM Big WHERE Id = 1200")).toString(), QStringLiteral("row 1200"));
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM Big")).toInt(), rows);
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT Name FROM Big WHERE Id = ?"), {rows}).toString(),
+                 QStringLiteral("row %1").arg(rows));
     }
 
     // A copy that breaks off (here: the progress step raises) rolls the new
@@ -371,9 +373,9 @@ private slots:
         QList<qint64> seen;
         QVERIFY(!UpgradeDatabase(src, t.conn, &why, nullptr, [&](const QString&, qint64 done, qint64) {
             seen << done;
-            if (done == 500) QVERIFY(QFile::resize(source, 64 * 1024));
+            if (done == UpgradeBatchRows) QVERIFY(QFile::resize(source, 64 * 1024));
         }));
-        QCOMPARE(seen, (QList<qint64>{0, 500}));
+        QCOMPARE(seen, (QList<qint64>{0, UpgradeBatchRows}));
         QVERIFY2(!why.isEmpty(), "no reason given");
         QVERIFY2(t.conn.TableNames().isEmpty(), qPrintable(t.conn.TableNames().join(QLatin1Char(','))));
     }

@@ -18,7 +18,7 @@
 #include "db/repo/devices.h"
 #include "db/repo/io_log.h"
 #include "db/sql_exec.h"
-#include "db/text_rows.h"
+#include "db/forward_rows.h"
 #include "devices/controller/log_record.h"
 #include "link/command_codes.h"
 #include "link/link_state.h"
@@ -473,7 +473,7 @@ void LogHandlers::DatabaseExport(bool csv)
     // Row i of the result under its own number i, written as the forward-only
     // query gives it: no more than one row is held at a time. The window
     // repaints (its input is off) every few dozen milliseconds.
-    TextRows rows(db.Database(), repo::IoExportSql(db.engine(), byDate), params);
+    ForwardRows rows(db.Database(), repo::IoExportSql(db.engine(), byDate), params);
     // The last row written, shown in the panels at the end.
     struct {
         QByteArray cardNo, uid, doorNo, status;

@@ -1,4 +1,4 @@
-#include "db/text_rows.h"
+#include "db/forward_rows.h"
 
 #include "db/db_dates.h"
 #include "db/sql_exec.h"
@@ -59,7 +59,7 @@ bool IsAscii(const unsigned char* p, int n)
 
 } // namespace
 
-TextRows::TextRows(QSqlDatabase db, const QString& sql, const QVariantList& params)
+ForwardRows::ForwardRows(QSqlDatabase db, const QString& sql, const QVariantList& params)
 {
     sqlite3* handle = SqliteHandle(db);
     if (!handle) {
@@ -81,12 +81,12 @@ TextRows::TextRows(QSqlDatabase db, const QString& sql, const QVariantList& para
     converted_.resize(size_t(sqlite3_column_count(stmt_)));
 }
 
-TextRows::~TextRows()
+ForwardRows::~ForwardRows()
 {
     if (stmt_) sqlite3_finalize(stmt_);
 }
 
-bool TextRows::Next()
+bool ForwardRows::Next()
 {
     if (!stmt_) {
         if (query_->next()) return true;
@@ -99,7 +99,7 @@ bool TextRows::Next()
     RaiseSqlite(sqlite3_db_handle(stmt_));
 }
 
-QByteArrayView TextRows::Text(int i)
+QByteArrayView ForwardRows::Text(int i)
 {
     QByteArray& own = converted_[size_t(i)];
     if (!stmt_) {
@@ -132,6 +132,20 @@ QByteArrayView TextRows::Text(int i)
         own = QString(wide, sqlite3_column_bytes16(stmt_, i) / 2).toUtf8();
         return own;
     }
+    }
+}
+
+QVariant ForwardRows::Value(int i)
+{
+    if (!stmt_) return query_->value(i);
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_INTEGER: return QVariant(qlonglong(sqlite3_column_int64(stmt_, i)));
+    case SQLITE_FLOAT: return QVariant(sqlite3_column_double(stmt_, i));
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char*>(sqlite3_column_blob(stmt_, i)), sqlite3_column_bytes(stmt_, i));
+    default:
+        return QString(static_cast<const QChar*>(sqlite3_column_text16(stmt_, i)), sqlite3_column_bytes16(stmt_, i) / 2);
     }
 }
 
