@@ -468,6 +468,8 @@ void LogHandlers::DatabaseExport(bool csv)
     Open(file, path);
     ProcessMessages();
     LongTask busy(*w_->Link, {w_});
+    // The window repaints as disabled now, not in the first turn of the rows.
+    ProcessMessages();
     file.WriteLine(QString::fromLatin1(DatabaseLogHeader));
 
     // Row i of the result under its own number i, written as the forward-only
@@ -495,10 +497,12 @@ void LogHandlers::DatabaseExport(bool csv)
             Keep(last.status, row.status);
             lastIndex = i;
         }
+        // Counted from the start of the last turn: the repaint's own time
+        // does not stretch the time between two turns.
         if (sinceRepaint.elapsed() >= RepaintEveryMs) {
+            sinceRepaint.restart();
             progress->setValue(int(qMin<quint32>(i, INT_MAX)));
             ProcessMessages();
-            sinceRepaint.restart();
         }
         if (i == UINT_MAX) break;
     }
