@@ -50,6 +50,9 @@ class TIdentityGroup;
 class TLogGroup;
 class TPortPages;
 class CardTransfer;
+namespace reader {
+struct ReaderPages;
+}
 
 class TfrmModule : public QMainWindow {
 public:
@@ -75,6 +78,8 @@ public:
     // The card transfers between the database and the controller, made after
     // the panels whose buttons they serve.
     CardTransfer* cardTransfer = nullptr;
+    // Typed pointers to the reader pages on pcCommand.
+    std::unique_ptr<reader::ReaderPages> readerPages;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

@@ -1,11 +1,21 @@
 #include "devices/reader/profile.h"
 
 #include "app/module.h"
+#include "app/shape.h"
 #include "devices/identify/model_table.h"
+#include "devices/reader/pages/comm_page.h"
+#include "devices/reader/pages/dido_page.h"
+#include "devices/reader/pages/keypad_page.h"
+#include "devices/reader/pages/reader_page.h"
+#include "devices/reader/reader_pages.h"
 
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTabWidget>
+
+#include <initializer_list>
 
 namespace reader {
 
@@ -24,18 +34,17 @@ void ShowAllTabs(QTabWidget* tabs)
 void ApplyReaderProfile(TfrmModule* w, quint16 modelCode)
 {
     if (!delk::FindModel(modelCode)) return;
-    QTabWidget* pages = w->pcCommand;
-    ShowAllTabs(pages);
-    if (auto* device = pages->findChild<QWidget*>(QStringLiteral("pnCommDevice"))) device->setVisible(true);
-    if (auto* cards = pages->findChild<QTabWidget*>(QStringLiteral("pnReaderCard"))) ShowAllTabs(cards);
-    for (int n = 1; n <= 16; ++n) {
-        const QString number = QString::number(n);
-        for (const char* prefix : {"chkDI", "shDI", "lblDI", "chkDO", "chkDON", "chkLINK"})
-            if (auto* box = pages->findChild<QWidget*>(QLatin1String(prefix) + number)) box->setVisible(true);
-    }
-    if (auto* led = pages->findChild<QComboBox*>(QStringLiteral("cmbMessageLed"))) led->setCurrentIndex(MessageLedDefaultItem);
-    if (auto* touch = pages->findChild<QLineEdit*>(QStringLiteral("edTouchLevel")))
-        touch->setText(QString::fromLatin1(TouchLevelDefault));
+    const ReaderPages& pages = *w->readerPages;
+    ShowAllTabs(w->pcCommand);
+    pages.comm->pnCommDevice->setVisible(true);
+    ShowAllTabs(pages.reader->pnReaderCard);
+    const DidoPage* dido = pages.dido;
+    for (int i = 0; i < 16; ++i)
+        for (QWidget* box : std::initializer_list<QWidget*>{dido->chkDI[i], dido->shDI[i], dido->lblDI[i],
+                                                            dido->chkDO[i], dido->chkDON[i], dido->chkLINK[i]})
+            box->setVisible(true);
+    pages.reader->cmbMessageLed->setCurrentIndex(MessageLedDefaultItem);
+    pages.keypad->edTouchLevel->setText(QString::fromLatin1(TouchLevelDefault));
 }
 
 } // namespace reader

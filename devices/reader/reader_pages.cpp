@@ -20,25 +20,29 @@
 
 #include <QPushButton>
 
+#include <memory>
+
 namespace reader {
 
 void AddReaderPages(TfrmModule* w)
 {
     // Each page adds itself to pcCommand; the tab widget owns it.
-    new CommPage(w);
-    new ReaderPage(w);
-    new DidoPage(w);
-    new KeypadPage(w);
-    new WiegandPage(w);
-    new MifarePage(w);
-    new MifareBlockPage(w);
-    new Iso15693Page(w);
-    new DisplayPage(w);
-    new MasterPage(w);
-    new UhfPage(w);
-    new ApduPage(w);
-    new SecurityPage(w);
-    new CommandPage(w);
+    auto pages = std::make_unique<ReaderPages>();
+    pages->comm = new CommPage(w);
+    pages->reader = new ReaderPage(w);
+    pages->dido = new DidoPage(w);
+    pages->keypad = new KeypadPage(w);
+    pages->wiegand = new WiegandPage(w);
+    pages->mifare = new MifarePage(w);
+    pages->mifareBlock = new MifareBlockPage(w);
+    pages->iso15693 = new Iso15693Page(w);
+    pages->display = new DisplayPage(w);
+    pages->master = new MasterPage(w);
+    pages->uhf = new UhfPage(w);
+    pages->apdu = new ApduPage(w);
+    pages->security = new SecurityPage(w);
+    pages->command = new CommandPage(w);
+    w->readerPages = std::move(pages);
     OnClick(w->btnStop, [w] { btnStopClick(w); });
     ConnectFrameOptions(w);
 }

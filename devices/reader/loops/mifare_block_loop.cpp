@@ -13,6 +13,8 @@
 #include "devices/reader/engine/codec.h"
 #include "devices/reader/loops/loop_frame.h"
 #include "devices/reader/pages/mifare_block_page.h"
+#include "devices/reader/pages/reader_page.h"
+#include "devices/reader/reader_pages.h"
 #include "link/command_codes.h"
 #include "platform/errors.h"
 
@@ -50,7 +52,7 @@ void MifareBlockPage::btnRunReadBlockClick()
         BlockTestMessage(s);
     }
     LoopFrame frame(Window(), this,
-                    {Window()->btnDefault, Window()->findChild<QWidget*>(QStringLiteral("pnReaderCard")),
+                    {Window()->btnDefault, Window()->readerPages->reader->pnReaderCard,
                      btnRunReadBlock});
     if (!frame.Started()) return;
     pnRunReadID->clear();

@@ -4,7 +4,9 @@
 #include "app/module.h"
 #include "devices/reader/loops/loop_frame.h"
 #include "devices/reader/loops/poll_reply.h"
+#include "devices/reader/pages/reader_page.h"
 #include "devices/reader/pages/wiegand_page.h"
+#include "devices/reader/reader_pages.h"
 #include "link/command_codes.h"
 
 #include <QLabel>
@@ -19,8 +21,7 @@ constexpr int ShownCardPauseMs = 500;
 
 void WiegandPage::btnWieCardClick()
 {
-    QWidget* readerCard = Window()->findChild<QWidget*>(QStringLiteral("pnReaderCard"));
-    LoopFrame frame(Window(), this, {readerCard, btnWieID, btnWieGetID, btnWieMode, btnWieGetMode, btnWieCard});
+    LoopFrame frame(Window(), this, {Window()->readerPages->reader->pnReaderCard, btnWieID, btnWieGetID, btnWieMode, btnWieGetMode, btnWieCard});
     if (!frame.Started()) return;
     for (QLabel* p : pnWieCard) p->clear();
 

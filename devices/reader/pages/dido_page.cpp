@@ -83,7 +83,7 @@ DidoPage::DidoPage(TfrmModule* window) : SettingsPage(window, "tsDIDO", QStringL
         const QByteArray name = QByteArray("shDI") + QByteArray::number(n);
         shDI[n - 1] = Make<TShape>(gbGetDI, name.constData(), 8 + (n - 1) * 56, 20, 16, 16);
         shDI[n - 1]->SetBrushColor(BgrColor(ClWhite));
-        MakeLabel(gbGetDI, (QByteArray("lblDI") + QByteArray::number(n)).constData(),
+        lblDI[n - 1] = MakeLabel(gbGetDI, (QByteArray("lblDI") + QByteArray::number(n)).constData(),
                   QStringLiteral("DI%1").arg(n), 26 + (n - 1) * 56, 18, 34);
     }
     gbSetDO = Make<QGroupBox>(gbDIDOTest, "gbSetDO", 6, 68, 908, 36);

@@ -9,6 +9,7 @@
 class QCheckBox;
 class QComboBox;
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class TShape;
@@ -30,6 +31,7 @@ public:
 
     QGroupBox *gbDIDOTest = nullptr, *gbGetDI = nullptr, *gbSetDO = nullptr;
     std::array<TShape*, 16> shDI{};
+    std::array<QLabel*, 16> lblDI{};
     std::array<QCheckBox*, 16> chkDO{};
     QPushButton *btnSetDO = nullptr, *btnAutoDIDO = nullptr;
     QLineEdit* edAutoDelay = nullptr;

@@ -9,6 +9,7 @@
 #include "devices/reader/pages/mifare_page.h"
 #include "devices/reader/pages/position_bar.h"
 #include "devices/reader/pages/security_page.h"
+#include "devices/reader/reader_pages.h"
 #include "platform/errors.h"
 
 #include <QCheckBox>
@@ -70,10 +71,7 @@ MifareBlockPage::MifareBlockPage(TfrmModule* window)
 
     Window()->OnDeviceCommand(btnRunReadBlock, [this] { btnRunReadBlockClick(); });
     OnClick(btnRunReadClear, [this] { btnRunReadClearClick(); });
-    OnClick(chkRunReadEEPROM, [this] {
-        if (auto* mifare = dynamic_cast<MifarePage*>(Window()->findChild<QWidget*>(QStringLiteral("tsMifare"))))
-            mifare->chkEEPROMClick();
-    });
+    OnClick(chkRunReadEEPROM, [this] { Window()->readerPages->mifare->chkEEPROMClick(); });
     connect(sbRunReadSector, &QScrollBar::valueChanged, this, [this] { sbRunReadSectorChange(); });
     connect(sbRunReadBlock, &QScrollBar::valueChanged, this, [this] { sbRunReadBlockChange(); });
 }

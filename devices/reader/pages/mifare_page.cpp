@@ -4,8 +4,10 @@
 #include "app/module.h"
 #include "app/setting_defaults.h"
 #include "devices/reader/cards/card_blocks.h"
+#include "devices/reader/pages/mifare_block_page.h"
 #include "devices/reader/pages/position_bar.h"
 #include "devices/reader/pages/security_page.h"
+#include "devices/reader/reader_pages.h"
 #include "link/command_codes.h"
 
 #include <QCheckBox>
@@ -139,9 +141,8 @@ void MifarePage::sbM1BlockChange()
 void MifarePage::chkEEPROMClick()
 {
     edM1RWKey->setEnabled(!chkEEPROM->isChecked());
-    auto* runBox = Window()->findChild<QCheckBox*>(QStringLiteral("chkRunReadEEPROM"));
-    if (auto* runKey = Window()->findChild<QLineEdit*>(QStringLiteral("edRunReadKey")); runBox && runKey)
-        runKey->setEnabled(!runBox->isChecked());
+    const MifareBlockPage* block = Window()->readerPages->mifareBlock;
+    block->edRunReadKey->setEnabled(!block->chkRunReadEEPROM->isChecked());
 }
 
 void MifarePage::btnM1KeyClick()
