@@ -148,6 +148,9 @@ QSqlQuery& RepeatedStatement::Run(const QVariantList& params)
 {
     if (!query_) {
         query_ = std::make_unique<QSqlQuery>(conn_.Database());
+        // On the server a forward-only query keeps the connection busy until
+        // its last row is fetched; there the rows come whole.
+        query_->setForwardOnly(conn_.engine() != Engine::PostgreSQL);
         prepared_ = !params.isEmpty() || conn_.engine() != Engine::PostgreSQL;
         if (prepared_ && !query_->prepare(sql_)) {
             const QString text = SqlErrorText(query_->lastError());

@@ -138,7 +138,9 @@ public:
     RepeatedStatement(const RepeatedStatement&) = delete;
     RepeatedStatement& operator=(const RepeatedStatement&) = delete;
 
-    // Runs it with params bound in order; the query holds its outcome.
+    // Runs it with params bound in order; the query holds its outcome (on
+    // SQLite its rows are read forwards only). Finish the query
+    // (QSqlQuery::finish) before libpq is used directly on the connection.
     QSqlQuery& Run(const QVariantList& params = {});
 
 private:

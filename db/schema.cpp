@@ -50,11 +50,13 @@ QList<IndexDefinition> BuildIndexes()
 {
     constexpr bool NoCase = true;
     return {
-        // StoreIoEvents: WHERE DeviceNo = ? AND IOTime IN (...); also the
-        // monitor's and the mark-as-shown's DeviceNo = ?.
-        {QStringLiteral("delk_ix_iodata_device_time"), QStringLiteral("IOData"), {Key("DeviceNo"), Key("IOTime")}},
+        // The I/O monitor's and the mark-as-shown's events of a device not
+        // yet shown: a few among all the device has ever logged.
+        {QStringLiteral("delk_ix_iodata_device_shown"), QStringLiteral("IOData"), {Key("DeviceNo"), Key("Shown")}},
         // The log exports' order, newest first: the rows come in index order,
-        // without sorting the table before the first one.
+        // without sorting the table before the first one. Also StoreIoEvents:
+        // WHERE DeviceNo = ? AND IODate IN (...) AND IOTime IN (...), the
+        // stored events at the downloaded dates and times.
         {QStringLiteral("delk_ix_iodata_date_time"), QStringLiteral("IOData"), {Key("IODate"), Key("IOTime")}},
         // The log download's card lookup: UPPER(TRIM(CardID)) IN (...).
         {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("CardData"), {Key("UPPER(TRIM(CardID))")}},
@@ -79,6 +81,14 @@ const QList<IndexDefinition>& WorkingIndexes()
 {
     static const QList<IndexDefinition> indexes = BuildIndexes();
     return indexes;
+}
+
+const QStringList& RetiredIndexNames()
+{
+    // IOData(DeviceNo, IOTime): the download's search of stored events goes
+    // by date and time, the I/O monitor's by DeviceNo and Shown.
+    static const QStringList names{QStringLiteral("delk_ix_iodata_device_time")};
+    return names;
 }
 
 const QList<TableDefinition>& WorkingSchema()

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace delk {
 
@@ -26,11 +27,16 @@ const QList<TableDefinition>& WorkingSchema();
 
 // The indexes of the working tables, one for each way the program's lookups
 // reach rows other than by key: the log download's search for stored events
-// of a device at given times, and every text key compared without letter
+// at given dates and times, the I/O monitor's events not yet shown, and
+// every text key compared without letter
 // case (card IDs, holder and department numbers, port endpoints), in the
 // exact form the lookup compares. The template has them, and the start-up
 // upgrade creates the ones a working database lacks.
 const QList<IndexDefinition>& WorkingIndexes();
+
+// Indexes the program made once and no lookup uses any more: the start-up
+// upgrade drops them, as each costs every write of its table.
+const QStringList& RetiredIndexNames();
 
 // Writes a new SQLite database with the working schema's tables and indexes
 // (no rows) to path, replacing any file there. Raises DelkError on failure.

@@ -119,11 +119,19 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
     counts.refusedRows += int(done - inserter.Finish());
 }
 
-// Creates the working indexes the target lacks, on the tables it has. An
-// index the target refuses (a table without the column) is reported, and
-// the run goes on: the program works without it, only slower.
+// Drops the retired indexes and creates the working indexes the target
+// lacks, on the tables it has. An index the target refuses (a table without
+// the column) is reported, and the run goes on: the program works without
+// it, only slower.
 void CreateMissingIndexes(TConnection& target, UpgradeReport& report)
 {
+    for (const QString& name : RetiredIndexNames()) {
+        try {
+            target.Execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
+        } catch (const DelkError& e) {
+            report.notes << QStringLiteral("The index %1 was not dropped (%2)").arg(name, e.text());
+        }
+    }
     const QStringList tables = target.TableNames();
     for (const IndexDefinition& index : WorkingIndexes()) {
         // Only a table the program's statements reach (on the server: its

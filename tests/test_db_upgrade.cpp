@@ -478,7 +478,7 @@ private slots:
     }
 
     // A working database made before the program had its indexes gets them
-    // at the next start. A table whose columns the program does not know
+    // at the next start, and loses the ones the program retired. A table whose columns the program does not know
     // (matched by position, never renamed) keeps its data without the
     // index, and the report says so; the run goes on.
     void missingIndexesAreCreated_data() { targetEngines_data(); }
@@ -506,6 +506,9 @@ private slots:
             return got;
         };
         QCOMPARE(names(), QStringList());
+        // An index that no lookup uses any more goes.
+        for (const QString& retired : RetiredIndexNames())
+            t.conn.Execute(QStringLiteral("CREATE INDEX %1 ON IOData (DeviceNo, IOTime)").arg(retired));
         TConnection src("adcMain");
         src.SetTarget(LocalFileTarget(TemplatePath(), ConnectionTarget::FileAccess::ReadOnly));
         QString why;

@@ -279,6 +279,12 @@ private slots:
                  QStringLiteral("1/H1/0012"));
         QCOMPARE(db.Value(QStringLiteral("SELECT IOStatus FROM IOData WHERE IOTime = '23:59:59'")).toString(), QStringLiteral("0002"));
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM IOData WHERE CardNo IS NULL")).toInt(), 0);
+        // A stored date without its trailing blank is the same date.
+        db.Exec({"INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
+                 "VALUES (3, '1', 7, 'H7', '2018/08/01', '12:00:00', '0001', 0)"});
+        c = repo::StoreIoEvents(db.conn, {ev("2018/08/01 ", "12:00:00", "AABBCCDD00000001", "0002")});
+        QCOMPARE(c.updated, 1);
+        QCOMPARE(c.added, 0);
 
         // June, both days included, newest first.
         QSqlQuery q(db.conn.Database());
@@ -313,8 +319,10 @@ private slots:
                      .toString(),
                  QStringLiteral("5/0012/0011"));
 
+        db.Exec({"INSERT INTO IOData (DeviceNo, DoorNo, IODate, IOTime, IOStatus, Shown) "
+                 "VALUES (3, '1', '2018/06/25 ', '13:45:11', '0001', NULL)"});
         repo::MarkIoEventsShown(db.conn, 3);
-        QCOMPARE(db.Value(QStringLiteral("SELECT Shown FROM IOData WHERE DeviceNo = 3")).toInt(), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM IOData WHERE DeviceNo = 3 AND Shown = 1")).toInt(), 2);
         QCOMPARE(db.Value(QStringLiteral("SELECT Shown FROM IOData WHERE DeviceNo = 4")).toInt(), 0);
     }
 };

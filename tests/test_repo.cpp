@@ -6,6 +6,7 @@
 #include "db/repo/devices.h"
 #include "db/repo/fingerprints.h"
 #include "db/repo/holders.h"
+#include "db/query_support.h"
 #include "db/repo/io_log.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
@@ -252,8 +253,10 @@ private slots:
             QStringList indexes;
         } lookups[] = {
             {"StoreIoEvents", [&] { repo::StoreIoEvents(c, {event}); },
-             {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("delk_ix_iodata_device_time")}},
-            {"MarkIoEventsShown", [&] { repo::MarkIoEventsShown(c, 3); }, {QStringLiteral("delk_ix_iodata_device_time")}},
+             {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("delk_ix_iodata_date_time")}},
+            {"MarkIoEventsShown", [&] { repo::MarkIoEventsShown(c, 3); }, {QStringLiteral("delk_ix_iodata_device_shown")}},
+            {"IoMonitorSql", [&] { RunQuery(&q, repo::IoMonitorSql(c.engine()), {3}); },
+             {QStringLiteral("delk_ix_iodata_device_shown")}},
             {"FindCard", [&] { repo::FindCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
             {"HolderOfCard", [&] { repo::HolderOfCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
             {"CardUsedByFingerprint", [&] { repo::CardUsedByFingerprint(c, card); },

@@ -133,8 +133,9 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
     DownloadPlan plan = PlanDownload(&position, total);
 
     QList<repo::IoEventRow> batch;
+    repo::IoEventStore store(db);
     auto flush = [&] {
-        const repo::StoreCounts c = repo::StoreIoEvents(db, batch);
+        const repo::StoreCounts c = store.Store(batch);
         report.stored.added += c.added;
         report.stored.updated += c.updated;
         batch.clear();

@@ -15,6 +15,10 @@ namespace {
 
 // Markers per statement, well below every engine's limit.
 constexpr int ParamsPerStatement = 400;
+// Dates and times of day per lookup of stored events: one statement of this
+// size serves the whole download.
+constexpr int TimesPerLookup = 25;
+constexpr int DatesPerLookup = 2;
 
 QString Markers(int n)
 {
@@ -73,8 +77,36 @@ QHash<QString, QList<CardSlotRef>> CardSlotsByUid(TConnection& db, const QString
     return cardSlots;
 }
 
-StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events)
+StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events) { return IoEventStore(db).Store(events); }
+
+static std::unique_ptr<RowInserter> NewInserter(TConnection& db)
 {
+    return std::make_unique<RowInserter>(db, QStringLiteral("IOData"),
+                                         QStringList{QStringLiteral("DeviceNo"), QStringLiteral("DoorNo"),
+                                                     QStringLiteral("CardNo"), QStringLiteral("HolderNo"),
+                                                     QStringLiteral("IODate"), QStringLiteral("IOTime"),
+                                                     QStringLiteral("IOStatus")},
+                                         false);
+}
+
+IoEventStore::IoEventStore(TConnection& db)
+    : db_(db),
+      storedAt_(std::make_unique<RepeatedStatement>(
+          db, QStringLiteral("SELECT DataNo, CardNo, HolderNo, IODate, IOTime, DeviceNo FROM IOData "
+                             "WHERE IODate IN (%1) AND IOTime IN (%2) ORDER BY DataNo")
+                  .arg(Markers(DatesPerLookup), Markers(TimesPerLookup)))),
+      update_(std::make_unique<RepeatedStatement>(
+          db, QStringLiteral("UPDATE IOData SET DeviceNo = ?, DoorNo = ?, CardNo = ?, HolderNo = ?, IODate = ?, "
+                             "IOTime = ?, IOStatus = ? WHERE DataNo = ?"))),
+      insert_(NewInserter(db))
+{
+}
+
+IoEventStore::~IoEventStore() = default;
+
+StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
+{
+    TConnection& db = db_;
     StoreCounts counts;
     if (events.isEmpty()) return counts;
 
@@ -101,6 +133,17 @@ StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events)
         if (!uids.contains(uid)) uids << uid;
     }
 
+    // A batch that fails leaves no count behind: the next one starts afresh.
+    struct Recount {
+        IoEventStore* store;
+        bool done = false;
+        ~Recount()
+        {
+            if (done) return;
+            store->insert_ = NewInserter(store->db_);
+            store->inserted_ = 0;
+        }
+    } recount{this};
     InTransaction(db, [&] {
         const QHash<QString, QList<CardSlotRef>> cardSlots = CardSlotsByUid(db, uids);
         for (Pending& p : pending) {
@@ -116,25 +159,38 @@ StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events)
             }
         }
 
-        // The stored events of the same devices at the same times of day.
-        QHash<int, QStringList> timesByDevice;
+        // The stored events at the same dates and times, of any device (the
+        // devices sort them out below), a date as the download writes it
+        // ("yyyy/MM/dd ") or without its trailing blank.
+        QStringList dates, times;
         for (const Pending& p : pending) {
-            QStringList& times = timesByDevice[p.row.deviceNo];
+            const QString date = TrimBlanks(p.row.date);
+            for (const QString& form : {date, date + QLatin1Char(' ')})
+                if (!dates.contains(form)) dates << form;
             if (!times.contains(p.row.time)) times << p.row.time;
         }
         QHash<QString, QList<StoredEvent>> stored;   // "device|date|time" -> events
         auto storedKey = [](int device, const QString& date, const QString& time) {
             return QString::number(device) + QLatin1Char('|') + TrimBlanks(date) + QLatin1Char('|') + TrimBlanks(time);
         };
-        for (auto it = timesByDevice.cbegin(); it != timesByDevice.cend(); ++it) {
-            SelectInSlices(db,
-                           QStringLiteral("SELECT DataNo, CardNo, HolderNo, IODate, IOTime FROM IOData "
-                                          "WHERE DeviceNo = ? AND IOTime IN (%1) ORDER BY DataNo"),
-                           {it.key()}, it.value(), [&](QSqlQuery& q) {
-                               stored[storedKey(it.key(), Text(q, 3), Text(q, 4))].append(
-                                   {q.value(0).toLongLong(), q.value(1), Text(q, 2)});
-                           });
-        }
+        // A short slice is filled up with NULL, which matches nothing: the
+        // statement keeps its one length.
+        auto slice = [](QVariantList& params, const QStringList& values, qsizetype at, int length) {
+            for (qsizetype i = at; i < at + length; ++i)
+                params << (i < values.size() ? QVariant(values[i]) : QVariant(QMetaType::fromType<QString>()));
+        };
+        for (qsizetype dateAt = 0; dateAt < dates.size(); dateAt += DatesPerLookup)
+            for (qsizetype timeAt = 0; timeAt < times.size(); timeAt += TimesPerLookup) {
+                QVariantList params;
+                slice(params, dates, dateAt, DatesPerLookup);
+                slice(params, times, timeAt, TimesPerLookup);
+                QSqlQuery& q = storedAt_->Run(params);
+                while (q.next())
+                    stored[storedKey(q.value(5).toInt(), Text(q, 3), Text(q, 4))].append(
+                        {q.value(0).toLongLong(), q.value(1), Text(q, 2)});
+                // The server's connection is free again for the inserter's COPY.
+                q.finish();
+            }
 
         std::vector<QVariantList> inserts;
         for (const Pending& p : pending) {
@@ -154,17 +210,15 @@ StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events)
                 inserts.push_back(values);
                 continue;
             }
-            db.Execute(QStringLiteral("UPDATE IOData SET DeviceNo = ?, DoorNo = ?, CardNo = ?, HolderNo = ?, IODate = ?, "
-                                      "IOTime = ?, IOStatus = ? WHERE DataNo = ?"),
-                       values + QVariantList{match});
+            update_->Run(values + QVariantList{match}).finish();
             ++counts.updated;
         }
-        counts.added = InsertRows(db, QStringLiteral("IOData"),
-                                  {QStringLiteral("DeviceNo"), QStringLiteral("DoorNo"), QStringLiteral("CardNo"),
-                                   QStringLiteral("HolderNo"), QStringLiteral("IODate"), QStringLiteral("IOTime"),
-                                   QStringLiteral("IOStatus")},
-                                  inserts, false);
+        insert_->Add(inserts);
+        const int inserted = insert_->Finish();
+        counts.added = inserted - inserted_;
+        inserted_ = inserted;
     });
+    recount.done = true;
     return counts;
 }
 
@@ -178,7 +232,10 @@ bool IoEventStored(TConnection& db, int deviceNo, const QString& date, const QSt
 
 void MarkIoEventsShown(TConnection& db, int deviceNo)
 {
-    db.Execute(QStringLiteral("UPDATE IOData SET Shown = 1 WHERE DeviceNo = ?"), {deviceNo});
+    // Only the events not shown yet are written, found through the index on
+    // DeviceNo and Shown (each term of the OR can use it).
+    db.Execute(QStringLiteral("UPDATE IOData SET Shown = 1 WHERE DeviceNo = ? AND (Shown IS NULL OR Shown < 1 OR Shown > 1)"),
+               {deviceNo});
 }
 
 QString IoMonitorSql(Engine engine)

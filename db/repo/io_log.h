@@ -12,8 +12,14 @@
 #include <QList>
 #include <QString>
 #include <QVariant>
+#include <memory>
 
 class TConnection;
+
+namespace delk {
+class RepeatedStatement;
+class RowInserter;
+}
 
 namespace delk::repo {
 
@@ -42,7 +48,8 @@ struct StoreCounts {
 };
 
 // Stores events of one or more devices in one transaction. An event is the
-// same as a stored one of its device when date and time match and either the
+// same as a stored one of its device when the time matches, the date matches
+// as written ("yyyy/MM/dd ") or without its trailing blank, and either the
 // stored CardNo is the card's slot (any slot holding its UID) or the stored
 // HolderNo is its UID; the same event is written over (the later record's
 // door, card, holder and status), never added again. Events of one batch that
@@ -50,6 +57,26 @@ struct StoreCounts {
 // of an event is the first slot holding its UID: CardNo and its HolderNo; for
 // a UID in no slot CardNo is NULL and HolderNo is the UID.
 StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events);
+
+// StoreIoEvents for a run of batches (a log download): its statements are
+// prepared once for the whole run instead of again for every batch.
+class IoEventStore {
+public:
+    explicit IoEventStore(TConnection& db);
+    ~IoEventStore();
+    IoEventStore(const IoEventStore&) = delete;
+    IoEventStore& operator=(const IoEventStore&) = delete;
+
+    // Stores one batch in one transaction, as StoreIoEvents does.
+    StoreCounts Store(const QList<IoEventRow>& events);
+
+private:
+    TConnection& db_;
+    std::unique_ptr<RepeatedStatement> storedAt_;   // the stored events at lists of dates and times
+    std::unique_ptr<RepeatedStatement> update_;     // writes a stored event over
+    std::unique_ptr<RowInserter> insert_;           // adds new events
+    int inserted_ = 0;                              // what insert_ has added so far
+};
 
 // Whether the device has an event stored at that date ("yyyy/MM/dd ") and time.
 bool IoEventStored(TConnection& db, int deviceNo, const QString& date, const QString& time);
