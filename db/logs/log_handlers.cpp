@@ -233,6 +233,10 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
                 if (reply) ShowLogReply(*reply);
             });
         SaveLogPosition(PlaceOf(endpoint), LogPositions()[device.deviceNo]);
+        // The monitor reads every event not shown yet: the window handles
+        // its events first, so that the last batch's store and the read do
+        // not add up to one long stretch without them.
+        ProcessMessages();
         RefreshMonitor();
     }
     WaitProcessing(100);
