@@ -140,6 +140,11 @@ int main(int argc, char** argv)
     FillDevice(emu, importCount);
     Set(w, "edtCS", QStringLiteral("1"));
     Set(w, "edtCE", QString::number(importCount));
+    // The bare exchanges are timed just before and just after the import and
+    // averaged: the round trips of the pseudo-terminal drift by a third from
+    // one run to the next, and bracketing the import cancels the drift.
+    const auto bare = [&] { return BareMs(w, 0x8052, importCount, [](int i) { return Selector(quint32(i)); }); };
+    const double bareBefore = bare();
     EventProbe probe;
     probe.Start();
     QElapsedTimer t;
@@ -147,7 +152,9 @@ int main(int argc, char** argv)
     Click(w, "btnImportCard");
     const double import = Ms(t);
     probe.Stop();
-    const double importBare = BareMs(w, 0x8052, importCount, [](int i) { return Selector(quint32(i)); });
+    const double bareAfter = bare();
+    std::printf("%-24s bare exchanges before %.1f ms, after %.1f ms\n", "import (pty)", bareBefore, bareAfter);
+    const double importBare = (bareBefore + bareAfter) / 2;
     const double own = Report("import (pty)", importCount, import, importBare, 0);
     std::printf("%-24s own work %.3f ms per card, limit %.3f ms, ratio %.2f\n", "import (pty)", own, ImportLimitMs,
                 own / ImportLimitMs);
