@@ -536,6 +536,8 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 531 */ {"Another instance of the program (process %1) is using the database \"%2\" in this folder. This one works without a database; close the other one and start this one again.", "本程序的另一个实例（进程%1）正在使用此文件夹中的数据库“%2”。本实例将在没有数据库的情况下运行；请关闭另一个实例后重新启动本程序。", "本程式的另一個執行個體（處理程序%1）正在使用此資料夾中的資料庫「%2」。本執行個體將在沒有資料庫的情況下執行；請關閉另一個執行個體後重新啟動本程式。"},
     /* 532 */ {"Connect failed:", "连接失败:", "連線失敗:"},
     /* 533 */ {"The database cannot be written (it is read-only); nothing was changed.", "数据库为只读，无法写入；未作任何更改。", "資料庫為唯讀，無法寫入；未作任何變更。"},
+    /* 534 */ {"The database connection is not an open PostgreSQL connection.", "数据库连接不是已打开的PostgreSQL连接。", "資料庫連線不是已開啟的PostgreSQL連線。"},
+    /* 535 */ {"A value holding raw bytes cannot be copied to the server as text.", "含原始字节的值不能以文本方式复制到服务器。", "含原始位元組的值不能以文字方式複製到伺服器。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

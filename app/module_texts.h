@@ -102,8 +102,10 @@ constexpr int RowNoLocalDatabase = 530;         // %1 the file's name, %2 the fo
 constexpr int RowDatabaseHeldElsewhere = 531;   // %1 the other instance's process id, %2 the file's name
 constexpr int RowConnectFailed = 532;           // the status field before the address that did not answer
 constexpr int RowDatabaseReadOnly = 533;
+constexpr int RowNotPostgresConnection = 534;  // a server statement given a connection of another kind
+constexpr int RowBytesNotCopyText = 535;       // a byte value reached the server copy's text rows
 
-constexpr int ModuleTextRowCount = 534;
+constexpr int ModuleTextRowCount = 536;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

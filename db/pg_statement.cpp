@@ -1,5 +1,6 @@
 #include "db/pg_statement.h"
 
+#include "app/module_texts.h"
 #include "db/db_dates.h"
 #include "platform/errors.h"
 
@@ -18,7 +19,7 @@ PGconn* Handle(QSqlDatabase& db)
     // The driver's handle is a PGconn*, which Qt names by libpq's own struct.
     if (!v.isValid() || !db.isOpen() || db.driverName() != QLatin1String("QPSQL") ||
         (qstrcmp(v.typeName(), "PGconn*") != 0 && qstrcmp(v.typeName(), "pg_conn*") != 0))
-        throw DelkError(QStringLiteral("Not an open PostgreSQL connection"));
+        throw DelkError(ModuleText(RowNotPostgresConnection));
     return *static_cast<PGconn* const*>(v.constData());
 }
 
@@ -103,7 +104,7 @@ void AppendCopyText(QByteArray& out, const QVariant& value, QByteArray& scratch)
     }
     int format = 0;
     ValueText(value, &scratch, &format);
-    if (format != 0) throw DelkError(QStringLiteral("Bytes cannot be copied as text"));
+    if (format != 0) throw DelkError(ModuleText(RowBytesNotCopyText));
     for (const char c : scratch) AppendCopyChar(out, c);
 }
 
