@@ -804,6 +804,47 @@ private slots:
         QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 0);
     }
 
+    // Every box an import or an export ends with comes after its guard: no
+    // wait cursor and no disabled window behind it, also for a refusal at
+    // the start and for the warning the refreshed card list can raise.
+    void boxesComeAfterTheGuard_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("world");
+        QTest::addColumn<int>("boxes");   // boxes after the import's question
+        QTest::newRow("import without a database") << "btnImportCard" << "no database" << 1;
+        QTest::newRow("import, a slot's date not shown") << "btnImportCard" << "date not shown" << 2;
+        QTest::newRow("export, a card's date not shown") << "btnExportCard1" << "date not shown" << 1;
+    }
+    void boxesComeAfterTheGuard()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, world);
+        QFETCH(int, boxes);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("01E407115B3AC1F2"), QStringLiteral("0001"));
+        b.Ctl(QStringLiteral("card put 1 ") + GuestCard().Hex());
+        b.w->pnlCardView->btnHolderCardClick();
+        if (world == QLatin1String("no database"))
+            b.w->dbModule->adoConn->Clear();
+        else   // a date the pickers cannot show: the card list warns when it shows the slot
+            b.Sql(QStringLiteral("UPDATE CardData SET ExpireDate = '2099-12-31 00:00:00' WHERE CardNo = 1"));
+        b.Set("edtCE", QStringLiteral("1"));
+        b.fx.dialogs.fileNames.enqueue(b.fx.WorkDir() + QStringLiteral("/HOLDERS.CSV"));
+        b.fx.dialogs.boxes.clear();
+        b.Click(qPrintable(button));
+        if (button == QLatin1String("btnImportCard")) b.fx.dialogs.boxes.removeFirst();   // the question
+        QCOMPARE(b.fx.dialogs.boxes.size(), boxes);
+        for (const ScriptedDialogs::Box& box : b.fx.dialogs.boxes) {
+            QVERIFY2(!box.waitCursor, qPrintable(box.text));
+            QVERIFY2(!box.windowDisabled, qPrintable(box.text));
+        }
+        QVERIFY(b.w->isEnabled());
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     // ---------------------------------------------------------------- export
 
     void exportRangeWritesTheExpectedFile()

@@ -422,13 +422,14 @@ void CardTransfer::btnImportCardClick()
     int read = 0, unreadable = 0, added = 0, present = 0;
     int icon = Dialogs::MbIconInformation;
     QString stopped;   // why the run ended before the last number
+    // A database that refuses the first batch is told before the guard starts.
+    ImportStore store(*w_->dbModule->adoConn);
+    if (!store.Begin()) {
+        Notice(ModuleText(RowNothingImported).arg(store.error), Dialogs::MbIconStop);
+        return;
+    }
     {
         LongTask busy(*w_->Link, {w_});
-        ImportStore store(*w_->dbModule->adoConn);
-        if (!store.Begin()) {
-            Notice(ModuleText(RowNothingImported).arg(store.error), Dialogs::MbIconStop);
-            return;
-        }
         // Laying out some twenty fields per card would cost more than the
         // card's own exchange: the window shows the current record and
         // number every ShowEveryMs, and always the last ones. Only then is
@@ -497,13 +498,15 @@ void CardTransfer::btnImportCardClick()
         const bool complete = read == added + present && unreadable == 0 && stopped.isEmpty();
         w_->edCardMsg->setText(complete ? QStringLiteral("OK") : QStringLiteral("ERROR"));
         icon = complete ? Dialogs::MbIconInformation : Dialogs::MbIconWarning;
-        try {
-            w_->pnlAutoAddCard->btnAutoAddClick();
-        } catch (const DelkError& e) {
-            // The slot list could not be read again; the summary still comes.
-            if (stopped.isEmpty()) stopped = e.text();
-            icon = Dialogs::MbIconWarning;
-        }
+    }
+    // The slot list is read again after the guard: showing a slot can warn
+    // about a date the pickers cannot show.
+    try {
+        w_->pnlAutoAddCard->btnAutoAddClick();
+    } catch (const DelkError& e) {
+        // The slot list could not be read again; the summary still comes.
+        if (stopped.isEmpty()) stopped = e.text();
+        icon = Dialogs::MbIconWarning;
     }
     // Every card read is added, already present or not stored.
     const QString summary = ModuleText(RowImportCounts)
@@ -611,11 +614,13 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
                 file.WriteLine(CardCsvLine(v));
             }
         }
-        if (withHolder) {
-            w_->pnlCardView->btnHolderCardClick();
-            w_->pnlCardView->dbgShowCellClick();
-        }
         written = file.Commit();
+    }
+    // The view is loaded again after the guard: showing its row can warn
+    // about a date the pickers cannot show.
+    if (withHolder) {
+        w_->pnlCardView->btnHolderCardClick();
+        w_->pnlCardView->dbgShowCellClick();
     }
     if (!written)
         Notice(ModuleText(RowFileNotWritten).arg(QDir::toNativeSeparators(path), file.ErrorText()),

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QQueue>
 #include <QStringList>
+#include <QTest>
 #include <QUrl>
 #include <QWidget>
 
@@ -48,7 +49,12 @@ public:
         bool disabled = false;
         for (QWidget* top : QApplication::topLevelWidgets())
             if (!top->isEnabled()) disabled = true;
-        boxes.append({text, caption, flags, QApplication::overrideCursor() != nullptr, disabled});
+        const bool waitCursor = QApplication::overrideCursor() != nullptr;
+        boxes.append({text, caption, flags, waitCursor, disabled});
+        // A long task ends its guard before it shows a box: a box under the
+        // wait cursor fails whichever test shows it.
+        if (waitCursor)
+            QTest::qFail(qPrintable(QStringLiteral("a box under the wait cursor: ") + text), __FILE__, __LINE__);
         if (!answers.isEmpty()) return answers.dequeue();
         if ((flags & 0x0F) != Dialogs::MbYesNo) return Dialogs::IdOk;
         return (flags & Dialogs::MbDefButton2) ? Dialogs::IdNo : Dialogs::IdYes;
