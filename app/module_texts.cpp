@@ -538,6 +538,7 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 533 */ {"The database cannot be written (it is read-only); nothing was changed.", "数据库为只读，无法写入；未作任何更改。", "資料庫為唯讀，無法寫入；未作任何變更。"},
     /* 534 */ {"The database connection is not an open PostgreSQL connection.", "数据库连接不是已打开的PostgreSQL连接。", "資料庫連線不是已開啟的PostgreSQL連線。"},
     /* 535 */ {"A value holding raw bytes cannot be copied to the server as text.", "含原始字节的值不能以文本方式复制到服务器。", "含原始位元組的值不能以文字方式複製到伺服器。"},
+    /* 536 */ {"The database failed at card number %1; the import stopped after card number %2, and the cards read from %1 on are not stored. The cards counted as added or present are stored.", "数据库在序号%1处出错；导入在序号%2之后停止，从序号%1起读取的卡片未保存。计为新增或已存在的卡片已保存。", "資料庫在序號%1處出錯；匯入在序號%2之後停止，從序號%1起讀取的卡片未儲存。計為新增或已存在的卡片已儲存。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

@@ -104,8 +104,9 @@ constexpr int RowConnectFailed = 532;           // the status field before the a
 constexpr int RowDatabaseReadOnly = 533;
 constexpr int RowNotPostgresConnection = 534;  // a server statement given a connection of another kind
 constexpr int RowBytesNotCopyText = 535;       // a byte value reached the server copy's text rows
+constexpr int RowImportDatabaseStopAfter = 536;  // %1 the card whose write failed, %2 the last card read
 
-constexpr int ModuleTextRowCount = 536;
+constexpr int ModuleTextRowCount = 537;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

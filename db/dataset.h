@@ -183,6 +183,8 @@ public:
     // (true then). Raises when the database refuses the commit; the batch's
     // changes are then lost and the next batch starts.
     bool Step();
+    // Steps left before the next commit.
+    int Left() const { return every_ - steps_; }
     // Commits what is open; raises when the database refuses.
     void Finish();
 

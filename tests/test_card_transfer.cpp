@@ -668,21 +668,26 @@ private slots:
 
     // The first database failure ends the import; the summary says what was
     // stored, its counts add up to the cards read, and the error comes with it.
+    // On the server each card is written as it is read; in a local file a
+    // group at a time, so a refused card is seen when its group is written
+    // (here at the end), while a batch's commit still comes with the card
+    // that fills the batch.
     void importStopsAtTheFirstDatabaseFailure_data()
     {
         QTest::addColumn<bool>("postgres");
         QTest::addColumn<QString>("refusal");   // "row": one card's write; "commit": the first batch's commit
         QTest::addColumn<int>("cards");
-        QTest::addColumn<int>("stopAt");
+        QTest::addColumn<int>("failedAt");      // the card whose write or commit failed
+        QTest::addColumn<int>("read");          // the cards read from the controller
         QTest::addColumn<int>("stored");
         for (bool pg : {false, true}) {
             const char* engine = pg ? "postgres" : "sqlite";
             // A batch is 200 cards on the server and 2,000 in a local file.
             const int batch = pg ? 200 : 2000;
             QTest::newRow(qPrintable(QStringLiteral("%1: one card refused").arg(QLatin1String(engine))))
-                << pg << "row" << 10 << 3 << 2;
+                << pg << "row" << 10 << 3 << (pg ? 3 : 10) << 2;
             QTest::newRow(qPrintable(QStringLiteral("%1: batch commit refused").arg(QLatin1String(engine))))
-                << pg << "commit" << batch + 50 << batch << 0;
+                << pg << "commit" << batch + 50 << batch << batch << 0;
         }
     }
     void importStopsAtTheFirstDatabaseFailure()
@@ -690,7 +695,8 @@ private slots:
         QFETCH(bool, postgres);
         QFETCH(QString, refusal);
         QFETCH(int, cards);
-        QFETCH(int, stopAt);
+        QFETCH(int, failedAt);
+        QFETCH(int, read);
         QFETCH(int, stored);
         if (postgres) REQUIRE_PG();
         Bench b;
@@ -721,11 +727,12 @@ private slots:
         const int before = b.Requests();
         b.Click("btnImportCard");
 
-        QCOMPARE(b.Requests() - before, stopAt);   // nothing more is read from the controller
+        QCOMPARE(b.Requests() - before, read);   // nothing more is read from the controller
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), stored);
         QCOMPARE(b.Boxes().size(), 2);
-        const QString expected = Summary(stopAt, stored, 0, stopAt - stored, 0) + QLatin1Char('\n')
-                                 + ModuleText(RowImportDatabaseStop).arg(stopAt) + QLatin1Char('\n');
+        const QString where = read > failedAt ? ModuleText(RowImportDatabaseStopAfter).arg(failedAt).arg(read)
+                                              : ModuleText(RowImportDatabaseStop).arg(failedAt);
+        const QString expected = Summary(read, stored, 0, read - stored, 0) + QLatin1Char('\n') + where + QLatin1Char('\n');
         QVERIFY2(b.Boxes()[1].startsWith(expected), qPrintable(b.Boxes()[1]));
         QVERIFY2(b.Boxes()[1].size() > expected.size(), "the database's own text follows");
         QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));

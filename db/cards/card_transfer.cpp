@@ -303,10 +303,20 @@ namespace {
 // written, so batches stay short. A local file has only this program as its
 // user (its lock file), and there a commit's flush to the disk costs more
 // than a few hundred cards' writes: batches are larger.
+// Groups: in a local file, a write between two exchanges costs several times
+// what it costs among other writes (the database's pages and the program's
+// code are no longer at hand, and the device's side of the link has gone to
+// sleep meanwhile), so there the cards read are written a group at a time:
+// when a group is full, when the open batch would be full with it (a batch
+// still ends with the card that fills it), a second after the group's first
+// card, and at the end. A failure is therefore seen up to a group later, and
+// the cards read after the failing one count as not stored.
 class ImportStore {
 public:
     static constexpr int ServerBatchSize = 200;
     static constexpr int FileBatchSize = 2000;
+    static constexpr int FileGroupSize = 250;
+    static constexpr int FileGroupMs = 1000;
 
     explicit ImportStore(TConnection& conn) : conn_(conn) {}
     // Starts the first batch; false (and error set) when the database refuses.
@@ -320,9 +330,52 @@ public:
             return false;
         }
     }
-    // Places one card id; false when the database failed (the run ends).
-    bool Place(const QString& uid)
+    // Takes the card id read at card number n: written at once on the
+    // server, in a group in a local file. False when the database failed (the
+    // run ends); failedAt is then the card number whose write failed.
+    bool Place(quint64 n, const QString& uid)
     {
+        if (conn_.engine() == Engine::PostgreSQL) return Write(n, uid);
+        if (group_.empty()) sinceGroup_.start();
+        group_.push_back({n, uid});
+        const int size = int(group_.size());
+        if (size < FileGroupSize && size < batch_->Left() && sinceGroup_.elapsed() < FileGroupMs) return true;
+        return WriteGroup();
+    }
+    // Writes the open group and commits what is open; the cards of a batch
+    // that cannot be committed stay uncounted. After a database failure
+    // the open group is not written.
+    void Finish()
+    {
+        if (!batch_) return;
+        if (error.isEmpty()) WriteGroup();
+        try {
+            batch_->Finish();
+            Settle();
+        } catch (const DelkError& e) {
+            if (error.isEmpty()) error = e.text();
+            Lose();
+        }
+        batch_.reset();
+    }
+
+    int added = 0, present = 0;
+    quint64 failedAt = 0;
+    QString error;
+
+private:
+    bool WriteGroup()
+    {
+        std::vector<std::pair<quint64, QString>> group;
+        group.swap(group_);
+        for (const auto& [n, uid] : group)
+            if (!Write(n, uid)) return false;
+        return true;
+    }
+    // Places one card id; false when the database failed.
+    bool Write(quint64 n, const QString& uid)
+    {
+        failedAt = n;
         try {
             repo::PlaceOutcome outcome = repo::PlaceOutcome::NoFreeSlot;
             QString refusal;
@@ -359,25 +412,6 @@ public:
             return false;
         }
     }
-    // Commits what is open; the cards of a batch that cannot be committed
-    // stay uncounted.
-    void Finish()
-    {
-        if (!batch_) return;
-        try {
-            batch_->Finish();
-            Settle();
-        } catch (const DelkError& e) {
-            if (error.isEmpty()) error = e.text();
-            Lose();
-        }
-        batch_.reset();
-    }
-
-    int added = 0, present = 0;
-    QString error;
-
-private:
     void Settle()
     {
         added += pendingAdded_;
@@ -394,7 +428,18 @@ private:
     std::optional<BatchedTransaction> batch_;
     std::optional<repo::CardPlacer> placer_;
     int pendingAdded_ = 0, pendingPresent_ = 0;
+    std::vector<std::pair<quint64, QString>> group_;   // card number and id, not yet written
+    QElapsedTimer sinceGroup_;
 };
+
+// Why the import ended at a database failure: the card number whose write
+// failed and, when cards were read after it, the last one read.
+QString DatabaseStop(quint64 failedAt, quint64 lastRead, const QString& error)
+{
+    const QString where = failedAt < lastRead ? ModuleText(RowImportDatabaseStopAfter).arg(failedAt).arg(lastRead)
+                                              : ModuleText(RowImportDatabaseStop).arg(failedAt);
+    return where + QLatin1Char('\n') + error;
+}
 
 // The import ends after this many card numbers in a row without any reply.
 constexpr int SilentNumberLimit = 3;
@@ -484,14 +529,20 @@ void CardTransfer::btnImportCardClick()
             if (length == CardRecordFloorSize) unshownFloor = unshown;
             const QString uid = CardRecordUid(record);
             if (uid == EmptyId()) continue;   // a UID of zeros would read as a free slot: not stored
-            if (!store.Place(uid)) {
-                stopped = ModuleText(RowImportDatabaseStop).arg(n) + QLatin1Char('\n') + store.error;
+            if (!store.Place(n, uid)) {
+                stopped = DatabaseStop(store.failedAt, n, store.error);
                 break;
             }
         }
+        const quint64 lastRead = qMin<quint64>(n, range.last);
+        const bool failedBefore = !store.error.isEmpty();
         store.Finish();
-        if (stopped.isEmpty() && !store.error.isEmpty())
-            stopped = ModuleText(RowImportDatabaseStop).arg(qMin<quint64>(n, range.last)) + QLatin1Char('\n') + store.error;
+        // The last group's write or the last commit failed: said after any
+        // other reason the run ended.
+        if (!failedBefore && !store.error.isEmpty()) {
+            const QString failure = DatabaseStop(qMin(store.failedAt, lastRead), lastRead, store.error);
+            stopped = stopped.isEmpty() ? failure : stopped + QLatin1Char('\n') + failure;
+        }
         show(lastNumber);
         added = store.added;
         present = store.present;
