@@ -106,7 +106,38 @@ constexpr int RowNotPostgresConnection = 534;  // a server statement given a con
 constexpr int RowBytesNotCopyText = 535;       // a byte value reached the server copy's text rows
 constexpr int RowImportDatabaseStopAfter = 536;  // %1 the card whose write failed, %2 the last card read
 
-constexpr int ModuleTextRowCount = 537;
+// Errors of the database layer and the class library's conversion error.
+constexpr int RowNotAnInteger = 537;   // the class library's conversion error (%1 the text)
+constexpr int RowFileUnreadable = 538;
+constexpr int RowNotSqliteFile = 539;
+constexpr int RowAccessFileNotSqlite = 540;
+constexpr int RowCannotConnect = 541;   // %1 the database, as ConnectionTarget::Describe() names it
+constexpr int RowUpgradeLeftData = 542;   // the database upgrade's report: its heading, then one line per table or note
+constexpr int RowRowsNotCopied = 543;
+constexpr int RowDatesCopiedNotSet = 544;
+constexpr int RowIndexNotDropped = 545;
+constexpr int RowIndexNotCreated = 546;
+constexpr int RowTableNameNotPlain = 547;
+constexpr int RowTableNotCreated = 548;
+constexpr int RowNoColumnAdded = 549;
+constexpr int RowTableUnreadable = 550;
+constexpr int RowMixedCaseTable = 551;   // %1 the server's table name, %2 the name the statements use
+constexpr int RowInvalidSqlName = 552;   // the guards of the statements the program builds
+constexpr int RowColumnTypeUnmapped = 553;
+constexpr int RowTableNoColumn = 554;
+constexpr int RowIndexNoKey = 555;
+constexpr int RowOnlyServerCreated = 556;
+constexpr int RowDatabaseNameNotPlain = 557;
+constexpr int RowDatasetClosed = 558;   // a query's own errors (%1 the query's name)
+constexpr int RowNoResultSet = 559;
+constexpr int RowFieldNotFound = 560;
+constexpr int RowValuesForFields = 561;
+constexpr int RowValuesForColumns = 562;
+constexpr int RowValuesForMarkers = 563;
+constexpr int RowCardListNoCardNo = 564;
+constexpr int RowCannotReplace = 565;
+
+constexpr int ModuleTextRowCount = 566;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

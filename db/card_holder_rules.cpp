@@ -1,4 +1,5 @@
 #include "db/card_holder_rules.h"
+#include "app/module_texts.h"
 
 #include "db/query_support.h"
 #include "platform/errors.h"
@@ -29,7 +30,7 @@ QString StoredHolderNo(const QString& number)
     const QString taken = TrimBlanks(number);
     if (IsAlphanumericHolderNo(taken)) return taken;
     const std::optional<qint64> value = HolderNoValue(taken);
-    if (!value) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(taken));
+    if (!value) throw DelkError(ModuleText(RowNotAnInteger).arg(taken));
     return FormatHolderNo(*value);
 }
 

@@ -6,6 +6,7 @@
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QHostAddress>
@@ -43,12 +44,11 @@ bool IsOnThisComputer(const QString& host)
 QString NotSqliteReason(const QString& path)
 {
     QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return QStringLiteral("\"%1\" cannot be read.").arg(path);
+    if (!f.open(QIODevice::ReadOnly)) return ModuleText(RowFileUnreadable).arg(path);
     const QByteArray head = f.read(32);
     if (head.isEmpty() || head.startsWith(QByteArray("SQLite format 3\0", 16))) return QString();
     const bool access = head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
-    return QStringLiteral("\"%1\" is not a SQLite database%2; it was left unchanged.")
-        .arg(path, access ? QStringLiteral(" (it is an Access database file)") : QString());
+    return ModuleText(access ? RowAccessFileNotSqlite : RowNotSqliteFile).arg(path);
 }
 
 QString InsertStatement(const QString& table, const QStringList& columns, int rowCount)
@@ -64,15 +64,15 @@ QString InsertStatement(const QString& table, const QStringList& columns, int ro
 QString ConnectionTarget::Describe() const
 {
     switch (engine) {
-    case Engine::SQLite: return QStringLiteral("SQLite file %1").arg(path);
+    case Engine::SQLite: return QDir::toNativeSeparators(path);
     case Engine::PostgreSQL:
-        return QStringLiteral("PostgreSQL database %1 on %2%3 as %4")
-            .arg(database, host.isEmpty() ? QStringLiteral("the local socket") : host,
-                 port > 0 ? QStringLiteral(":%1").arg(port) : QString(),
-                 user.isEmpty() ? QStringLiteral("the logged-in user") : user);
+        // In the form of a connection URI, the same in every language.
+        return QStringLiteral("postgresql://%1%2%3/%4")
+            .arg(user.isEmpty() ? QString() : user + QLatin1Char('@'), host,
+                 port > 0 ? QStringLiteral(":%1").arg(port) : QString(), database);
     case Engine::None: break;
     }
-    return QStringLiteral("no database");
+    return QString();
 }
 
 QString ConnectionTarget::ConnectOptions() const
@@ -222,9 +222,9 @@ struct RowInserter::Prepared {
 RowInserter::RowInserter(TConnection& conn, const QString& table, const QStringList& columns, bool skipFailedRows)
     : conn_(conn), table_(table), columns_(columns), skipFailedRows_(skipFailedRows)
 {
-    if (!IsPlainIdentifier(table)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(table));
+    if (!IsPlainIdentifier(table)) throw DelkError(ModuleText(RowInvalidSqlName).arg(table));
     for (const QString& c : columns)
-        if (!IsPlainIdentifier(c)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(c));
+        if (!IsPlainIdentifier(c)) throw DelkError(ModuleText(RowInvalidSqlName).arg(c));
     if (columns.isEmpty()) return;
     const qsizetype n = columns.size();
     // SQLite: few enough markers per statement for every build (999). The
@@ -264,8 +264,7 @@ void RowInserter::Bind(Prepared& statement, const std::vector<QVariantList>& row
     statement.values.clear();
     for (size_t i = from; i < to; ++i) {
         if (rows[i].size() != columns_.size())
-            throw DelkError(QStringLiteral("A row for %1 has %2 values for %3 columns")
-                                .arg(table_).arg(rows[i].size()).arg(columns_.size()));
+            throw DelkError(table_ + QStringLiteral(": ") + ModuleText(RowValuesForColumns).arg(rows[i].size()).arg(columns_.size()));
         // Dates go in as the database's one wall-clock text (db/db_dates.h).
         for (const QVariant& v : rows[i]) {
             if (statement.server) statement.values.push_back(DbParam(v));
@@ -475,7 +474,7 @@ void TConnection::Open()
     }
     if (!db.open()) {
         const QString text = SqlErrorText(db.lastError());
-        Raise(text.isEmpty() ? QStringLiteral("Cannot connect to the %1.").arg(t.Describe()) : text);
+        Raise(text.isEmpty() ? ModuleText(RowCannotConnect).arg(t.Describe()) : text);
     }
 }
 
@@ -547,7 +546,7 @@ int TField::AsInteger() const
         v = value_.toString().trimmed().toInt(&ok);
     else
         v = value_.toInt(&ok);
-    if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(value_.toString()));
+    if (!ok) throw DelkError(ModuleText(RowNotAnInteger).arg(value_.toString()));
     return v;
 }
 
@@ -562,7 +561,7 @@ TDataSet::TDataSet(TConnection* connection, const char* name, QObject* parent) :
 
 void TDataSet::RaiseClosed() const
 {
-    throw DelkError(QStringLiteral("%1: Cannot perform this operation on a closed dataset").arg(objectName()));
+    throw DelkError(ModuleText(RowDatasetClosed).arg(objectName()));
 }
 
 void TDataSet::RequireActive() const
@@ -597,7 +596,7 @@ void TDataSet::Open()
         QSqlQuery q(db);
         q.setForwardOnly(true);
         ExecSql(q, SQL(), params_);
-        if (!q.isSelect()) throw DelkError(QStringLiteral("%1: The statement does not return a result set").arg(objectName()));
+        if (!q.isSelect()) throw DelkError(ModuleText(RowNoResultSet).arg(objectName()));
         const QSqlRecord rec = q.record();
         for (int i = 0; i < rec.count(); ++i) {
             fieldNames_ << rec.fieldName(i);
@@ -705,7 +704,7 @@ TField TDataSet::FieldByName(const QString& name) const
 {
     RequireActive();
     const int i = FieldIndex(name);
-    if (i < 0) throw DelkError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), name));
+    if (i < 0) throw DelkError(ModuleText(RowFieldNotFound).arg(objectName(), name));
     return TField(Value(row_, i));
 }
 
@@ -714,12 +713,12 @@ bool TDataSet::Locate(const QString& fieldNames, const QVariantList& values, boo
     RequireActive();
     const QStringList names = fieldNames.split(QLatin1Char(';'));
     if (names.size() != values.size())
-        throw DelkError(QStringLiteral("%1: %2 values for %3 fields").arg(objectName()).arg(values.size()).arg(names.size()));
+        throw DelkError(ModuleText(RowValuesForFields).arg(objectName()).arg(values.size()).arg(names.size()));
     std::vector<int> fields;
     QStringList wanted;
     for (int i = 0; i < names.size(); ++i) {
         const int f = FieldIndex(names[i].trimmed());
-        if (f < 0) throw DelkError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), names[i].trimmed()));
+        if (f < 0) throw DelkError(ModuleText(RowFieldNotFound).arg(objectName(), names[i].trimmed()));
         fields.push_back(f);
         wanted << TField(values[i]).AsString();
     }
@@ -742,7 +741,7 @@ void TDataSet::SetSort(const QString& sortText)
     const QStringList parts = sortText.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (parts.isEmpty()) return;
     const int field = FieldIndex(parts.first());
-    if (field < 0) throw DelkError(QStringLiteral("%1: Field '%2' not found").arg(objectName(), parts.first()));
+    if (field < 0) throw DelkError(ModuleText(RowFieldNotFound).arg(objectName(), parts.first()));
     const bool descending = parts.size() > 1 && parts.at(1).compare(QStringLiteral("DESC"), Qt::CaseInsensitive) == 0;
     const int rows = HeldRows();
     const size_t width = size_t(FieldCount());

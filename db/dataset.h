@@ -42,7 +42,8 @@ struct ConnectionTarget {
     // not on this computer.
     bool requireTls = false;
 
-    // A text naming the target for the user: never the password.
+    // A text naming the target for the user, the same in every language (a
+    // path, or a connection URI): never the password.
     QString Describe() const;
     // The driver's connect options for the target.
     QString ConnectOptions() const;

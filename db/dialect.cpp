@@ -1,4 +1,5 @@
 #include "db/dialect.h"
+#include "app/module_texts.h"
 
 #include "db/sql_exec.h"
 #include "platform/errors.h"
@@ -87,7 +88,7 @@ QString PostgresTableName(QSqlDatabase& db, const QString& table)
 
 void RequirePlainName(const QString& name)
 {
-    if (!IsPlainIdentifier(name)) throw DelkError(QStringLiteral("Invalid name in SQL: '%1'").arg(name));
+    if (!IsPlainIdentifier(name)) throw DelkError(ModuleText(RowInvalidSqlName).arg(name));
 }
 
 // "name type" for a column, or raises when the column has no mapping.
@@ -95,7 +96,7 @@ QString MappedColumn(Engine engine, const ColumnInfo& c)
 {
     RequirePlainName(c.name);
     const QString type = ColumnType(engine, c);
-    if (type.isEmpty()) throw DelkError(QStringLiteral("Column '%1' has a type without a mapping").arg(c.name));
+    if (type.isEmpty()) throw DelkError(ModuleText(RowColumnTypeUnmapped).arg(c.name));
     return c.name + QLatin1Char(' ') + type;
 }
 
@@ -138,7 +139,7 @@ QString CreateTableStatement(Engine engine, const QString& table, const QList<Co
         defs << MappedColumn(engine, c);
     }
     if (defs.isEmpty() || columns.isEmpty())
-        throw DelkError(QStringLiteral("Table '%1' has no column that can be created").arg(table));
+        throw DelkError(ModuleText(RowTableNoColumn).arg(table));
     RequirePlainName(columns.first().name);
     // SQLite would take a NULL key that the server refuses.
     if (columns.first().kind != FieldKind::AutoNumber && !ColumnType(engine, columns.first()).isEmpty())
@@ -253,7 +254,7 @@ QString CreateIndexStatement(Engine engine, const IndexDefinition& index)
         if (engine == Engine::PostgreSQL && !IsPlainIdentifier(key)) key = QLatin1Char('(') + key + QLatin1Char(')');
         keys << key;
     }
-    if (keys.isEmpty()) throw DelkError(QStringLiteral("Index '%1' has no key").arg(index.name));
+    if (keys.isEmpty()) throw DelkError(ModuleText(RowIndexNoKey).arg(index.name));
     return QStringLiteral(" CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index.name, index.table, keys.join(QStringLiteral(", ")));
 }
 
@@ -278,9 +279,9 @@ QString MaintenanceDatabase(Engine engine)
 
 QString CreateDatabaseStatement(Engine engine, const QString& name)
 {
-    if (engine != Engine::PostgreSQL) throw DelkError(QStringLiteral("Only a server database can be created"));
+    if (engine != Engine::PostgreSQL) throw DelkError(ModuleText(RowOnlyServerCreated));
     if (!IsPlainIdentifier(name))
-        throw DelkError(QStringLiteral("The database name '%1' is not a plain name; it is not created").arg(name));
+        throw DelkError(ModuleText(RowDatabaseNameNotPlain).arg(name));
     return QStringLiteral(" CREATE DATABASE \"%1\"").arg(name);
 }
 

@@ -156,7 +156,7 @@ void PgStatement::Send(const std::vector<QVariant>& values)
 {
     if (running_) Wait();
     if (int(values.size()) != markers_)
-        throw DelkError(QStringLiteral("%1 values for %2 markers").arg(values.size()).arg(markers_));
+        throw DelkError(ModuleText(RowValuesForMarkers).arg(values.size()).arg(markers_));
     std::vector<QByteArray> text(values.size());
     std::vector<const char*> pointers(values.size(), nullptr);
     std::vector<int> lengths(values.size(), 0);
@@ -206,7 +206,7 @@ void PgCopy::Send(const std::vector<QVariantList>& rows, size_t from, size_t to,
     for (size_t r = from; r < to; ++r) {
         const QVariantList& row = rows[r];
         if (row.size() != columns_)
-            throw DelkError(QStringLiteral("A row of %1 values for %2 columns").arg(row.size()).arg(columns_));
+            throw DelkError(ModuleText(RowValuesForColumns).arg(row.size()).arg(columns_));
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c) data_.append('\t');
             AppendCopyText(data_, row[c], text);

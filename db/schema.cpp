@@ -1,4 +1,5 @@
 #include "db/schema.h"
+#include "app/module_texts.h"
 
 #include "db/dataset.h"
 #include "platform/errors.h"
@@ -99,7 +100,7 @@ const QList<TableDefinition>& WorkingSchema()
 
 void WriteTemplateDatabase(const QString& path)
 {
-    if (QFile::exists(path) && !QFile::remove(path)) throw DelkError(QStringLiteral("Cannot replace %1").arg(path));
+    if (QFile::exists(path) && !QFile::remove(path)) throw DelkError(ModuleText(RowCannotReplace).arg(path));
     TConnection conn("template");
     conn.SetTarget(LocalFileTarget(path, ConnectionTarget::FileAccess::Create));
     InTransaction(conn, [&] {

@@ -1,4 +1,5 @@
 #include "db/upgrade.h"
+#include "app/module_texts.h"
 
 #include "db/dataset.h"
 #include "db/forward_rows.h"
@@ -39,10 +40,7 @@ QString ReachedTable(Engine engine, const QStringList& targetTables, const QStri
     if (targetTables.contains(folded)) return folded;
     const QString other = FindNoCase(targetTables, table);
     if (!other.isEmpty())
-        throw DelkError(QStringLiteral("The server's table \"%1\" was created with a quoted name in mixed case; the "
-                                       "program's statements name it %2 and cannot reach it. Rename it (ALTER TABLE "
-                                       "\"%1\" RENAME TO %2) or remove it, then start again.")
-                            .arg(other, folded));
+        throw DelkError(ModuleText(RowMixedCaseTable).arg(other, folded));
     return QString();
 }
 
@@ -129,7 +127,7 @@ void CreateMissingIndexes(TConnection& target, UpgradeReport& report)
         try {
             target.Execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(name));
         } catch (const DelkError& e) {
-            report.notes << QStringLiteral("The index %1 was not dropped (%2)").arg(name, e.text());
+            report.notes << ModuleText(RowIndexNotDropped).arg(name, e.text());
         }
     }
     const QStringList tables = target.TableNames();
@@ -142,7 +140,7 @@ void CreateMissingIndexes(TConnection& target, UpgradeReport& report)
         try {
             target.Execute(CreateIndexStatement(target.engine(), index));
         } catch (const DelkError& e) {
-            report.notes << QStringLiteral("%1: the index %2 was not created (%3)").arg(index.table, index.name, e.text());
+            report.notes << ModuleText(RowIndexNotCreated).arg(index.table, index.name, e.text());
         }
     }
 }
@@ -155,12 +153,12 @@ QString UpgradeReport::Text() const
     QStringList lines;
     for (const Table& t : tables) {
         QStringList parts;
-        if (t.refusedRows > 0) parts << QStringLiteral("%1 row(s) not copied").arg(t.refusedRows);
-        if (t.unreadableDates > 0) parts << QStringLiteral("%1 unreadable date(s) copied as not set").arg(t.unreadableDates);
-        lines << QStringLiteral("%1: %2").arg(t.name, parts.join(QStringLiteral(", ")));
+        if (t.refusedRows > 0) parts << ModuleText(RowRowsNotCopied).arg(t.refusedRows);
+        if (t.unreadableDates > 0) parts << ModuleText(RowDatesCopiedNotSet).arg(t.unreadableDates);
+        lines << QStringLiteral("%1: %2").arg(t.name, parts.join(ModuleText(RowListSeparator)));
     }
     lines += notes;
-    return QStringLiteral("The database upgrade left data in the source database:\n") + lines.join(QLatin1Char('\n'));
+    return ModuleText(RowUpgradeLeftData) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
 void CopyTableSchema(TConnection& source, TConnection& target, const QString& table, const QStringList& targetTables,
@@ -170,11 +168,11 @@ void CopyTableSchema(TConnection& source, TConnection& target, const QString& ta
     UpgradeReport& out = report ? *report : scratch;
     // Only plain names go into SQL text; a table with any other name is left alone.
     if (!IsPlainIdentifier(table)) {
-        out.notes << QStringLiteral("%1: not a plain name; the table was not copied").arg(table);
+        out.notes << ModuleText(RowTableNameNotPlain).arg(table);
         return;
     }
     const QList<ColumnInfo> columns = source.Columns(table);
-    if (columns.isEmpty()) throw DelkError(QStringLiteral("Table %1 cannot be read").arg(table));
+    if (columns.isEmpty()) throw DelkError(ModuleText(RowTableUnreadable).arg(table));
 
     const QString present = ReachedTable(target.engine(), targetTables, table);
     if (present.isEmpty()) {
@@ -182,7 +180,7 @@ void CopyTableSchema(TConnection& source, TConnection& target, const QString& ta
         try {
             statement = CreateTableStatement(target.engine(), table, columns);
         } catch (const DelkError& e) {
-            out.notes << QStringLiteral("%1: the table was not created (%2)").arg(table, e.text());
+            out.notes << ModuleText(RowTableNotCreated).arg(table, e.text());
             return;
         }
         UpgradeReport::Table counts{table, 0, 0};
@@ -201,7 +199,7 @@ void CopyTableSchema(TConnection& source, TConnection& target, const QString& ta
                 CopyRows(source, target, table, created, columns, counts, progress);
             });
         } catch (const CreateRefused& e) {
-            out.notes << QStringLiteral("%1: the table was not created (%2)").arg(table, e.text);
+            out.notes << ModuleText(RowTableNotCreated).arg(table, e.text);
             return;
         }
         if (counts.refusedRows > 0 || counts.unreadableDates > 0) {
@@ -220,7 +218,7 @@ void CopyTableSchema(TConnection& source, TConnection& target, const QString& ta
             for (const QString& s : statements) target.Execute(s);
         });
     } catch (const DelkError& e) {
-        out.notes << QStringLiteral("%1: no column was added (%2)").arg(table, e.text());
+        out.notes << ModuleText(RowNoColumnAdded).arg(table, e.text());
     }
 }
 

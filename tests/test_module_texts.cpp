@@ -6,9 +6,12 @@
 #include "app/module_texts.h"
 #include "db/data_source.h"
 #include "db/panels/card_view_panel.h"
+#include "link/port_pages.h"
+#include "platform/registry.h"
 #include "support/window_fixture.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -17,6 +20,8 @@
 #include <QTableView>
 #include <QAction>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTcpServer>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
@@ -48,6 +53,8 @@ const PinnedRow kPinned[] = {
     {196, {"Log", "Log", "進出資料"}},
     {371, {"Local DB Ready", "本机DB连线成功", "本機DB連線成功"}},
     {373, {"DB Not Ready", "DB连线失败", "DB連線失敗"}},
+    // The import no longer asks this question (it replaces nothing); the row stays as given.
+    {415, {"Replace All DB Card ID With Import Ones?", nullptr, nullptr}},
     {416, {"Timer:", "Timer:", "Timer:"}},
     {419, {"Timer:", "Timer:", "Timer:"}},
     {420, {"Card ID:", "Card ID:", nullptr}},
@@ -269,6 +276,61 @@ private slots:
         QCOMPARE(buttonTexts(), (QStringList{QStringLiteral("&Yes"), QStringLiteral("OK")}));
     }
 
+    // The errors the program words itself come in the language of the
+    // settings: a local file that is no SQLite database, the conversion
+    // error of an edit, a connect that fails. No English word is left in
+    // them but the names of the file kinds.
+    void errorsFollowTheLanguage_data()
+    {
+        QTest::addColumn<QString>("flag");
+        QTest::newRow("Simplified") << "ChineseGB";
+        QTest::newRow("Traditional") << "ChineseBIG5";
+    }
+    void errorsFollowTheLanguage()
+    {
+        QFETCH(QString, flag);
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        QByteArray access(8192, '\0');
+        access.replace(4, 15, "Standard Jet DB");
+        QFile local(fx.WorkDir() + QStringLiteral("/DELKDB.mdb"));
+        QVERIFY(local.open(QIODevice::WriteOnly));
+        local.write(access);
+        local.close();
+        {
+            TRegistry reg;
+            QVERIFY(reg.OpenKey(QStringLiteral("\\Software\\NARVO\\DELKCommandTools"), true));
+            reg.WriteString(QStringLiteral("LanguageFlag"), flag);
+        }
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(LanguageIndex != 0);
+
+        w->findChild<QLineEdit*>(QStringLiteral("edtFstart"))->setText(QStringLiteral("1"));
+        w->findChild<QLineEdit*>(QStringLiteral("edtFend"))->setText(QStringLiteral("2"));
+        w->findChild<QLineEdit*>(QStringLiteral("edtFingerTimer"))->setText(QStringLiteral("x"));
+        w->findChild<QPushButton*>(QStringLiteral("btnTemplateToDB"))->click();
+
+        QTcpServer closed;
+        QVERIFY(closed.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(closed.serverPort());
+        closed.close();
+        w->pcPort->setCurrentWidget(w->pcPort->tsTcpServer);
+        w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
+        w->pcPort->edTcpServerPort->setText(port);
+        w->pcPort->btnTcpServerConnect->click();
+
+        QStringList texts = fx.dialogs.Texts();
+        QVERIFY2(texts.contains(ModuleText(RowNotAnInteger).arg(QStringLiteral("x"))), qPrintable(texts.join(QLatin1Char('\n'))));
+        texts << w->edStatus->text();
+        static const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{3,}"));
+        for (QString text : texts) {
+            text.remove(QDir::toNativeSeparators(local.fileName())).remove(QStringLiteral("SQLite")).remove(QStringLiteral("Access"));
+            text.remove(QStringLiteral("Converter Database error!"));   // the fixed heading of the upgrade's failure
+            QVERIFY2(!englishWord.match(text).hasMatch(), qPrintable(text));
+        }
+    }
+
     // Every grid column shows its whole title and its longest value (a card's
     // 16-digit UID, a full date and time) in the font of each language.
     void gridColumnsFitTitlesAndValues_data()
@@ -313,38 +375,88 @@ private slots:
         QVERIFY(checked > 20);
     }
 
-    // No message box, result or status text is written as an English literal
-    // in the program's sources, except the fixed English texts the system
-    // itself gives (they stay English in every language).
+    // The program's own texts come from the table. Two scans of the sources:
+    // a literal handed straight to a box, an error, a label, the result or
+    // the status field holds no English word; and no literal anywhere is an
+    // English phrase of three words or more. Left out: the statements, the
+    // captions the controls are made with, and the fixed English texts the
+    // system gives (they stay English in every language).
     void noEnglishLiteralInMessages()
     {
         static const QStringList fixedEnglish = {
+            // message boxes and the card and fingerprint result fields
             QStringLiteral("Dupliated HolderNo ->"), QStringLiteral("New HolderNo ->"), QStringLiteral("Create DB?"),
             QStringLiteral("Open Source Database error!"), QStringLiteral("Converter Database error!"),
-            QStringLiteral("Is Ready."), QStringLiteral("Not ready!"),
+            QStringLiteral("Is Ready."), QStringLiteral("Not ready!"), QStringLiteral("ERROR"),
+            QStringLiteral("Card Add OK"), QStringLiteral("Card Add ERROR"), QStringLiteral("Clear Done"),
+            QStringLiteral("Incorrect Pasword"),
+            // device error suffixes, titles, list entries, file filters, log status words
+            QStringLiteral(" Frame length error!"), QStringLiteral("(Error Not Support)"), QStringLiteral(" Not Support Error!"),
+            QStringLiteral("DELK Management Software"), QStringLiteral("DELK Management System Message"),
+            QStringLiteral("All : All Users"), QStringLiteral("Touch Key or IR Sensor"), QStringLiteral("CSV files (*.CSV)"),
+            QStringLiteral("Txt files (*.txt)"), QStringLiteral("Invalid Date Range"),
+            // not texts: a font, file signatures, a compile-time check
+            QStringLiteral("MS Sans Serif"), QStringLiteral("Standard Jet DB"), QStringLiteral("Standard ACE DB"),
+            QStringLiteral("model table must be in strictly ascending code order"),
         };
-        static const QRegularExpression call(QStringLiteral(
-            "(?:Notice|MessageBox|ShowMessageText|Refuse|StopMessage|edStatus->setText|labDB->setText)\\(\\s*"
-            "(?:\\d,\\s*)?QStringLiteral\\(\"([^\"]*)\""));
+        // Files whose texts never reach the user: every caller of the
+        // settings store and the secret store catches their errors, and the
+        // serial mode's reason is not shown.
+        static const QStringList neverShown = {
+            QStringLiteral("platform/registry.cpp"), QStringLiteral("platform/secret.cpp"), QStringLiteral("link/mode_text.cpp"),
+        };
+        static const QRegularExpression comment(QStringLiteral("(^|\\s)//[^\\n]*"));
+        static const QRegularExpression character(QStringLiteral("'(?:[^'\\\\\\n]|\\\\.)'"));
+        static const QRegularExpression control(QStringLiteral(
+            "\\b(?:Make\\w*|HiddenButton|setTitle|addTab|addAction|setWindowTitle|setStyleSheet)\\s*\\("
+            "(?:[^;\"]++|\"(?:[^\"\\\\]|\\\\.)*+\")*+;"));
+        static const QRegularExpression captionAfterName(QStringLiteral("(\"[a-z]{2,4}[A-Z0-9_]\\w*\",\\s*)\"[^\"]*\""));
+        static const QRegularExpression literal(QStringLiteral("\"((?:[^\"\\\\]|\\\\.)*)\""));
+        static const QRegularExpression sink(QStringLiteral(
+            "(?:\\b(?:Notice|MessageBox|ShowMessageText|Refuse|StopMessage|DelkError|Raise|ShowInDatabaseLabel|showMessage)"
+            "\\s*\\(|->setText\\s*\\(|\\bnotes\\s*<<)\\s*(?:\\d,\\s*)?"
+            "(?:(?:QStringLiteral|QLatin1String|QString::fromUtf8|tr)\\s*\\()?\"((?:[^\"\\\\]|\\\\.)*)\""));
         static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
+        static const QRegularExpression statement(QStringLiteral(
+            "\\b(?:SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP|FROM|WHERE|VALUES|JOIN|INDEX|TABLE|DEFAULT|COLLATE|"
+            "PRAGMA|SAVEPOINT|ROLLBACK|RELEASE|RAISE|END|NULL|ORDER|ESCAPE|DESC)\\b"));
+        auto phrase = [](const QString& text) {
+            int words = 0;
+            for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                if (token.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2,}")))) ++words;
+            return words >= 3;
+        };
         const QDir root(QStringLiteral(DELK_TEST_DATA_DIR "/../.."));
+        QStringList found;
         int files = 0;
         for (const char* folder : {"app", "db", "devices", "link", "platform"}) {
             QDirIterator it(root.filePath(QLatin1String(folder)), {QStringLiteral("*.cpp")}, QDir::Files,
                             QDirIterator::Subdirectories);
             while (it.hasNext()) {
                 QFile f(it.next());
+                const QString name = root.relativeFilePath(f.fileName());
+                if (name == QLatin1String("app/module_texts.cpp") || neverShown.contains(name)) continue;
                 QVERIFY(f.open(QIODevice::ReadOnly));
                 ++files;
-                const QString source = QString::fromUtf8(f.readAll());
-                for (auto m = call.globalMatch(source); m.hasNext();) {
-                    const QString literal = m.next().captured(1);
-                    if (!word.match(literal).hasMatch() || fixedEnglish.contains(literal)) continue;
-                    QFAIL(qPrintable(QStringLiteral("%1: \"%2\"").arg(root.relativeFilePath(f.fileName()), literal)));
+                QString source = QString::fromUtf8(f.readAll());
+                source.replace(comment, QStringLiteral("\\1"));
+                source.replace(character, QStringLiteral("' '"));
+                for (auto m = sink.globalMatch(source); m.hasNext();) {
+                    const QString text = m.next().captured(1);
+                    if (word.match(text).hasMatch() && !fixedEnglish.contains(text)) found << name + QStringLiteral(": ") + text;
+                }
+                source.replace(control, QString());
+                source.replace(captionAfterName, QStringLiteral("\\1"));
+                for (auto m = literal.globalMatch(source); m.hasNext();) {
+                    const QString text = m.next().captured(1);
+                    if (phrase(text) && !statement.match(text).hasMatch() && !fixedEnglish.contains(text))
+                        found << name + QStringLiteral(": ") + text;
                 }
             }
         }
         QVERIFY(files > 50);
+        found.removeDuplicates();
+        QVERIFY2(found.isEmpty(), qPrintable(found.join(QLatin1Char('\n'))));
     }
 };
 

@@ -68,12 +68,12 @@ private:
     QLabel* cancel_;
 };
 
-// A decimal number from an edit, or an error naming the edit.
+// A decimal number from an edit, or the conversion error naming its text.
 int Decimal(const QLineEdit* edit)
 {
     bool ok = false;
     const int v = edit->text().trimmed().toInt(&ok, 10);
-    if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value (%2)").arg(edit->text(), edit->objectName()));
+    if (!ok) throw DelkError(ModuleText(RowNotAnInteger).arg(edit->text()));
     return v;
 }
 

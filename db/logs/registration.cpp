@@ -41,7 +41,7 @@ repo::DeviceRegistration delk::LinkedIdentity(const TfrmModule* w, const DeviceE
     if (!idText.isEmpty()) {
         bool ok = false;
         const int id = idText.toInt(&ok);
-        if (!ok) throw DelkError(QStringLiteral("'%1' is not a valid integer value").arg(w->gbCommon->pnDeviceID->text()));
+        if (!ok) throw DelkError(ModuleText(RowNotAnInteger).arg(w->gbCommon->pnDeviceID->text()));
         d.deviceId = id;
     }
     return d;

@@ -1,4 +1,5 @@
 #include "db/repo/cards.h"
+#include "app/module_texts.h"
 
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
@@ -143,7 +144,7 @@ int SetListedValidity(TConnection& conn, const QString& sql, const QVariantList&
             q.setForwardOnly(true);
             ExecSql(q, sql, params);
             const int column = q.record().indexOf(QStringLiteral("CardNo"));
-            if (column < 0) throw DelkError(QStringLiteral("The card list has no CardNo column"));
+            if (column < 0) throw DelkError(ModuleText(RowCardListNoCardNo));
             while (q.next()) numbers.push_back(q.value(column));
         }
         for (size_t from = 0; from < numbers.size(); from += kNumbersPerStatement) {

@@ -1,4 +1,5 @@
 #include "devices/reader/cards/card_blocks.h"
+#include "app/module_texts.h"
 
 #include "devices/reader/engine/codec.h"
 #include "platform/errors.h"
@@ -11,7 +12,7 @@ QByteArray HexPairs(const QString& text, int count)
     for (int i = 0; i < count; ++i) {
         const QString pair = text.mid(2 * i, 2);
         const auto v = pair.isEmpty() ? std::nullopt : HexValue(pair);
-        if (!v) throw DelkError(QStringLiteral("'0x%1' is not a valid integer value").arg(pair));
+        if (!v) throw DelkError(ModuleText(RowNotAnInteger).arg(QStringLiteral("0x") + pair));
         out.append(char(*v));
     }
     return out;

@@ -161,7 +161,7 @@ QByteArray ByteText(const QString& text, int maxPairs)
     for (int i = 0; i < pairs; ++i) {
         const QString pair = text.mid(from + 3 * i, 2);
         const auto v = HexValue(pair);
-        if (!v) throw DelkError(QStringLiteral("'0x%1' is not a valid integer value").arg(pair));
+        if (!v) throw DelkError(ModuleText(RowNotAnInteger).arg(QStringLiteral("0x") + pair));
         out.append(char(*v));
     }
     return out;
