@@ -675,7 +675,7 @@ private slots:
     void importStopsAtTheFirstDatabaseFailure_data()
     {
         QTest::addColumn<bool>("postgres");
-        QTest::addColumn<QString>("refusal");   // "row": one card's write; "commit": the first batch's commit
+        QTest::addColumn<QString>("refusal");   // "row": one card's write; "commit": the commit of the batch with card 5
         QTest::addColumn<int>("cards");
         QTest::addColumn<int>("failedAt");      // the card whose write or commit failed
         QTest::addColumn<int>("read");          // the cards read from the controller
@@ -688,6 +688,9 @@ private slots:
                 << pg << "row" << 10 << 3 << (pg ? 3 : 10) << 2;
             QTest::newRow(qPrintable(QStringLiteral("%1: batch commit refused").arg(QLatin1String(engine))))
                 << pg << "commit" << batch + 50 << batch << batch << 0;
+            // The run's last commit, once every card has been read: its batch is lost too.
+            QTest::newRow(qPrintable(QStringLiteral("%1: last commit refused").arg(QLatin1String(engine))))
+                << pg << "commit" << 10 << 10 << 10 << 0;
         }
     }
     void importStopsAtTheFirstDatabaseFailure()
