@@ -344,17 +344,25 @@ private slots:
     {
         QFETCH(QString, menu);
         WindowFixture fx;
+        fx.InstallLocalDatabase();
         TfrmModule* w = fx.Create();
+        w->show();
         w->findChild<QAction*>(menu)->trigger();
-        w->pnlCardView->btnHolderCardClick();   // the card view's columns come from its query
+        // The columns come from the grids' queries: each panel opens its own.
+        for (const char* button : {"btnAdd", "btnFingerData", "btnShowIO"})
+            w->findChild<QPushButton*>(QLatin1String(button))->click();
+        w->pnlCardView->btnHolderCardClick();
+        // By field, in lower case as the grids name them.
         const QHash<QString, QString> longest = {
-            {QStringLiteral("CardID"), QStringLiteral("00000000A53C0D8B")},
-            {QStringLiteral("HolderNo"), QStringLiteral("00000000A53C0D8B")},
-            {QStringLiteral("EffectiveDate"), QStringLiteral("2026/12/28 20:58:08")},
-            {QStringLiteral("ExpireDate"), QStringLiteral("2026/12/28 20:58:08")},
-            {QStringLiteral("IODate"), QStringLiteral("2026/12/28 20:58:08")},
+            {QStringLiteral("cardid"), QStringLiteral("00000000A53C0D8B")},
+            {QStringLiteral("holderno"), QStringLiteral("00000000A53C0D8B")},
+            {QStringLiteral("effectivedate"), QStringLiteral("2026/12/28 20:58:08")},
+            {QStringLiteral("expiredate"), QStringLiteral("2026/12/28 20:58:08")},
+            {QStringLiteral("iodate"), QStringLiteral("2026/12/28 20:58:08")},
+            {QStringLiteral("iotime"), QStringLiteral("20:58:08")},
+            {QStringLiteral("iostatus"), QStringLiteral("Invalid Date Range")},
         };
-        int checked = 0;
+        int checked = 0, values = 0;
         for (const char* name : {"dbgIOMonitor", "dbgFingerData", "dbgShow", "dbgCard", "dbgGetCards", "dbgAutoAddCard"}) {
             auto* grid = w->findChild<QTableView*>(QLatin1String(name));
             QVERIFY2(grid && grid->model(), name);
@@ -364,15 +372,19 @@ private slots:
             const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             for (int i = 0; i < source->columnCount(); ++i) {
                 const QString title = source->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-                const QString value = longest.value(source->ColumnField(i));
+                const QString value = longest.value(source->ColumnField(i).toLower());
                 const int width = header->sectionSize(i);
                 const QByteArray where = QStringLiteral("%1 column %2 \"%3\": %4 px").arg(QLatin1String(name)).arg(i).arg(title).arg(width).toUtf8();
                 QVERIFY2(header->fontMetrics().horizontalAdvance(title) + headerMargin <= width, where.constData());
-                if (!value.isEmpty()) QVERIFY2(grid->fontMetrics().horizontalAdvance(value) + 4 <= width, where.constData());
+                if (!value.isEmpty()) {
+                    QVERIFY2(grid->fontMetrics().horizontalAdvance(value) + 4 <= width, where.constData());
+                    ++values;
+                }
                 ++checked;
             }
         }
         QVERIFY(checked > 20);
+        QVERIFY2(values >= 14, qPrintable(QString::number(values)));
     }
 
     // The program's own texts come from the table. Two scans of the sources:
