@@ -3,9 +3,10 @@
 // exporting 10,000 to CSV over the pseudo-terminal. Each figure is the
 // program's own time per card: the handler's whole time less the same number
 // of bare exchanges of the same command (the link's round trips) and the
-// pauses the handler keeps on purpose (500 ms before sending). The import's
-// own work is compared with its limit of 0.1 ms per card, and an event probe
-// says how long the window went without handling events meanwhile.
+// pauses the handler keeps on purpose (500 ms before sending). The import
+// runs three times; the median of its own work is compared with its limit of
+// 0.1 ms per card, and an event probe says how long the window went without
+// handling events meanwhile.
 // Arguments: [import count] [export count].
 #include "app/long_task.h"
 #include "app/module.h"
@@ -23,7 +24,9 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 namespace {
 
@@ -135,30 +138,37 @@ int main(int argc, char** argv)
     SendAll(fx, emu, "pty", sendCount);
 
     // Import into free slots, over the pseudo-terminal, with the event probe.
-    w->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+    // The bare exchanges are timed just before and just after each import and
+    // averaged: the round trips of the pseudo-terminal drift by a third from
+    // one run to the next, and bracketing the import cancels the drift. The
+    // import runs three times into emptied slots; the median is its figure.
     emu.Control(QStringLiteral("card clear"));
     FillDevice(emu, importCount);
     Set(w, "edtCS", QStringLiteral("1"));
     Set(w, "edtCE", QString::number(importCount));
-    // The bare exchanges are timed just before and just after the import and
-    // averaged: the round trips of the pseudo-terminal drift by a third from
-    // one run to the next, and bracketing the import cancels the drift.
     const auto bare = [&] { return BareMs(w, 0x8052, importCount, [](int i) { return Selector(quint32(i)); }); };
-    const double bareBefore = bare();
-    EventProbe probe;
-    probe.Start();
-    QElapsedTimer t;
-    t.start();
-    Click(w, "btnImportCard");
-    const double import = Ms(t);
-    probe.Stop();
-    const double bareAfter = bare();
-    std::printf("%-24s bare exchanges before %.1f ms, after %.1f ms\n", "import (pty)", bareBefore, bareAfter);
-    const double importBare = (bareBefore + bareAfter) / 2;
-    const double own = Report("import (pty)", importCount, import, importBare, 0);
-    std::printf("%-24s own work %.3f ms per card, limit %.3f ms, ratio %.2f\n", "import (pty)", own, ImportLimitMs,
-                own / ImportLimitMs);
-    probe.Print("import (pty)");
+    std::vector<double> owns;
+    for (int round = 1; round <= 3; ++round) {
+        w->dbModule->adoConn->Execute(
+            QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+        const double bareBefore = bare();
+        EventProbe probe;
+        probe.Start();
+        QElapsedTimer t;
+        t.start();
+        Click(w, "btnImportCard");
+        const double import = Ms(t);
+        probe.Stop();
+        const double bareAfter = bare();
+        std::printf("%-24s round %d: bare exchanges before %.1f ms, after %.1f ms\n", "import (pty)", round,
+                    bareBefore, bareAfter);
+        owns.push_back(Report("import (pty)", importCount, import, (bareBefore + bareAfter) / 2, 0));
+        probe.Print("import (pty)");
+    }
+    std::sort(owns.begin(), owns.end());
+    const double own = owns[1];
+    std::printf("%-24s own work %.3f ms per card (median of %.3f, %.3f, %.3f), limit %.3f ms, ratio %.2f\n",
+                "import (pty)", own, owns[0], owns[1], owns[2], ImportLimitMs, own / ImportLimitMs);
     const int stored = w->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
     if (stored != qMin(importCount, 10000)) std::printf("  (only %d cards stored)\n", stored);
 
@@ -168,7 +178,8 @@ int main(int argc, char** argv)
     Set(w, "edCardNoS", QStringLiteral("1"));
     Set(w, "edCardNoE", QString::number(exportCount));
     fx.dialogs.fileNames.enqueue(fx.WorkDir() + QStringLiteral("/CARD.CSV"));
-    t.restart();
+    QElapsedTimer t;
+    t.start();
     Click(w, "btnExportCard");
     const double exportMs = Ms(t);
     const double exportBare = BareMs(w, 0x8052, exportCount, [](int i) { return Selector(quint32(i)); });
