@@ -678,7 +678,7 @@ private slots:
         QTest::addColumn<QString>("refusal");   // "row": one card's write; "commit": the commit of the batch with card 5
         QTest::addColumn<int>("cards");
         QTest::addColumn<int>("failedAt");      // the card whose write or commit failed
-        QTest::addColumn<int>("read");          // the cards read from the controller
+        QTest::addColumn<int>("read");          // the cards read from the controller; below 0: after failedAt, at most -read
         QTest::addColumn<int>("stored");
         for (bool pg : {false, true}) {
             const char* engine = pg ? "postgres" : "sqlite";
@@ -686,6 +686,10 @@ private slots:
             const int batch = pg ? 200 : 2000;
             QTest::newRow(qPrintable(QStringLiteral("%1: one card refused").arg(QLatin1String(engine))))
                 << pg << "row" << 10 << 3 << (pg ? 3 : 10) << 2;
+            // In a local file a refusal is seen when its group is written: at
+            // 250 cards, or sooner when a second has gone by (-250: at most 250).
+            QTest::newRow(qPrintable(QStringLiteral("%1: one card refused in a long run").arg(QLatin1String(engine))))
+                << pg << "row" << 600 << 3 << (pg ? 3 : -250) << 2;
             QTest::newRow(qPrintable(QStringLiteral("%1: batch commit refused").arg(QLatin1String(engine))))
                 << pg << "commit" << batch + 50 << batch << batch << 0;
             // The run's last commit, once every card has been read: its batch is lost too.
@@ -730,6 +734,11 @@ private slots:
         const int before = b.Requests();
         b.Click("btnImportCard");
 
+        if (read < 0) {
+            const int atMost = -read;
+            read = b.Requests() - before;
+            QVERIFY2(read > failedAt && read <= atMost, qPrintable(QString::number(read)));
+        }
         QCOMPARE(b.Requests() - before, read);   // nothing more is read from the controller
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), stored);
         QCOMPARE(b.Boxes().size(), 2);

@@ -344,8 +344,9 @@ public:
     }
     // Writes the open group and commits what is open; the cards of a batch
     // that cannot be committed stay uncounted. After a database failure
-    // the open group is not written.
-    void Finish()
+    // the open group is not written. A commit that fails here belongs to no
+    // single card: failedAt is then lastRead, the number the run ended at.
+    void Finish(quint64 lastRead)
     {
         if (!batch_) return;
         if (error.isEmpty()) WriteGroup();
@@ -353,7 +354,10 @@ public:
             batch_->Finish();
             Settle();
         } catch (const DelkError& e) {
-            if (error.isEmpty()) error = e.text();
+            if (error.isEmpty()) {
+                error = e.text();
+                failedAt = lastRead;
+            }
             Lose();
         }
         batch_.reset();
@@ -536,11 +540,11 @@ void CardTransfer::btnImportCardClick()
         }
         const quint64 lastRead = qMin<quint64>(n, range.last);
         const bool failedBefore = !store.error.isEmpty();
-        store.Finish();
+        store.Finish(lastRead);
         // The last group's write or the last commit failed: said after any
         // other reason the run ended.
         if (!failedBefore && !store.error.isEmpty()) {
-            const QString failure = DatabaseStop(qMin(store.failedAt, lastRead), lastRead, store.error);
+            const QString failure = DatabaseStop(store.failedAt, lastRead, store.error);
             stopped = stopped.isEmpty() ? failure : stopped + QLatin1Char('\n') + failure;
         }
         show(lastNumber);
