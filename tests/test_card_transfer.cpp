@@ -768,8 +768,7 @@ private slots:
         QObject::connect(b.C<QProgressBar>("prgAutoAdd"), &QProgressBar::valueChanged, [&](int value) {
             if (cut || value < 300) return;
             cut = true;
-            db.Exec({QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                    "WHERE datname = current_database() AND pid <> pg_backend_pid()")});
+            QCOMPARE(PgEndOwnSessions(db.conn), 1);   // the window's, never a server worker's
         });
         const int before = b.Requests();
         b.Click("btnImportCard");

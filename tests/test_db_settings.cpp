@@ -460,7 +460,7 @@ private slots:
             QVERIFY(w->dbModule->adoConn->Target().user.isEmpty() && w->dbModule->adoConn->Target().host.isEmpty());
             // Dropped by its owner, the logged-in user.
             w->dbModule->adoConn->SetTarget(ServerTarget(PgAddress(), QString(), QString(), QStringLiteral("postgres"), true));
-            w->dbModule->adoConn->Execute(QStringLiteral("DROP DATABASE %1").arg(name));
+            PgDropDatabase(*w->dbModule->adoConn, name);
         }
         w->dbModule->CloseWorkingDatabase();
         qunsetenv("PGHOST");

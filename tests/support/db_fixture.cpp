@@ -2,6 +2,9 @@
 
 #include "platform/registry.h"
 
+#include "platform/errors.h"
+
+#include <QThread>
 #include <QUuid>
 
 using namespace delk;
@@ -55,7 +58,14 @@ PgDatabase::PgDatabase()
     OnAdmin([this](TConnection& admin) { admin.Execute(QStringLiteral("CREATE DATABASE %1").arg(name_)); });
 }
 
-PgDatabase::~PgDatabase() { PgDropDatabase(name_); }
+PgDatabase::~PgDatabase()
+{
+    try {
+        PgDropDatabase(name_);
+    } catch (const std::exception& e) {
+        qWarning("test database %s was not dropped: %s", qPrintable(name_), e.what());
+    }
+}
 
 ConnectionTarget PgDatabase::Target() const { return AdminTarget(name_); }
 
@@ -66,11 +76,50 @@ bool PgDatabaseExists(const QString& name)
     });
 }
 
-void PgDropDatabase(const QString& name)
+namespace {
+
+// The test role's client sessions of a database, but the asking one. A server
+// worker (autovacuum) has backend_type 'autovacuum worker' and no user; the
+// server refuses to end it, or another role's session, for the test role.
+const char* OwnSessionsWhere = "backend_type = 'client backend' AND usename = current_user AND pid <> pg_backend_pid()";
+
+} // namespace
+
+int PgEndOwnSessions(TConnection& conn)
+{
+    return conn
+        .Scalar(QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                               "WHERE datname = current_database() AND %1) AS ended")
+                    .arg(QLatin1String(OwnSessionsWhere)))
+        .toInt();
+}
+
+void PgDropDatabase(TConnection& conn, const QString& name, int attempts)
+{
+    const QString drop =
+        QStringLiteral("DROP DATABASE IF EXISTS \"%1\"").arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\"")));
+    const QString endOwn = QStringLiteral("SELECT COUNT(*) FROM (SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+                                          "WHERE datname = ? AND %1) AS ended")
+                               .arg(QLatin1String(OwnSessionsWhere));
+    for (int attempt = 1;; ++attempt) {
+        try {
+            // A terminated session ends a moment later: the DROP waits for
+            // it (up to five seconds), as it does for a worker.
+            conn.Scalar(endOwn, {name});
+            conn.Execute(drop);
+            return;
+        } catch (const DelkError&) {
+            if (attempt >= attempts) throw;
+        }
+        QThread::msleep(200);
+    }
+}
+
+void PgDropDatabase(const QString& name, int attempts)
 {
     OnAdmin([&](TConnection& admin) {
         if (admin.Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname = ?"), {name}).toInt() > 0)
-            admin.Execute(QStringLiteral("DROP DATABASE \"%1\" WITH (FORCE)").arg(QString(name).replace(QLatin1Char('"'), QStringLiteral("\"\""))));
+            PgDropDatabase(admin, name, attempts);
     });
 }
 

@@ -37,7 +37,9 @@ QString PgPassword();
 // The server's Unix socket folder, for logins as the logged-in user.
 QString PgSocket();
 
-// A fresh, empty database on the test server, dropped again at the end.
+// A fresh, empty database on the test server, dropped again at the end. The
+// destructor never throws: a database it cannot drop is reported (qWarning)
+// and left behind with the throw-away server.
 class PgDatabase {
 public:
     PgDatabase();
@@ -54,8 +56,20 @@ private:
 
 // True when a database of that name exists on the test server.
 bool PgDatabaseExists(const QString& name);
-// Drops a database on the test server when it exists.
-void PgDropDatabase(const QString& name);
+// Drops a database on the test server when it exists. A test ends only its
+// own sessions: the test role's client sessions of that database are ended,
+// then the database is dropped without FORCE, which waits for a server worker
+// (autovacuum) to leave; a refusal is retried after a short pause, up to
+// attempts times, and the last refusal is raised (DelkError).
+void PgDropDatabase(const QString& name, int attempts = 4);
+// The same through conn (a session on another database of the server, as a
+// role that may drop it).
+void PgDropDatabase(TConnection& conn, const QString& name, int attempts = 4);
+
+// Ends the client sessions of conn's database that conn's own role opened,
+// except conn's own: a server worker or another role's session is never met.
+// Returns how many were ended.
+int PgEndOwnSessions(TConnection& conn);
 
 // Makes the test server's database the default working database in the
 // current settings (SQLDefault, logged in with the test role's password), as
