@@ -31,7 +31,11 @@ QList<TableDefinition> BuildSchema()
         {QStringLiteral("IOData"),
          {Col("DataNo", K::AutoNumber), Col("DeviceNo", K::Integer), Col("DoorNo", K::Text, 16),
           Col("CardNo", K::Integer), Col("HolderNo", K::Text, 32), Col("IODate", K::Text, 16),
-          Col("IOTime", K::Text, 16), Col("IOStatus", K::Text, 8), Col("Shown", K::Integer)}},
+          Col("IOTime", K::Text, 16), Col("IOStatus", K::Text, 8), Col("Shown", K::Integer),
+          // The event's own card UID as read: the same event is found by it,
+          // whatever slot its card holds later. Added after the original
+          // columns; rows stored before it have NULL.
+          Col("CardID", K::Text, 16)}},
         {QStringLiteral("DeviceUnit"),
          {Col("DeviceNo", K::Integer), Col("DeviceName", K::Text, 128), Col("DeviceEnabled", K::Integer),
           Col("DeviceID", K::Integer), Col("DeviceSERIAL", K::Text, 32), Col("DeviceTypeNo", K::Integer),

@@ -188,7 +188,7 @@ private slots:
         Download();
         QCOMPARE(Rows(), (QStringList{"1|1|12|0012|2018/06/25 |13:45:10|0011",
                                       "1|1|NULL|00000000ABCD0001|2018/06/25 |13:45:11|0012",
-                                      "1|1|3||2018/06/25 |13:45:12|0001"}));
+                                      "1|1|NULL|0000000000000000|2018/06/25 |13:45:12|0001"}));
         // The monitor lists them newest first, the status column as words.
         QTableView* grid = w_->findChild<QTableView*>(QStringLiteral("dbgIOMonitor"));
         QVERIFY(w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
@@ -229,6 +229,25 @@ private slots:
         Download();
         QCOMPARE(Rows(), (QStringList{"1|1|7|H1|2018/06/25 |09:00:00|0001",
                                       "1|1|NULL|00000000ABCD0002|2018/06/25 |09:00:01|0001"}));
+    }
+
+    // The whole log read again after the slots changed (the card returned, the
+    // free slot a card-less event would have taken now holds a card) stores
+    // nothing again and leaves the rows as they were.
+    void slotsChangedReadAgain()
+    {
+        Exec("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0012' WHERE CardNo = 12");
+        Control({"log add " + LogRecordText(13, 45, 10, "01E407115B3AC1F2", 0x0011),
+                 "log add " + LogRecordText(13, 45, 12, "0000000000000000", 0x0001)});
+        Download();
+        const QStringList before{"1|1|12|0012|2018/06/25 |13:45:10|0011",
+                                 "1|1|NULL|0000000000000000|2018/06/25 |13:45:12|0001"};
+        QCOMPARE(Rows(), before);
+        Exec("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0' WHERE CardNo = 12");
+        Exec("UPDATE CardData SET CardID = '00000000000000B1', HolderNo = 'H1' WHERE CardNo = 1");
+        ForgetPositions();
+        Download();
+        QCOMPARE(Rows(), before);
     }
 
     // Two events of one card in one second are one row: the later one's status.

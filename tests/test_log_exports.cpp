@@ -297,6 +297,98 @@ private slots:
         QCOMPARE(dates, (QStringList{"2018/06/30 23:59:59", "2018/06/01 00:00:00"}));
     }
 
+    // On both engines: a controller record read again after its card's slot
+    // changed is the same event, stored once, with the card and holder it was
+    // stored with; an event without a card (UID of sixteen "0" digits) has no
+    // slot, and the views and the export show it without one.
+    void oneRowPerEventWhateverTheSlot_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("uid");
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("storedBefore");
+        const struct {
+            const char* name;
+            const char* uid;
+            QStringList meanwhile;
+            const char* stored;
+            const char* storedBefore = nullptr;   // the row as stored before the UID was kept
+        } cases[] = {
+            {"card returned", "01E407115B3AC1F2",
+             {"UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0' WHERE CardNo = 12"},
+             "12|0012"},
+            {"card moved to another slot", "01E407115B3AC1F2",
+             {"UPDATE CardData SET CardID = '0000000000000000', HolderNo = '' WHERE CardNo = 12",
+              "UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0030' WHERE CardNo = 30"},
+             "12|0012"},
+            {"no card, free slot taken", "0000000000000000",
+             {"UPDATE CardData SET CardID = '00000000000000B1', HolderNo = 'H1' WHERE CardNo = 1"},
+             "NULL|0000000000000000"},
+            {"no card, stored under a free slot before", "0000000000000000",
+             {"UPDATE CardData SET CardID = '00000000000000B1', HolderNo = 'H1' WHERE CardNo = 1"}, "1|",
+             "INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
+             "VALUES (3, '1', 1, '', '2018/06/25 ', '13:45:10', '0001', 0)"},
+        };
+        for (bool postgres : {false, true})
+            for (const auto& c : cases)
+                QTest::newRow(qPrintable(QString::fromLatin1(postgres ? "postgres: " : "sqlite: ") + QLatin1String(c.name)))
+                    << postgres << QString::fromLatin1(c.uid) << c.meanwhile << QString::fromLatin1(c.stored)
+                    << QString::fromLatin1(c.storedBefore);
+    }
+    void oneRowPerEventWhateverTheSlot()
+    {
+        QFETCH(QString, uid);
+        QFETCH(QStringList, meanwhile);
+        QFETCH(QString, stored);
+        QFETCH(QString, storedBefore);
+        WORKING_DATABASE(db);
+        QStringList seed;
+        for (int n = 1; n <= 40; ++n)
+            seed << QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag) VALUES (%1, '0000000000000000', '', '0')").arg(n);
+        seed << QStringLiteral("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0012', CardFlag = '1' WHERE CardNo = 12");
+        seed << QStringLiteral("INSERT INTO DeviceUnit (DeviceNo, DeviceName) VALUES (3, 'Gate')");
+        db.Exec(seed);
+        const repo::IoEventRow event{3, QStringLiteral("1"), uid, QStringLiteral("2018/06/25 "), QStringLiteral("13:45:10"),
+                                     QStringLiteral("0001")};
+        auto rows = [&db] {
+            QSqlQuery q(db.conn.Database());
+            q.exec(QStringLiteral("SELECT CardNo, HolderNo, IOStatus FROM IOData ORDER BY DataNo"));
+            QStringList out;
+            while (q.next())
+                out << (q.value(0).isNull() ? QStringLiteral("NULL") : q.value(0).toString()) + QLatin1Char('|')
+                           + q.value(1).toString() + QLatin1Char('|') + q.value(2).toString();
+            return out;
+        };
+        if (storedBefore.isEmpty())
+            QCOMPARE(repo::StoreIoEvents(db.conn, {event}).added, 1);
+        else
+            db.Exec({storedBefore});
+        QCOMPARE(rows(), QStringList{stored + QStringLiteral("|0001")});
+        db.Exec(meanwhile);
+        repo::IoEventRow again = event;
+        again.status = QStringLiteral("0002");
+        const repo::StoreCounts c = repo::StoreIoEvents(db.conn, {again});
+        QCOMPARE(c.added, 0);
+        QCOMPARE(c.updated, 1);
+        QCOMPARE(rows(), QStringList{stored + QStringLiteral("|0002")});
+
+        // The monitor lists it; the export gives its card number and UID as stored.
+        QSqlQuery monitor(db.conn.Database());
+        QVERIFY(monitor.prepare(repo::IoMonitorSql(db.conn.engine())));
+        monitor.addBindValue(3);
+        QVERIFY(monitor.exec() && monitor.next());
+        QCOMPARE(monitor.value(3).isNull(), stored.startsWith(QLatin1String("NULL")));
+        QSqlQuery exported(db.conn.Database());
+        QVERIFY(exported.exec(repo::IoExportSql(db.conn.engine(), false)) && exported.next());
+        const QString uidShown = exported.value(3).toString().isEmpty() ? exported.value(4).toString() : exported.value(3).toString();
+        if (stored.startsWith(QLatin1String("NULL"))) {
+            QVERIFY(exported.value(2).isNull());
+            QCOMPARE(uidShown, uid);
+        }
+        QVERIFY(!exported.next());
+    }
+
     // On both engines: an event of a known card stored again is the same event
     // (matched by its card slot, as its HolderNo is the holder's, not the UID),
     // and marking events as shown touches only the one device's.

@@ -3,6 +3,7 @@
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
+#include "db/schema.h"
 #include "db/sql_exec.h"
 
 #include <QSqlQuery>
@@ -50,10 +51,31 @@ QString Text(const QSqlQuery& q, int i) { return q.value(i).isNull() ? QString()
 struct StoredEvent {
     qlonglong dataNo = 0;
     QVariant cardNo;
-    QString holderNo;
+    QVariant holderNo;
+    QVariant cardId;   // the event's own UID; NULL in rows stored before it was kept
 };
 
+// A UID of sixteen "0" digits is no card (a push-button exit, say): it is the
+// free slots' marker and belongs to no slot.
+bool NoCardUid(const QString& uid) { return CardIdKey(uid) == QLatin1String(EmptyCardID); }
+
 QVariant NullInt() { return QVariant(QMetaType::fromType<int>()); }
+
+// Whether a stored event of the same device, date and time is the event of
+// this UID. A row that keeps its UID is compared by it alone, whatever slot
+// the card holds now or held then. A row stored before the UID was kept is
+// the event when its slot holds the card now or its HolderNo is the UID (the
+// card was in no slot), and, for the UID of no card, when it names no holder
+// (such events were stored under a free slot).
+bool SameEvent(const StoredEvent& s, const QString& uid, const QList<int>& cardSlots)
+{
+    const QString storedUid = s.cardId.isNull() ? QString() : TrimBlanks(s.cardId.toString());
+    if (!storedUid.isEmpty()) return CardIdKey(storedUid).compare(CardIdKey(uid), Qt::CaseInsensitive) == 0;
+    const QString holder = s.holderNo.isNull() ? QString() : TrimBlanks(s.holderNo.toString());
+    if (!s.cardNo.isNull() && cardSlots.contains(s.cardNo.toInt())) return true;
+    if (holder.compare(uid, Qt::CaseInsensitive) == 0) return true;
+    return NoCardUid(uid) && holder.isEmpty();
+}
 
 } // namespace
 
@@ -62,16 +84,19 @@ QHash<QString, QList<CardSlotRef>> CardSlotsByUid(TConnection& db, const QString
     // A slot may hold its card id in an older form (other letter case, fewer
     // leading zeros): every form of each UID is asked for.
     QStringList wanted;
-    for (const QString& u : uids)
+    for (const QString& u : uids) {
+        if (NoCardUid(u)) continue;
         for (const QString& form : CardIdForms(TrimBlanks(u))) {
             const QString k = form.toUpper();
             if (!wanted.contains(k)) wanted << k;
         }
+    }
     QHash<QString, QList<CardSlotRef>> cardSlots;
     SelectInSlices(db,
                    QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE UPPER(TRIM(CardID)) IN (%1) "
                                   "ORDER BY CardNo"),
                    {}, wanted, [&](QSqlQuery& q) {
+                       if (NoCardUid(Text(q, 1))) return;
                        cardSlots[CardIdKey(TrimBlanks(Text(q, 1))).toUpper()].append({q.value(0).toInt(), Text(q, 2)});
                    });
     return cardSlots;
@@ -85,19 +110,19 @@ static std::unique_ptr<RowInserter> NewInserter(TConnection& db)
                                          QStringList{QStringLiteral("DeviceNo"), QStringLiteral("DoorNo"),
                                                      QStringLiteral("CardNo"), QStringLiteral("HolderNo"),
                                                      QStringLiteral("IODate"), QStringLiteral("IOTime"),
-                                                     QStringLiteral("IOStatus")},
+                                                     QStringLiteral("IOStatus"), QStringLiteral("CardID")},
                                          false);
 }
 
 IoEventStore::IoEventStore(TConnection& db)
     : db_(db),
       storedAt_(std::make_unique<RepeatedStatement>(
-          db, QStringLiteral("SELECT DataNo, CardNo, HolderNo, IODate, IOTime, DeviceNo FROM IOData "
+          db, QStringLiteral("SELECT DataNo, CardNo, HolderNo, IODate, IOTime, DeviceNo, CardID FROM IOData "
                              "WHERE IODate IN (%1) AND IOTime IN (%2) ORDER BY DataNo")
                   .arg(Markers(DatesPerLookup), Markers(TimesPerLookup)))),
       update_(std::make_unique<RepeatedStatement>(
           db, QStringLiteral("UPDATE IOData SET DeviceNo = ?, DoorNo = ?, CardNo = ?, HolderNo = ?, IODate = ?, "
-                             "IOTime = ?, IOStatus = ? WHERE DataNo = ?"))),
+                             "IOTime = ?, IOStatus = ?, CardID = ? WHERE DataNo = ?"))),
       insert_(NewInserter(db))
 {
 }
@@ -187,7 +212,7 @@ StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
                 QSqlQuery& q = storedAt_->Run(params);
                 while (q.next())
                     stored[storedKey(q.value(5).toInt(), Text(q, 3), Text(q, 4))].append(
-                        {q.value(0).toLongLong(), q.value(1), Text(q, 2)});
+                        {q.value(0).toLongLong(), q.value(1), q.value(2), q.value(6)});
                 // The server's connection is free again for the inserter's COPY.
                 q.finish();
             }
@@ -195,22 +220,28 @@ StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
         std::vector<QVariantList> inserts;
         for (const Pending& p : pending) {
             const QString uid = TrimBlanks(p.row.uid).toUpper();
-            qlonglong match = -1;
-            for (const StoredEvent& s : stored.value(storedKey(p.row.deviceNo, p.row.date, p.row.time))) {
-                const bool sameSlot = !s.cardNo.isNull() && p.cardSlots.contains(s.cardNo.toInt());
-                const bool sameUid = TrimBlanks(s.holderNo).compare(uid, Qt::CaseInsensitive) == 0;
-                if (sameSlot || sameUid) {
-                    match = s.dataNo;
+            const QList<StoredEvent> candidates = stored.value(storedKey(p.row.deviceNo, p.row.date, p.row.time));
+            const StoredEvent* match = nullptr;
+            for (const StoredEvent& s : candidates) {
+                if (SameEvent(s, uid, p.cardSlots)) {
+                    match = &s;
                     break;
                 }
             }
-            const QVariantList values{p.row.deviceNo, p.row.doorNo, p.cardNo,       p.holderNo,
-                                      p.row.date,     p.row.time,   p.row.status};
-            if (match < 0) {
-                inserts.push_back(values);
+            const QString cardId = CardIdKey(uid);
+            if (!match) {
+                inserts.push_back({p.row.deviceNo, p.row.doorNo, p.cardNo, p.holderNo, p.row.date, p.row.time,
+                                   p.row.status, cardId});
                 continue;
             }
-            update_->Run(values + QVariantList{match}).finish();
+            // A stored event keeps the card and holder it was stored with; one
+            // stored while its card was in no slot takes the card's slot now.
+            const bool credited = !match->cardNo.isNull();
+            update_
+                ->Run({p.row.deviceNo, p.row.doorNo, credited ? match->cardNo : p.cardNo,
+                       credited ? match->holderNo : QVariant(p.holderNo), p.row.date, p.row.time, p.row.status, cardId,
+                       match->dataNo})
+                .finish();
             ++counts.updated;
         }
         insert_->Add(inserts);

@@ -47,15 +47,20 @@ struct StoreCounts {
     int updated = 0;
 };
 
-// Stores events of one or more devices in one transaction. An event is the
-// same as a stored one of its device when the time matches, the date matches
-// as written ("yyyy/MM/dd ") or without its trailing blank, and either the
-// stored CardNo is the card's slot (any slot holding its UID) or the stored
-// HolderNo is its UID; the same event is written over (the later record's
-// door, card, holder and status), never added again. Events of one batch that
-// are the same as each other are stored once, the later one winning. The card
-// of an event is the first slot holding its UID: CardNo and its HolderNo; for
-// a UID in no slot CardNo is NULL and HolderNo is the UID.
+// Stores events of one or more devices in one transaction, each with its own
+// UID in CardID. An event is the same as a stored one of its device when the
+// time matches, the date matches as written ("yyyy/MM/dd ") or without its
+// trailing blank, and the stored CardID is its UID; a row stored before CardID
+// was kept (NULL) is the same event when its CardNo is the card's slot (any
+// slot holding its UID) or its HolderNo is the UID, or, for the UID of no
+// card, when it names no holder. The same event is written over (the later
+// record's door and status), never added again; it keeps the card and holder
+// it was stored with, unless it was stored with no card and its card is in a
+// slot now. Events of one batch that are the same as each other are stored
+// once, the later one winning. The card of an event is the first slot holding
+// its UID: CardNo and its HolderNo; for a UID in no slot, and for the UID of
+// sixteen "0" digits (no card: the free slots' marker), CardNo is NULL and
+// HolderNo is the UID.
 StoreCounts StoreIoEvents(TConnection& db, const QList<IoEventRow>& events);
 
 // StoreIoEvents for a run of batches (a log download): its statements are
