@@ -476,6 +476,8 @@ void TConnection::Open()
         const QString text = SqlErrorText(db.lastError());
         Raise(text.isEmpty() ? ModuleText(RowCannotConnect).arg(t.Describe()) : text);
     }
+    static quint64 openings = 0;
+    opening_ = ++openings;
 }
 
 QSqlDatabase TConnection::Database()

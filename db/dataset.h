@@ -88,6 +88,10 @@ public:
     void Open();   // raises DelkError when it cannot connect
     void Close();
     bool Connected() const;
+    // Which opening of a database this connection is on: a number no other
+    // opening of any connection in the program has had (0 before the first).
+    // What was read from the database before it changed belongs to another.
+    quint64 Opening() const { return opening_; }
 
     // The open Qt connection (opening it when needed).
     QSqlDatabase Database();
@@ -109,6 +113,7 @@ private:
     delk::ConnectionTarget target_;
     QString noDatabaseReason_;
     QString connName_;
+    quint64 opening_ = 0;
 };
 
 namespace delk {

@@ -447,6 +447,8 @@ private slots:
         Control({"log answer all"});
         tickToDownload();
         QCOMPARE(Rows().size(), 10);
+        // Everything read: the warning is gone from the status field.
+        QCOMPARE(w_->edStatus->text(), QString());
 
         // No answer to the total: the status field says so, the monitor closes and the lamp turns red.
         Control({"log silent 1"});
@@ -456,6 +458,44 @@ private slots:
         QVERIFY(!w_->gbLog->tmChkLogC->isActive());
         QVERIFY(!w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
         QCOMPARE(w_->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
+    }
+
+    // Without the monitor open, the download from the button is followed by
+    // one check; that check stops the timer, also when an index never answers.
+    void oneCheckWithoutTheMonitor()
+    {
+        Control({"log events 5", "log silent 3"});
+        Download();
+        QVERIFY(w_->gbLog->tmChkLogC->isActive());
+        w_->gbLog->tmChkLogC->stop();   // the ticks are given by hand
+        w_->gbLog->RealtimeCountdown = 1;
+        const int before = Requests();
+        w_->gbLog->tmChkLogCTimer();
+        QCOMPARE(Requests(), before + 1 + 1 + 1);   // the total, the check of index 5, the silent index 3
+        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
+        QCOMPARE(w_->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+    }
+
+    // A database opened again while the program runs (a language switch
+    // reopens it), here another one: the position held in memory is checked
+    // against it, and the log is read whole into it.
+    void databaseOpenedAgain()
+    {
+        Control({"log events 5"});
+        Download();
+        QCOMPARE(Rows().size(), 5);
+        const QString file = QDir::current().filePath(QStringLiteral("DELKDB.mdb"));
+        QVERIFY(QFile::remove(file));
+        QVERIFY(QFile::copy(QDir::current().filePath(QStringLiteral("NVSource.mdb")), file));
+        QFile(file).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        w_->mnuEnglish->trigger();
+        QVERIFY(Rows().isEmpty());
+        QVERIFY(fx_->ConnectTcp(emu_.TcpPort()));
+        QCOMPARE(Download(), 1 + 5);
+        QCOMPARE(Rows().size(), 5);
+        // Read into this database, the position holds again: nothing new.
+        QCOMPARE(Download(), 1);
     }
 
     // A download that leaves polling off says so: the lamp turns red.

@@ -20,6 +20,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -129,10 +130,12 @@ private slots:
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("expected");
-        QTest::newRow("1 to 100 on 4 rows") << false << "1" << "100" << "database_all.csv";
-        QTest::newRow("rows 2 to 3 under their own numbers") << false << "2" << "3" << "database_2_3.csv";
-        QTest::newRow("start past the last row") << false << "50" << "100" << "database_header_only.csv";
-        QTest::newRow("June by the month button") << true << "" << "" << "database_all.csv";
+        QTest::addColumn<int>("barMaximum");   // the progress bar at the end: its maximum and position
+        QTest::addColumn<int>("barAt");
+        QTest::newRow("1 to 100 on 4 rows") << false << "1" << "100" << "database_all.csv" << 4 << 4;
+        QTest::newRow("rows 2 to 3 under their own numbers") << false << "2" << "3" << "database_2_3.csv" << 3 << 3;
+        QTest::newRow("start past the last row") << false << "50" << "100" << "database_header_only.csv" << 4 << 0;
+        QTest::newRow("June by the month button") << true << "" << "" << "database_all.csv" << 4 << 4;
     }
     void databaseExports()
     {
@@ -140,6 +143,8 @@ private slots:
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(QString, expected);
+        QFETCH(int, barMaximum);
+        QFETCH(int, barAt);
         w_->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '12,A' WHERE CardNo = 12"));
         FiveRecords();
         Click("btnDownloadLog");
@@ -150,8 +155,12 @@ private slots:
         QVERIFY(old.open(QIODevice::WriteOnly));
         old.write(QByteArray(5000, 'x'));
         old.close();
-        for (const char* button : {"brnSaveLog", "btnExportLog"})
+        auto* bar = w_->findChild<QProgressBar*>(QStringLiteral("prgLog"));
+        for (const char* button : {"brnSaveLog", "btnExportLog"}) {
             QCOMPARE(Export(button), Lines(Expected(qPrintable(expected))));
+            QCOMPARE(bar->maximum(), barMaximum);
+            QCOMPARE(bar->value(), barAt);
+        }
         QVERIFY(fx_->dialogs.boxes.isEmpty());
     }
 

@@ -1,6 +1,7 @@
 #include "db/logs/log_download.h"
 
 #include "app/module_texts.h"
+#include "db/dataset.h"
 #include "db/logs/log_lines.h"
 #include "platform/registry.h"
 
@@ -206,12 +207,14 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
     if (report.emptied) {
         position = DeviceLogPosition{};
         position.verified = true;
+        position.dbOpening = db.Opening();
         return report;
     }
     position.end = total;
     position.missed = missed;
     position.endKey = endKey;
     position.verified = true;
+    position.dbOpening = db.Opening();
     return report;
 }
 

@@ -134,7 +134,10 @@ void LogHandlers::btnDownloadLogClick()
 // user started it, in the status field when the realtime tick did, so a
 // background check never stops the user with a box. Boxes come after the
 // download's guards have ended. Polling never stops unseen: whenever the
-// download leaves the timer off, the lamp turns red.
+// download leaves the timer off, the lamp turns red. A download that read
+// everything takes away what an earlier one left in the status field.
+// Without the monitor opened by Show I/O View, polling checks once after a
+// download: a check the tick started leaves the timer off, whatever it read.
 void LogHandlers::Download(bool byTick)
 {
     if (downloading_ || w_->RefuseWhileBusy()) return;
@@ -146,18 +149,33 @@ void LogHandlers::Download(bool byTick)
     } catch (const std::exception& e) {
         g_->btnRealTimeOffClick();
         if (!byTick) throw;
-        w_->edStatus->setText(ErrorDisplayText(e));
+        ShowInStatus(ErrorDisplayText(e));
         return;
     }
     if (!end.text.isEmpty()) {
         if (byTick)
-            w_->edStatus->setText(end.text);
+            ShowInStatus(end.text);
         else
             Dialogs::MessageBox(end.text, end.caption, end.flags);
+    } else {
+        ShowInStatus(QString());
     }
     if (end.hideMonitor) g_->btnHideIOClick();
-    if (end.startTimer) timer->start();
+    const bool monitorOpen = g_->btnShowIO->isHidden();
+    if (end.startTimer && (!byTick || monitorOpen)) timer->start();
     if (!timer->isActive()) g_->btnRealTimeOffClick();
+}
+
+void LogHandlers::ShowInStatus(const QString& text)
+{
+    QLineEdit* status = w_->edStatus;
+    if (text.isEmpty()) {
+        // Only the download's own text goes; another one written since stays.
+        if (!statusText_.isEmpty() && status->text() == statusText_) status->clear();
+    } else {
+        status->setText(text);
+    }
+    statusText_ = text;
 }
 
 static LogPositionPlace PlaceOf(const DeviceEndpoint& endpoint)
@@ -165,20 +183,35 @@ static LogPositionPlace PlaceOf(const DeviceEndpoint& endpoint)
     return LogPositionPlaceOf(endpoint.key, endpoint.type == QLatin1String(repo::PortTypeSerial));
 }
 
-// The first download of a device since the start takes its position from the
-// settings, when the working database still holds the event the position
-// ends at (another or a restored database gets the whole log). The position
-// is unverified, so the device's end index is read again first.
+// Whether the working database holds the event a position ends at.
+static bool HoldsPositionEnd(TConnection& db, int deviceNo, const DeviceLogPosition& position)
+{
+    if (position.end == 0) return true;
+    const QStringList key = position.endKey.split(QLatin1Char('|'));
+    return key.size() >= 2 && repo::IoEventStored(db, deviceNo, key[0], key[1]);
+}
+
+// A position is good for the working database it was taken on. The first
+// download of a device since the start, or since the database was opened
+// again (a language switch reopens it; it may be another one now), keeps or
+// takes from the settings only a position whose end event the database
+// holds (another or a restored database gets the whole log). A position from
+// the settings is unverified, so the device's end index is read again first.
 static void RestorePosition(TConnection& db, int deviceNo, const DeviceEndpoint& endpoint)
 {
-    if (LogPositions().contains(deviceNo)) return;
-    std::optional<DeviceLogPosition> saved = LoadLogPosition(PlaceOf(endpoint));
-    if (!saved) return;
-    if (saved->end > 0) {
-        const QStringList key = saved->endKey.split(QLatin1Char('|'));
-        if (key.size() < 2 || !repo::IoEventStored(db, deviceNo, key[0], key[1])) return;
+    const auto held = LogPositions().find(deviceNo);
+    if (held != LogPositions().end()) {
+        if (held->dbOpening == db.Opening()) return;
+        if (HoldsPositionEnd(db, deviceNo, *held)) {
+            held->dbOpening = db.Opening();
+            return;
+        }
+        LogPositions().erase(held);
     }
+    std::optional<DeviceLogPosition> saved = LoadLogPosition(PlaceOf(endpoint));
+    if (!saved || !HoldsPositionEnd(db, deviceNo, *saved)) return;
     saved->verified = false;
+    saved->dbOpening = db.Opening();
     LogPositions().insert(deviceNo, *saved);
 }
 
@@ -463,7 +496,8 @@ void LogHandlers::DatabaseExport(bool csv)
     const quint32 end = byDate ? UINT_MAX : range.end;
 
     QProgressBar* progress = g_->prgLog;
-    progress->setMaximum(int(qMin<quint32>(qMin(range.end, rowCount), INT_MAX)));
+    // By date the bar runs over every row; by index up to the range's end.
+    progress->setMaximum(int(qMin<quint32>(byDate ? rowCount : qMin(range.end, rowCount), INT_MAX)));
     progress->setValue(0);
     ClearLogPanels();
     const QString path = ChooseExportFile(csv, csv ? QStringLiteral("DELKLOG.CSV") : QStringLiteral("DELKLOG.txt"));

@@ -59,6 +59,9 @@ private:
     };
     // The download started by the button (byTick false) or by the realtime tick.
     void Download(bool byTick);
+    // Writes a download's outcome into the status field; empty: takes away
+    // the one written before, when the field still shows it.
+    void ShowInStatus(const QString& text);
     DownloadEnd DownloadSteps();
     void RefreshMonitor();
     void DeviceExport(bool csv);
@@ -69,4 +72,5 @@ private:
     TLogPage* page_;
     TIOMonitorPanel* monitor_;
     bool downloading_ = false;
+    QString statusText_;   // what the last download wrote into the status field
 };

@@ -22,6 +22,7 @@ struct DeviceLogPosition {
     QSet<quint32> missed;     // indexes up to end that did not answer
     QString endKey;           // the event at index end, to recognise the same log again
     bool verified = false;    // false after a new link: the end index is read again
+    quint64 dbOpening = 0;    // the opening of the working database it was taken on (TConnection::Opening)
 };
 
 // The positions of the devices downloaded from since the program started, by DeviceNo.
