@@ -562,17 +562,30 @@ private slots:
     void continueAddPicksNextFreeNumber_data()
     {
         QTest::addColumn<int>("highest");
+        QTest::addColumn<int>("enrolled");   // the finger number an enrolment used just before (0: none)
         QTest::addColumn<int>("expected");
-        QTest::newRow("templates up to 7") << 7 << 8;
-        QTest::newRow("template 3000 stored") << 3000 << 3000;
-        QTest::newRow("no template") << 0 << 42;
+        QTest::newRow("templates up to 7") << 7 << 0 << 8;
+        QTest::newRow("template 3000 stored") << 3000 << 0 << 3000;
+        QTest::newRow("no template") << 0 << 0 << 42;
+        QTest::newRow("no template, 42 just enrolled") << 0 << 42 << 43;
+        QTest::newRow("templates up to 7, 42 just enrolled") << 7 << 42 << 43;
+        QTest::newRow("templates up to 50, 42 just enrolled") << 50 << 42 << 51;
     }
     void continueAddPicksNextFreeNumber()
     {
         QFETCH(int, highest);
+        QFETCH(int, enrolled);
         QFETCH(int, expected);
         Bench b;
-        QVERIFY(b.Start(false));
+        QVERIFY(b.Start(enrolled > 0));
+        if (enrolled > 0) {
+            b.G()->sbFingerNo->setValue(enrolled);
+            b.G()->btnAddFinger->click();
+            quint16 command = 0;
+            const QByteArray sent = b.LastData(&command);
+            QCOMPARE(command, CmdFinger);
+            QCOMPARE(sent, FingerRequest(FingerOp::Enrol, quint32(enrolled), 1));
+        }
         b.AddHolder(QStringLiteral("1"), QStringLiteral("Ann"), QStringLiteral("2"));
         if (highest > 0) {
             b.AddTemplate(1, QStringLiteral("1"), QStringLiteral("1"));

@@ -294,8 +294,11 @@ void TFingerDataHandlers::chkPersistClick()
         g->sbFingerNo->setValue(1);
         return;
     }
-    if (const std::optional<int> last = repo::LastFingerNo(Conn()))
-        g->sbFingerNo->setValue(std::min(*last + 1, g->sbFingerNo->maximum()));
+    // The number after the highest one stored or enrolled last: the finger
+    // the reader holds from the last enrolment is never proposed again.
+    int last = g->lastEnrolledFinger;
+    if (const std::optional<int> stored = repo::LastFingerNo(Conn())) last = std::max(last, *stored);
+    if (last > 0) g->sbFingerNo->setValue(std::min(last + 1, g->sbFingerNo->maximum()));
 }
 
 void TFingerDataHandlers::btnTemplateToDBClick()

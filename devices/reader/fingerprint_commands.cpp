@@ -70,6 +70,7 @@ void TFingerprintCommands::btnAddFingerClick()
     btnCheckFingerClick();
     WaitProcessing(100);
     const QByteArray request = FingerRequest(FingerOp::Enrol, quint32(FingerNo()), DuressY());
+    g_->lastEnrolledFinger = FingerNo();
     WaitProcessing(100);
     w_->ShowResult(Exchange(CmdFinger, request, 0, FingerReplySize(FingerOp::Enrol)));
 }

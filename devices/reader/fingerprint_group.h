@@ -60,6 +60,9 @@ public:
 
     // The handlers of the group's reader commands.
     TFingerprintCommands* commands = nullptr;
+    // The finger number the last enrolment asked the reader for (0: none yet):
+    // "Continue Add Fingerprint" never proposes it again.
+    int lastEnrolledFinger = 0;
 
     // Shows the current row of a card query (CardID, HolderName,
     // EffectiveDate, ExpireDate) in the card editors; with writeEndText the
