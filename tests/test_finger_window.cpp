@@ -7,6 +7,7 @@
 #include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/fingerprints/finger_data_handlers.h"
+#include "db/panels/card_view_panel.h"
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
 #include "db/repo/cards.h"
@@ -498,6 +499,33 @@ private slots:
         QCOMPARE(b.ReaderTemplates(b.emu), int(sent.size()));
         for (int n : sent) QVERIFY2(!b.Get(b.emu, quint32(n)).isEmpty(), qPrintable(QString::number(n)));
         QCOMPARE(b.Listed(), sent);
+    }
+
+    // The upload's card sending (the controller cleared first) writes every
+    // assigned card as the database holds it then: not the card view as last
+    // shown, filtered to one department and from before a card was assigned.
+    void dbToDeviceSendsEveryAssignedCard()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        repo::FillMissingCardSlots(*b.w->dbModule->adoConn);
+        b.ThreeTemplates();
+        b.Sql(QStringLiteral("INSERT INTO DepartmentData VALUES ('2', 'Stores'), ('3', 'Sales')"));
+        b.Sql(QStringLiteral("UPDATE CardData SET CardID = '00000000000000A1', HolderNo = '1', CardFlag = '1' WHERE CardNo = 1"));
+        b.Sql(QStringLiteral("UPDATE CardData SET CardID = '00000000000000B2', HolderNo = '2', CardFlag = '1' WHERE CardNo = 2"));
+        b.w->pnlAdd->pnlDeptAdd->RefillDepartmentLists();
+        b.w->pnlCardView->btnCardViewClick();
+        b.w->pnlCardView->cmbCardDept->setCurrentIndex(b.w->pnlCardView->cmbCardDept->findText(QStringLiteral("2 : Stores")));
+        QCOMPARE(b.w->dbModule->adoCardHolder->RecordCount(), 1);
+        // Assigned after the view was shown (as Set Finger UID or a template download does).
+        b.Sql(QStringLiteral("UPDATE CardData SET CardID = '00000000000000A7', HolderNo = '1', CardFlag = '1' WHERE CardNo = 3"));
+        b.emu.Control(QStringLiteral("card put 9 ") + QString(176, QLatin1Char('0')).replace(8, 16, QStringLiteral("00000000000000C9")));
+        QVERIFY(b.w->pnlCardView->chkClearFirst->isChecked());
+        b.P()->btnDBtoDevice->click();
+        QCOMPARE(b.emu.Control(QStringLiteral("card count")), QStringLiteral("OK 3"));
+        for (const char* uid : {"00000000000000A1", "00000000000000B2", "00000000000000A7"})
+            QVERIFY2(b.emu.Control(QStringLiteral("card find ") + QLatin1String(uid)) != QLatin1String("OK 0"), uid);
+        QVERIFY(b.Boxes().isEmpty());
     }
 
     // ------------------------------------------------------------ the view

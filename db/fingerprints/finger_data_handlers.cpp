@@ -10,6 +10,7 @@
 #include "db/fingerprints/finger_data_panel.h"
 #include "db/fingerprints/finger_transfer.h"
 #include "db/logs/log_group.h"
+#include "db/panels/card_view_panel.h"
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
 #include "db/query_support.h"
@@ -382,6 +383,10 @@ void TFingerDataHandlers::OfferNewDepartments()
 
 void TFingerDataHandlers::SendCardData()
 {
+    // Every assigned card as the database holds it now, not the card view as
+    // it was last shown (filtered, or from before the cards this upload's
+    // templates were read with): the view is read afresh, unfiltered.
+    w_->pnlCardView->btnHolderCardClick();
     w_->cardTransfer->btnSendCardDataClick();
 }
 
