@@ -307,6 +307,44 @@ private slots:
         QCOMPARE(a.Boxes().size(), 1);
     }
 
+    // The panel opens on the first holder with its own department in the box;
+    // Edit Holder and Save without a change store nothing new, also for a
+    // department the box does not list.
+    void editSavedUnchanged_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("dept");
+        QTest::addColumn<QString>("shown");
+        ForBothEngines([](const char* engine, bool postgres) {
+            QTest::newRow(qPrintable(QString::fromLatin1(engine) + "listed department")) << postgres << "2" << "2 : Stores";
+            QTest::newRow(qPrintable(QString::fromLatin1(engine) + "department not listed")) << postgres << "9" << "";
+        });
+    }
+    void editSavedUnchanged()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(QString, dept);
+        QFETCH(QString, shown);
+        if (postgres) REQUIRE_PG();
+        QStringList seed = kSeed;
+        seed << QStringLiteral("UPDATE HolderData SET DepartmentNo = '%1', HolderName = 'Ann ' WHERE HolderNo = '0001'").arg(dept);
+        Area a(postgres, seed);
+        TfrmModule* w = a.w;
+        Click(w, "btnAdd");
+        QCOMPARE(w->pnlAdd->edtHolderNo->text(), QStringLiteral("0001"));
+        QCOMPARE(w->pnlAdd->cmbDept->currentText(), shown);
+        Click(w, "btnEditHolder");
+        QCOMPARE(w->pnlAdd->cmbDept->currentText(), shown);
+        Click(w, "btnEditHolderConfirm");
+        QCOMPARE(a.Count(QStringLiteral("HolderData WHERE HolderNo = '0001' AND HolderName = 'Ann ' AND DepartmentNo = '%1'").arg(dept)), 1);
+        QVERIFY(a.Boxes().isEmpty());
+        // A change is saved, the department kept when the box lists none.
+        Click(w, "btnEditHolder");
+        w->pnlAdd->edtHolderName->setText(QStringLiteral("Anne"));
+        Click(w, "btnEditHolderConfirm");
+        QCOMPARE(a.Count(QStringLiteral("HolderData WHERE HolderNo = '0001' AND HolderName = 'Anne' AND DepartmentNo = '%1'").arg(dept)), 1);
+    }
+
     void departments_data() { AddEngineRows(); }
     void departments()
     {

@@ -79,6 +79,29 @@ THolderPanel::THolderPanel(TfrmModule* w) : TCardHolderPanel(w, "pnlAdd", 20)
 
 QString THolderPanel::ChosenDepartment() const { return EntryKey(cmbDept->currentText()); }
 
+void THolderPanel::ShowDepartment(const QString& departmentNo)
+{
+    const QString dept = TrimBlanks(departmentNo);
+    const std::unique_ptr<QStringList>& listed = w_->dbModule->DeptNoList;
+    int index = -1;
+    if (listed) {
+        for (int i = 0; i < listed->size() && index < 0; ++i)
+            if (listed->at(i).compare(dept, Qt::CaseInsensitive) == 0) index = i;
+    }
+    cmbDept->setCurrentIndex(index);
+}
+
+std::optional<repo::Holder> THolderPanel::ShownHolderRow() const
+{
+    TDataSet* holders = w_->dbModule->adoHolder;
+    if (!holders->Active() || holders->IsEmpty()) return std::nullopt;
+    repo::Holder row{holders->FieldByName(QStringLiteral("HolderNo")).AsString(),
+                     holders->FieldByName(QStringLiteral("HolderName")).AsString(),
+                     holders->FieldByName(QStringLiteral("DepartmentNo")).AsString()};
+    if (TrimBlanks(row.no).compare(TrimBlanks(edtHolderNo->text()), Qt::CaseInsensitive) != 0) return std::nullopt;
+    return row;
+}
+
 void THolderPanel::SetHolderEditable(QLineEdit* edit, bool writable)
 {
     edit->setReadOnly(!writable);
@@ -96,17 +119,21 @@ void THolderPanel::btnAddClick()
     w_->gbLog->btnRealTimeOffClick();
     ShowCardHolderPanel(w_, btnAdd, this, 20);
     TDbModule* db = w_->dbModule;
+    bool holderShown = false;
     if (WorkingDatabaseOpen(w_)) {
         repo::OpenListedHolders(*db->adoHolder);
         repo::OpenFreeCards(*db->adoCard);
         edtAddCardID->setText(db->adoCard->FieldByName(QStringLiteral("CardID")).AsString());
         dbgCardCellClick();
         dbgHolderCellClick();
+        holderShown = !db->adoHolder->IsEmpty();
     }
     SetHolderEditable(edtHolderNo, false);
     SetHolderEditable(edtHolderName, false);
     SetDeptEditable(false);
-    if (cmbDept->count() > 0) cmbDept->setCurrentIndex(0);
+    // The box keeps the department of the holder shown: an Edit Holder saved
+    // without a change must not move the holder to the first department.
+    if (!holderShown && cmbDept->count() > 0) cmbDept->setCurrentIndex(0);
 }
 
 void THolderPanel::dbgCardCellClick()
@@ -141,13 +168,7 @@ void THolderPanel::RefreshHolderRow()
     edtHolderNo->setText(db->adoHolder->FieldByName(QStringLiteral("HolderNo")).AsString());
     edtHolderName->setText(db->adoHolder->FieldByName(QStringLiteral("HolderName")).AsString());
     repo::OpenCardsOfHolder(*db->adoGetCards, TrimBlanks(edtHolderNo->text()));
-    const QString dept = TrimBlanks(db->adoHolder->FieldByName(QStringLiteral("DepartmentNo")).AsString());
-    int index = -1;
-    if (db->DeptNoList) {
-        for (int i = 0; i < db->DeptNoList->size() && index < 0; ++i)
-            if (db->DeptNoList->at(i).compare(dept, Qt::CaseInsensitive) == 0) index = i;
-    }
-    cmbDept->setCurrentIndex(index);
+    ShowDepartment(db->adoHolder->FieldByName(QStringLiteral("DepartmentNo")).AsString());
 }
 
 void THolderPanel::btnAddHolderClick()
@@ -201,6 +222,8 @@ void THolderPanel::btnEditHolderClick()
     SetHolderEditable(edtHolderNo, false);
     SetHolderEditable(edtHolderName, true);
     btnEditHolder->hide();
+    // The edit starts from the holder's own department.
+    if (const std::optional<repo::Holder> shown = ShownHolderRow()) ShowDepartment(shown->departmentNo);
     SetDeptEditable(true);
 }
 
@@ -210,8 +233,13 @@ void THolderPanel::btnEditHolderConfirmClick()
     const QString number = TrimBlanks(edtHolderNo->text());
     const QString name = TrimBlanks(edtHolderName->text());
     if (number.isEmpty() || name.isEmpty()) return;
+    // A department the box does not list (none chosen) stays as stored, and
+    // a save that changes nothing writes nothing.
+    const std::optional<repo::Holder> shown = ShownHolderRow();
+    const QString dept = cmbDept->currentIndex() < 0 && shown ? TrimBlanks(shown->departmentNo) : ChosenDepartment();
+    const bool unchanged = shown && TrimBlanks(shown->name) == name && TrimBlanks(shown->departmentNo) == dept;
     // Written by number: the holder shown, never whichever row is current.
-    if (repo::UpdateHolder(*w_->dbModule->adoConn, {number, name, ChosenDepartment()}) > 0) {
+    if (!unchanged && repo::UpdateHolder(*w_->dbModule->adoConn, {number, name, dept}) > 0) {
         TDataSet* holders = w_->dbModule->adoHolder;
         repo::OpenListedHolders(*holders);
         LocateText(holders, QStringLiteral("HolderNo"), number);

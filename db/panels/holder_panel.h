@@ -2,6 +2,9 @@
 // Holder panel of the card-holder area (pnlAdd): the holder search and list,
 // the holder editors with their department, the holder's cards and the card
 // assignment, and the department panel over it.
+#include "db/repo/holders.h"
+
+#include <optional>
 #include "db/panels/card_holder_panel.h"
 
 class QComboBox;
@@ -73,6 +76,11 @@ public:
 private:
     // The department chosen in cmbDept (its number).
     QString ChosenDepartment() const;
+    // Selects the entry of a department number in cmbDept; none when it is not listed.
+    void ShowDepartment(const QString& departmentNo);
+    // The holder shown in the editors as the holder list holds it (its
+    // current row when that is the number shown); nothing otherwise.
+    std::optional<delk::repo::Holder> ShownHolderRow() const;
     void SetHolderEditable(QLineEdit* edit, bool writable);
     void SetDeptEditable(bool editable);
 };
