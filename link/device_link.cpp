@@ -231,6 +231,7 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     }
 
     const int limit = timeoutMs > 0 ? timeoutMs : DefaultReplyTimeout;
+    ReplyLimitMs = limit;
     QElapsedTimer clock;
     clock.start();
     for (;;) {

@@ -80,6 +80,9 @@ public:
     // it said; false after a time-out, a lost link or a command not sent. It
     // tells a device that is silent from one that answered with an error.
     bool ReplyArrived = false;
+    // How long the last command would wait for its reply (its time-out, or
+    // DefaultReplyTimeout), in milliseconds: the interval of its deadline.
+    int ReplyLimitMs = 0;
 
     // ---- busy state ----
     // True while a command waits for its reply (or a connect is under way)

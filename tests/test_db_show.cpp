@@ -28,7 +28,6 @@
 #include <QDateEdit>
 #include <QFile>
 #include <QFrame>
-#include <QElapsedTimer>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -211,11 +210,11 @@ private slots:
             QSqlQuery q(reading);
             QVERIFY(q.exec(QStringLiteral("BEGIN")));
             QVERIFY(q.exec(QStringLiteral("SELECT COUNT(*) FROM CardData")) && q.next());
-            QElapsedTimer started;
-            started.start();
             TfrmModule* w = fx.Create();
             w->show();
-            QVERIFY2(started.elapsed() < 4000, "waited on the other instance's locks");
+            // The file was never opened, so nothing waited on its locks.
+            QVERIFY(!w->dbModule->adoConn->Connected());
+            QCOMPARE(w->dbModule->adoConn->engine(), Engine::None);
             QCOMPARE(fx.dialogs.Texts(),
                      QStringList{ModuleText(RowDatabaseHeldElsewhere).arg(QCoreApplication::applicationPid()).arg(
                          QStringLiteral("DELKDB.mdb"))});

@@ -320,8 +320,9 @@ private slots:
         QVERIFY(r.Start({"reader poll 0201000000000000 1122334455667788",
                          "mifare block 5 2 000102030405060708090A0B0C0D0E0F"}));
         r.SetAll({"sbRunReadSector=5", "sbRunReadBlock=2", "rbRunReadKeyB=1", "edRunReadKey=ffffffffffff",
-                  "edRunReadMessageT1=  Hi \t", "chkMsgRed2=1", "chkMsgGreen2=0", "edRunTimeout=250"});
+                  "edRunReadMessageT1=  Hi \t", "chkMsgRed2=1", "chkMsgGreen2=0", "edRunTimeout=250", "edRunDelay=70"});
         RecordingLink link(r.w);
+        RecordedPauses pauses;
         bool runningDuringRead = false;
         link.duringWait = [&](int, quint16 command) {
             if (command != 0x0403) return;
@@ -336,6 +337,7 @@ private slots:
         QCOMPARE(link.data[2].toHex().toUpper(), QByteArray("00030005000A0000" "4869"));
         QCOMPARE(link.data[3].toHex().toUpper(), QByteArray("0003000500000000"));
         QCOMPARE(link.waits, (QList<int>{250, 250, 250, 250}));
+        QCOMPARE(pauses.ms, (QList<int>{200, 70}));   // between the message and its end, then the pass delay
         QCOMPARE(r.Value("pnRunReadID"), QStringLiteral("8877665544332211"));
         QCOMPARE(r.Value("pnRunReadData"), QStringLiteral("000102030405060708090A0B0C0D0E0F"));
         QCOMPARE(qobject_cast<QPlainTextEdit*>(r.Find("moRunReadLog"))->toPlainText(),

@@ -232,6 +232,30 @@ private slots:
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));
     }
 
+    // The pauses are the program's: half a second after a shown card, then
+    // the pass delay. A loop stopped once runs again on the next click (the
+    // stop flag was the last run's).
+    void wiegandPausesAndARunAfterStop()
+    {
+        ReaderWindow r;
+        QVERIFY(r.Start({"reader poll 0001040000000000 1122334455667788", "reader poll 000101" + QString(42, '0')}));
+        RecordedPauses pauses;
+        pauses.then = [&] {
+            if (pauses.ms.size() == 3) r.w->btnStop->click();
+        };
+        r.Click("btnWieCard");
+        QCOMPARE(pauses.ms, (QList<int>{500, 100, 100}));
+        const int polls = r.Ask("reader count 0101").toInt();
+        QCOMPARE(polls, 2);
+
+        pauses.ms.clear();
+        pauses.then = [&] { r.w->btnStop->click(); };
+        r.Click("btnWieCard");
+        QCOMPARE(pauses.ms, QList<int>{100});   // one pass ran
+        QCOMPARE(r.Ask("reader count 0101").toInt(), polls + 1);
+        QCOMPARE(r.Result(), Ok());
+    }
+
     void wiegandLoopShowsCardsByChannel()
     {
         ReaderWindow r;

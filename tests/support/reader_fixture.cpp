@@ -2,6 +2,7 @@
 
 #include "app/module.h"
 #include "app/shape.h"
+#include "devices/reader/loops/loop_frame.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -10,6 +11,16 @@
 #include <QScrollBar>
 #include <QTabWidget>
 #include <QTimer>
+
+RecordedPauses::RecordedPauses()
+{
+    reader::LoopFrame::pauseObserver = [this](int pause) {
+        ms << pause;
+        if (then) then();
+    };
+}
+
+RecordedPauses::~RecordedPauses() { reader::LoopFrame::pauseObserver = nullptr; }
 
 bool ReaderWindow::Start(const QStringList& controls)
 {

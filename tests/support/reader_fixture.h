@@ -10,10 +10,22 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 class TfrmModule;
 class QWidget;
+
+// Records the length of each pause a reader loop takes while it lives; then,
+// when set, runs after each (a Stop click at a chosen pause).
+struct RecordedPauses {
+    RecordedPauses();
+    ~RecordedPauses();
+    RecordedPauses(const RecordedPauses&) = delete;
+    RecordedPauses& operator=(const RecordedPauses&) = delete;
+    QList<int> ms;
+    std::function<void()> then;
+};
 
 struct ReaderWindow {
     WindowFixture fx;

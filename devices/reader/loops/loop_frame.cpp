@@ -72,7 +72,11 @@ bool LoopFrame::NextPass()
     return true;
 }
 
-void LoopFrame::Sleep(int ms) { WaitProcessing(ms); }
+void LoopFrame::Sleep(int ms)
+{
+    if (pauseObserver) pauseObserver(ms);
+    WaitProcessing(ms);
+}
 
 void LoopFrame::Finish(bool success) { window_->ShowResult(success ? 1 : 0); }
 

@@ -43,6 +43,9 @@ public:
     bool NextPass();
     // Waits ms milliseconds with the window live (the Stop click runs here).
     static void Sleep(int ms);
+    // When set, told each pause's length before it starts (a test's view of
+    // a loop's pauses).
+    static inline std::function<void(int ms)> pauseObserver;
     // Runs f when the loop ends, after the frame's own restoring.
     void OnEnd(std::function<void()> f) { onEnd_.push_back(std::move(f)); }
     // The run's one outcome report.
