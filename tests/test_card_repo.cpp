@@ -84,13 +84,19 @@ private slots:
     void cardIdsInAnyStoredForm()
     {
         WORKING_DATABASE(db);
-        AddFreeSlots(db, 4);
+        AddFreeSlots(db, 5);
         db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '1a2b3c4d' WHERE CardNo = 1"));
         db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00ab', HolderNo = 'H1', CardFlag = '1' WHERE CardNo = 2"));
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = 'f' WHERE CardNo = 5"));   // the shortest older form
         db.conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, 'H1', 'ab')"));
-        for (const char* form : {"000000001A2B3C4D", "1A2B3C4D", "01a2b3c4d", " 1a2b3c4d "}) {
-            const auto card = FindCard(db.conn, QLatin1String(form));
-            QVERIFY2(card && card->cardNo == 1, form);
+        const struct {
+            const char* typed;
+            int cardNo;
+        } stored[] = {{"000000001A2B3C4D", 1}, {"1A2B3C4D", 1}, {"01a2b3c4d", 1}, {" 1a2b3c4d ", 1},
+                      {"00000000000000AB", 2}, {"ab", 2},       {"000000000000000F", 5}, {"0F", 5}};
+        for (const auto& s : stored) {
+            const auto card = FindCard(db.conn, QLatin1String(s.typed));
+            QVERIFY2(card && card->cardNo == s.cardNo, s.typed);
         }
         for (const char* other : {"1A2B3C4D0", "11A2B3C4D", "2B3C4D"}) QVERIFY2(!FindCard(db.conn, QLatin1String(other)), other);
 
@@ -103,8 +109,9 @@ private slots:
         // A new id goes in as the controller writes it.
         QCOMPARE(placer.Place(QStringLiteral("c0ffee")).cardNo, 3);
         QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 3).toString(), QStringLiteral("0000000000C0FFEE"));
-        QCOMPARE(PlaceCard(db.conn, QStringLiteral("f")).cardNo, 4);
-        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 4).toString(), QStringLiteral("000000000000000F"));
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("e")).cardNo, 4);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 4).toString(), QStringLiteral("000000000000000E"));
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("00F")).outcome, PlaceOutcome::AlreadyPresent);
 
         QCOMPARE(HolderOfCard(db.conn, QStringLiteral("00000000000000AB")), std::optional<QString>(QStringLiteral("H1")));
         QVERIFY(CardUsedByFingerprint(db.conn, QStringLiteral("00000000000000AB")));

@@ -112,11 +112,12 @@ struct Bench : DeviceWindow {
 };
 
 // The 0x8051 request of SetCardFields with default card fields, for a UID.
-QByteArray WriteRequest(const char* uidLsbFirst)
+// times: the six daily times TS1, TE1, TS2, TE2, TS3, TE3 as hour and minute bytes.
+QByteArray WriteRequest(const char* uidLsbFirst, const char* times = "0000173B0000000000000000")
 {
     return QByteArray::fromHex(QByteArray("0100000000000000" "00000000") + uidLsbFirst
                                + "FFFFFFFFFFFFFFFF" "07E80301080F" "07E90C1F111E" "00" "0001" "0000000000" "11" "FF"
-                                 "0000173B0000000000000000" "0000"
+                               + times + "0000"
                                  "0041006E006E0020004C00650065" "000000000000000000000000000000000000");
 }
 
@@ -153,8 +154,20 @@ private slots:
 
     // ------------------------------------------------------------ assignment
 
+    // The record's bytes as literals; one row gives each of the six daily
+    // times its own value, so a time read from the wrong edit shows.
+    void getCardAssignsAndWritesTheRecord_data()
+    {
+        QTest::addColumn<QStringList>("times");   // TS1, TE1, TS2, TE2, TS3, TE3; empty: as the window starts
+        QTest::addColumn<QByteArray>("timeBytes");
+        QTest::newRow("default times") << QStringList() << QByteArray("0000173B0000000000000000");
+        QTest::newRow("six different times") << QStringList{"01:02", "03:04", "05:06", "07:08", "09:10", "11:12"}
+                                              << QByteArray("0102030405060708090A0B0C");
+    }
     void getCardAssignsAndWritesTheRecord()
     {
+        QFETCH(QStringList, times);
+        QFETCH(QByteArray, timeBytes);
         Bench b;
         QVERIFY(b.Start());
         b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
@@ -163,10 +176,12 @@ private slots:
         b.Set("edtHolderName", QStringLiteral("Ann"));
         b.Set("edtAddCardID", QStringLiteral("1A2B3C4D"));   // found without regard to case
         b.SetCardFields();
+        const char* const edits[] = {"edCardTS1", "edCardTE1", "edCardTS2", "edCardTE2", "edCardTS3", "edCardTE3"};
+        for (int i = 0; i < times.size(); ++i) b.Set(edits[i], times[i]);
         b.Click("btnGetCard");
 
         quint16 command = 0;
-        QCOMPARE(b.LastData(&command).toHex().toUpper(), WriteRequest("4D3C2B1A00000000").toHex().toUpper());
+        QCOMPARE(b.LastData(&command).toHex().toUpper(), WriteRequest("4D3C2B1A00000000", timeBytes.constData()).toHex().toUpper());
         QCOMPARE(command, quint16(0x8051));
         QCOMPARE(b.DeviceSlotOf(QStringLiteral("000000001A2B3C4D")), 1);
         QCOMPARE(b.Holder(5), QStringLiteral("0001"));
@@ -636,6 +651,40 @@ private slots:
         QVERIFY(!QApplication::overrideCursor());
     }
 
+    // A controller listing the same card at two numbers: it takes one slot,
+    // and the second listing counts as already present.
+    void importTakesACardListedTwiceOnce()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        for (int n : {1, 2}) QCOMPARE(b.Ctl(QStringLiteral("card put %1 ").arg(n) + PlainCard(quint32(n)).Hex()), QStringLiteral("OK"));
+        b.Set("edtCE", QStringLiteral("2"));
+        b.Click("btnImportCard");
+        QCOMPARE(b.Boxes().last(), Summary(2, 1, 1, 0, 0));
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 1);
+        QCOMPARE(b.SlotOf(QStringLiteral("1122334455667788")), 1);
+    }
+
+    // The summary in Simplified Chinese with five different counts, as a
+    // literal: a count in the wrong place, in the program or in the row, shows.
+    void importSummaryInSimplifiedChinese()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        LanguageIndex = 1;
+        FillDevice(b.emu, 8);
+        b.PutCard(1, QStringLiteral("1122334455660001"));   // device card 1: already present
+        // New cards take the lowest free slots 2, 3, 4, 5, ...: the fourth is refused.
+        b.Sql(QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CardData WHEN NEW.CardNo = 5 "
+                             "BEGIN SELECT RAISE(ABORT, 'refused'); END"));
+        QCOMPARE(b.Ctl(QStringLiteral("card fault refuse after 8")), QStringLiteral("OK"));   // 9 and 10 unreadable
+        b.Set("edtCE", QStringLiteral("10"));
+        b.Click("btnImportCard");
+        QCOMPARE(b.Boxes().size(), 2);
+        const QString expected = QStringLiteral("卡片导入：读取8张，新增3张，已存在1张，未保存4张；2个序号无法读取。\n");
+        QVERIFY2(b.Boxes()[1].startsWith(expected), qPrintable(b.Boxes()[1]));
+    }
+
     // Three card numbers in a row without an answer end the run, with a
     // message naming them; two at the end of the range do not.
     void importStopsAfterThreeSilentNumbers_data()
@@ -690,6 +739,10 @@ private slots:
             // 250 cards, or sooner when a second has gone by (-250: at most 250).
             QTest::newRow(qPrintable(QStringLiteral("%1: one card refused in a long run").arg(QLatin1String(engine))))
                 << pg << "row" << 600 << 3 << (pg ? 3 : -250) << 2;
+            // A card of the second batch is refused: the committed batch and the
+            // cards before the refused one stay, counted as added.
+            QTest::newRow(qPrintable(QStringLiteral("%1: card of a later batch refused").arg(QLatin1String(engine))))
+                << pg << "row" << batch + 60 << batch + 3 << (pg ? batch + 3 : -(batch + 60)) << batch + 2;
             QTest::newRow(qPrintable(QStringLiteral("%1: batch commit refused").arg(QLatin1String(engine))))
                 << pg << "commit" << batch + 50 << batch << batch << 0;
             // The run's last commit, once every card has been read: its batch is lost too.
@@ -716,8 +769,8 @@ private slots:
             db.Exec({QStringLiteral("CREATE TABLE Guard (Id INTEGER PRIMARY KEY)"),
                      QStringLiteral("CREATE TABLE Pin (Ref INTEGER REFERENCES Guard (Id) DEFERRABLE INITIALLY DEFERRED)"),
                      refusal == QLatin1String("row")
-                         ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CardData WHEN NEW.CardNo = 3 "
-                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END")
+                         ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CardData WHEN NEW.CardNo = %1 "
+                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(failedAt)
                          : QStringLiteral("CREATE TRIGGER refuse AFTER UPDATE ON CardData WHEN NEW.CardNo = 5 "
                                           "BEGIN INSERT INTO Pin VALUES (1); END")});
         } else {
@@ -725,7 +778,7 @@ private slots:
                                     "LANGUAGE plpgsql"),
                      refusal == QLatin1String("row")
                          ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CardData FOR EACH ROW "
-                                          "WHEN (NEW.CardNo = 3) EXECUTE FUNCTION refuse()")
+                                          "WHEN (NEW.CardNo = %1) EXECUTE FUNCTION refuse()").arg(failedAt)
                          : QStringLiteral("CREATE CONSTRAINT TRIGGER refuse AFTER UPDATE ON CardData DEFERRABLE INITIALLY "
                                           "DEFERRED FOR EACH ROW WHEN (NEW.CardNo = 5) EXECUTE FUNCTION refuse()")});
         }

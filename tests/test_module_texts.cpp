@@ -62,6 +62,136 @@ const PinnedRow kPinned[] = {
     {424, {"Login ID:", "Login ID:", "Login ID:"}},
 };
 
+// The English of every row the program added, as a literal under the name
+// the code shows it by. The window tests build their expected texts through
+// the same names and table, so a name pointing at the wrong row, or a row
+// whose text changed, passes there and fails here. A row added to the table
+// is added here too (the test checks that every added row is listed once).
+struct AddedRow {
+    int row;
+    const char* english;
+};
+const AddedRow kAddedEnglish[] = {
+    {RowTemplatesToDbSummary, "Templates read: %1 of %2, stored: %3, failed: %4."},
+    {RowTemplatesNoSlot, "No free card slot for %1 of them."},
+    {RowTemplatesSfmNotStored, "400-byte (SFM) records shown but not stored: %1."},
+    {RowFingerNoAnswer, "The reader did not answer %1 times."},
+    {RowFingerSilentStop, "The reader did not answer finger numbers %1 to %2; the download stopped there."},
+    {RowFingerNotTried, "Finger numbers %1 to %2 were not read."},
+    {RowTemplatesToDeviceSummary, "Templates written: %1 of %2, failed: %3."},
+    {RowTemplatesUnmarked, "%1 of them could not be marked as finished in the database."},
+    {RowFingerRangeInvalid, "Invalid fingerprint range: %1 to %2. Finger numbers are whole numbers from 1 to 99999999. Nothing was read."},
+    {RowCardIdInvalid, "Invalid card ID: %1. A card ID is 1 to 16 hexadecimal digits."},
+    {RowCardNotAssigned, "Card %1 was not assigned: %2."},
+    {RowHolderMissing, "Holder %1 does not exist. Save the holder before assigning a card to it."},
+    {RowCardNotReturned, "Card %1 was not returned: %2."},
+    {RowReturnUnconfirmed, "Card %1 was not returned: the device did not confirm deleting it. The card is still valid on the device; nothing was changed."},
+    {RowClearWaitInvalid, "Invalid wait for the clearing: %1. Nothing was sent."},
+    {RowCardNothingSent, "Nothing was sent: card %1: %2."},
+    {RowCardsNotStored, "%1 of %2 cards were not stored by the device."},
+    {RowCardImportSummary, "Card import: %1 read, %2 added, %3 already present, %4 failed."},
+    {RowFileNotCreated, "The file %1 cannot be created: %2"},
+    {RowFileNotWritten, "The file %1 could not be written: %2"},
+    {RowNothingImported, "%1 Nothing was imported."},
+    {RowNothingExported, "%1 Nothing was exported."},
+    {RowRangeFirstInvalid, "Invalid card range: the first number \"%1\" is not a whole number of 0 or more."},
+    {RowRangeLastInvalid, "Invalid card range: the last number \"%1\" is not a whole number of 0 or more."},
+    {RowRangeReversed, "Invalid card range: the last number %1 is below the first number %2."},
+    {RowInvalidValue, "Invalid %1: %2"},
+    {RowFieldAccessMask, "access mask"},
+    {RowFieldWeekMask, "week mask"},
+    {RowFieldFloorBitmap, "floor bitmap"},
+    {RowFieldCardNumber, "card number"},
+    {RowFieldStartDate, "start date"},
+    {RowFieldEndDate, "end date"},
+    {RowFieldStartTime, "start time"},
+    {RowFieldEndTime, "end time"},
+    {RowInvalidTimeOfZone, "Invalid time %1: %2"},
+    {RowCardRecordLength, "Invalid card record length: %1"},
+    {RowValidityNotShown, "The card's validity cannot be shown as stored; the nearest dates that can be shown are shown instead.\n%1"},
+    {RowValidityStartNote, "Start: %1"},
+    {RowValidityEndNote, "End: %1"},
+    {RowNotADate, "\"%1\" is not a date"},
+    {RowDateOutside, "%1 is outside %2 to %3"},
+    {RowValidityNotWritten, "The validity could not be written; no card was changed.\n%1"},
+    {RowLogRecordsUnanswered, "The controller did not answer log records %1 to %2, so the download stopped. The records read are stored; the others are read by the next download."},
+    {RowIndexRangeRefusal, "Please enter the index range as two whole numbers from 1 up, the first not above the second."},
+    {RowNoTemplateChosen, "No template chosen; the reader keeps its templates."},
+    {RowReaderNotReady, "The reader is not ready; nothing was cleared or written."},
+    {RowUidInvalid, "Invalid UID: %1. Nothing was sent."},
+    {RowNothingSentAfter, "%1. Nothing was sent."},
+    {RowFacilityInvalid, "Invalid facility code: %1. Nothing was sent."},
+    {RowUhfDataNotHex, "Write block data must be hexadecimal digits (0-9, A-F)."},
+    {RowSerialPinNotHex, "The serial number and the new PIN must be hexadecimal numbers."},
+    {RowAesKeyLength, "The AES-128 key must be 32 hexadecimal digits."},
+    {RowVrsKeyLength, "The VRS key and public key must be 16 hexadecimal digits each."},
+    {RowMasterPinInvalid, "The master PIN must be 1 to 16 digits (0-9)."},
+    {RowMasterCardInvalid, "The master card UID must be up to 16 hexadecimal digits."},
+    {RowMessageLatin1, "The message text can hold only characters of ISO 8859-1 (Latin-1)."},
+    {RowTooManyBytes, "Too many bytes: %1 pairs, at most %2 can be sent."},
+    {RowSearchNotice, "Search: %1"},
+    {RowSearchNoSocket, "cannot open the search socket (%1)."},
+    {RowSearchPortBusy, "port %1 unavailable; devices that answer to port %1 will not be heard."},
+    {RowSearchNoAddress, "no network address found."},
+    {RowSearchProbeFailed, "the probe could not be sent (%1)."},
+    {RowNoDatabase, "No database is open."},
+    {RowNoDatabaseBecause, "No database is open: %1"},
+    {RowFileNotFound, "Could not find file '%1'."},
+    {RowDriverMissing, "The database driver %1 is not installed."},
+    {RowUpgrading, "Upgrading %1: %2 / %3"},
+    {RowSendCardsNoDatabase, "The card database is not open, so there are no cards to send. Nothing was sent to the device."},
+    {RowReturnAskDatabaseOnly, "The controller did not confirm deleting card %1; it may not hold the card. Return the card in the database anyway?"},
+    {RowReturnedInDatabaseOnly, "Card %1 was returned in the database only. If the controller does hold it, the card stays valid there until the card data is sent again or all cards are cleared."},
+    {RowImportQuestion, "Read card numbers %1 to %2 from the controller into the database? Cards the database does not have go into free slots; cards it has keep their slots."},
+    {RowImportCounts, "Card import: %1 cards read, %2 added, %3 already present, %4 not stored; %5 card numbers could not be read."},
+    {RowImportSilentStop, "The controller did not answer card numbers %1 to %2, so the import stopped there; the card numbers after %2 were not read."},
+    {RowImportDatabaseStop, "The database failed at card number %1, so the import stopped there; the cards counted as added or present are stored."},
+    {RowLogSilentStop, "The log download stopped: three log records tried in a row could not be read (%1). The records read are stored; the others are read by the next download."},
+    {RowLogIndexSilent, "record %1 did not answer"},
+    {RowLogIndexUnreadable, "record %1 answered with an unreadable record"},
+    {RowListSeparator, ", "},
+    {RowBlockTestKeyNotSent, "The key is not 12 hexadecimal digits; no block was read."},
+    {RowBlockTestMessageNotSent, "The message has a character beyond ISO 8859-1 (Latin-1); no message was sent."},
+    {RowMasterPinDigits, "The master PIN can hold up to 16 hexadecimal digits 0-9 and A-E (F is the padding)."},
+    {RowNoLocalDatabase, "There is no working database: \"%1\" was not found in the folder %2."},
+    {RowDatabaseHeldElsewhere, "Another instance of the program (process %1) is using the database \"%2\" in this folder. This one works without a database; close the other one and start this one again."},
+    {RowConnectFailed, "Connect failed:"},
+    {RowDatabaseReadOnly, "The database cannot be written (it is read-only); nothing was changed."},
+    {RowNotPostgresConnection, "The database connection is not an open PostgreSQL connection."},
+    {RowBytesNotCopyText, "A value holding raw bytes cannot be copied to the server as text."},
+    {RowImportDatabaseStopAfter, "The database failed at card number %1; the import stopped after card number %2, and the cards read from %1 on are not stored. The cards counted as added or present are stored."},
+    {RowNotAnInteger, "'%1' is not a valid integer value"},
+    {RowFileUnreadable, "\"%1\" cannot be read."},
+    {RowNotSqliteFile, "\"%1\" is not a SQLite database; it was left unchanged."},
+    {RowAccessFileNotSqlite, "\"%1\" is not a SQLite database (it is an Access database file); it was left unchanged."},
+    {RowCannotConnect, "Cannot connect to the database %1."},
+    {RowUpgradeLeftData, "The database upgrade left data in the source database:"},
+    {RowRowsNotCopied, "%1 row(s) not copied"},
+    {RowDatesCopiedNotSet, "%1 unreadable date(s) copied as not set"},
+    {RowIndexNotDropped, "The index %1 was not dropped (%2)"},
+    {RowIndexNotCreated, "%1: the index %2 was not created (%3)"},
+    {RowTableNameNotPlain, "%1: not a plain name; the table was not copied"},
+    {RowTableNotCreated, "%1: the table was not created (%2)"},
+    {RowNoColumnAdded, "%1: no column was added (%2)"},
+    {RowTableUnreadable, "Table %1 cannot be read"},
+    {RowMixedCaseTable, "The server's table \"%1\" was created with a quoted name in mixed case; the program's statements name it %2 and cannot reach it. Rename it (ALTER TABLE \"%1\" RENAME TO %2) or remove it, then start again."},
+    {RowInvalidSqlName, "Invalid name in SQL: '%1'"},
+    {RowColumnTypeUnmapped, "Column '%1' has a type without a mapping"},
+    {RowTableNoColumn, "Table '%1' has no column that can be created"},
+    {RowIndexNoKey, "Index '%1' has no key"},
+    {RowOnlyServerCreated, "Only a server database can be created"},
+    {RowDatabaseNameNotPlain, "The database name '%1' is not a plain name; it is not created"},
+    {RowDatasetClosed, "%1: Cannot perform this operation on a closed dataset"},
+    {RowNoResultSet, "%1: The statement does not return a result set"},
+    {RowFieldNotFound, "%1: Field '%2' not found"},
+    {RowValuesForFields, "%1: %2 values for %3 fields"},
+    {RowValuesForColumns, "A row of %1 values for %2 columns"},
+    {RowValuesForMarkers, "%1 values for %2 markers"},
+    {RowCardListNoCardNo, "The card list has no CardNo column"},
+    {RowCannotReplace, "Cannot replace %1"},
+};
+constexpr int FirstAddedRow = 449;
+
 bool IsPinned(int row, int column)
 {
     for (const PinnedRow& p : kPinned)
@@ -116,6 +246,19 @@ private slots:
         for (int column = 0; column < 3; ++column)
             if (p.cells[column])
                 QCOMPARE(QByteArray(ModuleTexts[p.row][column]), QByteArray(p.cells[column]));
+    }
+
+    void addedRowsKeepTheirEnglish()
+    {
+        QList<int> listed;
+        for (const AddedRow& a : kAddedEnglish) {
+            QVERIFY2(a.row >= FirstAddedRow && a.row < ModuleTextRowCount, qPrintable(QString::number(a.row)));
+            QVERIFY2(!listed.contains(a.row), qPrintable(QStringLiteral("row %1 listed twice").arg(a.row)));
+            listed.append(a.row);
+            QCOMPARE(QString::fromUtf8(ModuleTexts[a.row][0]), QString::fromUtf8(a.english));
+        }
+        for (int row = FirstAddedRow; row < ModuleTextRowCount; ++row)
+            QVERIFY2(listed.contains(row), qPrintable(QStringLiteral("row %1 is not in kAddedEnglish").arg(row)));
     }
 
     // 阜 was a slip for 埠 in the two port-status texts; it must not spread.

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSerialPortInfo>
 #include <QTabWidget>
+#include <QTcpServer>
 #include <QtTest>
 
 using namespace delk;
@@ -163,6 +164,28 @@ private slots:
         QCOMPARE(Items(w->pcPort->cmbComPort), expected);
         QCOMPARE(w->pcPort->cmbComPort->currentIndex(), qMax(0, int(expected.indexOf(stored))));
         QCOMPARE(ComPortName, stored);
+    }
+
+    // A port opened through the window stores its settings, and the next
+    // start comes back to them.
+    void connectingThroughTheWindowStoresThePort()
+    {
+        QTcpServer device;
+        QVERIFY(device.listen(QHostAddress::LocalHost));
+        const QString port = QString::number(device.serverPort());
+        WindowFixture fx;
+        fx.Create();
+        QVERIFY(fx.ConnectTcp(device.serverPort()));
+        QCOMPARE(Stored("TYPE"), QStringLiteral("1"));
+        QCOMPARE(Stored("NetIP"), QStringLiteral("127.0.0.1"));
+        QCOMPARE(Stored("NetPort"), port);
+        fx.ClosePort();
+        NetIP.clear();
+        NetPort.clear();
+        TfrmModule* again = fx.Create();
+        QCOMPARE(NetIP, QStringLiteral("127.0.0.1"));
+        QCOMPARE(NetPort, port);
+        QCOMPARE(again->pcPort->edTcpServerPort->text(), port);
     }
 
     void savePortSettingsWritesThePage()
