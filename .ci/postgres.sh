@@ -12,6 +12,9 @@
 #   DELK_PG_DATABASE  a database owned by that role
 # The user running the tests also gets a role of its own name, so that a login
 # over the Unix socket without a password (peer authentication) works.
+# DELK_PG_SERVER_OPTIONS, when set, adds server options, e.g. an autovacuum
+# that wakes every second to check that no test meets a server worker:
+#   DELK_PG_SERVER_OPTIONS="-c autovacuum_naptime=1 -c autovacuum_vacuum_threshold=10 -c autovacuum_analyze_threshold=10"
 
 delk_pg_setup() {
   local bin
@@ -51,7 +54,7 @@ delk_pg_setup() {
     port=$((20000 + RANDOM % 40000))
     [ -n "$(ss -Htln "sport = :$port" 2>/dev/null)" ] && continue
     if "${runas[@]}" "$bin/pg_ctl" -D "$DELK_PG_DIR/data" -l "$DELK_PG_DIR/server.log" -w -t 30 \
-      -o "-c listen_addresses=127.0.0.1 -p $port -k $DELK_PG_DIR/socket -c fsync=off" start >/dev/null; then
+      -o "-c listen_addresses=127.0.0.1 -p $port -k $DELK_PG_DIR/socket -c fsync=off ${DELK_PG_SERVER_OPTIONS:-}" start >/dev/null; then
       started=1
       break
     fi

@@ -33,7 +33,7 @@ class TestCardCsv : public QObject {
     Q_OBJECT
 private slots:
     // One table for the quoting of every CSV file the program writes (card
-    // file, log exports).
+    // file, log exports), through the text path and the byte path.
     void fieldQuoting_data()
     {
         QTest::addColumn<QString>("text");
@@ -56,6 +56,11 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, field);
         QCOMPARE(CsvField(text), field);
+        // The byte path the log export takes, after what is already in the line.
+        QByteArray line("x,");
+        AppendCsvField(line, text.toUtf8());
+        QCOMPARE(line, "x," + field.toUtf8());
+        QCOMPARE(CsvNeedsQuotes(text.toUtf8()), field != text);
     }
 
     void recordLines_data()

@@ -304,6 +304,39 @@ private slots:
         QCOMPARE(conn_->Scalar(QStringLiteral("SELECT COUNT(*) FROM P WHERE Id = 1000")).toInt(), 0);
     }
 
+    // A refused row in any piece of a long insert is left out alone, on both
+    // engines: on the server the rows go by COPY in pieces of 5,000, each
+    // tried again row by row when refused.
+    void insertRowsLeaveOutARefusedRowInAnyPiece_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<int>("refused");   // the row (from 1) that repeats key 1
+        for (const bool pg : {false, true}) {
+            const char* engine = pg ? "postgres" : "sqlite";
+            QTest::addRow("%s: first piece", engine) << pg << 350;
+            QTest::addRow("%s: second piece", engine) << pg << 7000;
+            QTest::addRow("%s: last row of the last piece", engine) << pg << 12000;
+        }
+    }
+    void insertRowsLeaveOutARefusedRowInAnyPiece()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(int, refused);
+        if (postgres) REQUIRE_PG();
+        WorkingDatabase db(postgres);
+        db.Exec({QStringLiteral("CREATE TABLE P (Id INT PRIMARY KEY, T VARCHAR(10))")});
+        constexpr int count = 12000;
+        std::vector<QVariantList> rows;
+        for (int i = 1; i <= count; ++i) rows.push_back({i == refused ? 1 : i, QStringLiteral("r%1").arg(i)});
+        int inserted = 0;
+        InTransaction(db.conn, [&] { inserted = InsertRows(db.conn, QStringLiteral("P"), {QStringLiteral("Id"), QStringLiteral("T")}, rows, true); });
+        QCOMPARE(inserted, count - 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM P")).toInt(), count - 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM P WHERE Id = ?"), {refused}).toInt(), 0);
+        QCOMPARE(db.Value(QStringLiteral("SELECT T FROM P WHERE Id = 1")).toString(), QStringLiteral("r1"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT SUM(Id) FROM P")).toLongLong(), qint64(count) * (count + 1) / 2 - refused);
+    }
+
     void gridFollowsQueryAndBack()
     {
         QTableView grid;

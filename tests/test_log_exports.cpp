@@ -4,10 +4,12 @@
 // storing and date selection of events on both engines.
 #include "app/module.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
 #include "link/device_link.h"
 #include "db/logs/log_handlers.h"
 #include "db/logs/log_lines.h"
 #include "db/logs/log_state.h"
+#include "db/repo/cards.h"
 #include "db/repo/io_log.h"
 #include "platform/dialogs.h"
 #include "support/emulator.h"
@@ -124,27 +126,48 @@ private slots:
         QCOMPARE(QDir(fx_->WorkDir()).entryList({QStringLiteral("out*")}, QDir::Files), QStringList{"out.csv"});
     }
 
+    // The same files from either engine: the window's working database is the
+    // local file or a database on the server.
     void databaseExports_data()
     {
+        QTest::addColumn<bool>("postgres");
         QTest::addColumn<bool>("byDate");
         QTest::addColumn<QString>("start");
         QTest::addColumn<QString>("end");
         QTest::addColumn<QString>("expected");
         QTest::addColumn<int>("barMaximum");   // the progress bar at the end: its maximum and position
         QTest::addColumn<int>("barAt");
-        QTest::newRow("1 to 100 on 4 rows") << false << "1" << "100" << "database_all.csv" << 4 << 4;
-        QTest::newRow("rows 2 to 3 under their own numbers") << false << "2" << "3" << "database_2_3.csv" << 3 << 3;
-        QTest::newRow("start past the last row") << false << "50" << "100" << "database_header_only.csv" << 4 << 0;
-        QTest::newRow("June by the month button") << true << "" << "" << "database_all.csv" << 4 << 4;
+        for (const bool pg : {false, true}) {
+            const char* engine = pg ? "postgres" : "sqlite";
+            QTest::addRow("%s: 1 to 100 on 4 rows", engine) << pg << false << "1" << "100" << "database_all.csv" << 4 << 4;
+            QTest::addRow("%s: rows 2 to 3 under their own numbers", engine)
+                << pg << false << "2" << "3" << "database_2_3.csv" << 3 << 3;
+            QTest::addRow("%s: start past the last row", engine)
+                << pg << false << "50" << "100" << "database_header_only.csv" << 4 << 0;
+            QTest::addRow("%s: June by the month button", engine) << pg << true << "" << "" << "database_all.csv" << 4 << 4;
+        }
     }
     void databaseExports()
     {
+        QFETCH(bool, postgres);
         QFETCH(bool, byDate);
         QFETCH(QString, start);
         QFETCH(QString, end);
         QFETCH(QString, expected);
         QFETCH(int, barMaximum);
         QFETCH(int, barAt);
+        std::unique_ptr<WorkingDatabase> server;
+        if (postgres) {
+            REQUIRE_PG();
+            server = std::make_unique<WorkingDatabase>(true);
+            repo::FillMissingCardSlots(server->conn);
+            w_->dbModule->adoConn->SetTarget(server->conn.Target());
+            QVERIFY(fx_->ConnectTcp(emu_.TcpPort()));   // the device registers in this database
+        }
+        // The window's session ends before its database is dropped.
+        const auto closeFirst = qScopeGuard([&] {
+            if (server) w_->dbModule->adoConn->Close();
+        });
         w_->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '12,A' WHERE CardNo = 12"));
         FiveRecords();
         Click("btnDownloadLog");
