@@ -11,6 +11,7 @@
 #include "db/logs/log_handlers.h"
 #include "db/logs/log_state.h"
 #include "db/logs/registration.h"
+#include "db/repo/cards.h"
 #include "devices/identify/identity_group.h"
 #include "link/port_pages.h"
 #include "platform/registry.h"
@@ -20,6 +21,7 @@
 #include "support/log_records.h"
 #include "support/panels.h"
 #include "support/window_fixture.h"
+#include "support/working_db.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -95,6 +97,19 @@ class TestLogDownload : public QObject {
 
     void Exec(const QString& sql) { w_->dbModule->adoConn->Execute(sql); }
 
+    // The window's working database for a row of AddEngineRows: the local
+    // file, or a fresh database on the server with every card slot, where the
+    // device registers as it connects.
+    std::unique_ptr<WorkingDatabase> server_;
+    bool UseEngine(bool postgres)
+    {
+        if (!postgres) return true;
+        server_ = std::make_unique<WorkingDatabase>(true);
+        repo::FillMissingCardSlots(server_->conn);
+        w_->dbModule->adoConn->SetTarget(server_->conn.Target());
+        return fx_->ConnectTcp(emu_.TcpPort());
+    }
+
     // Forgets where the downloads stand, in memory and in the settings, so the
     // next download reads the whole log.
     void ForgetPositions()
@@ -128,9 +143,11 @@ private slots:
 
     void cleanup()
     {
+        if (server_) w_->dbModule->adoConn->Close();   // the window's session ends before its database is dropped
         delete fx_;
         fx_ = nullptr;
         w_ = nullptr;
+        server_.reset();
     }
 
     // Two downloads: the emulator's log before each, then the rows stored and
@@ -219,12 +236,17 @@ private slots:
         QCOMPARE(grid->model()->rowCount(), 2);
     }
 
-    // An event stored while its card was unknown is the same event once the card is known.
+    // An event stored while its card was unknown is the same event once the
+    // card is known, stored with its id in lower case, on both engines.
+    void cardBecomesKnown_data() { AddEngineRows(); }
     void cardBecomesKnown()
     {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QVERIFY(UseEngine(postgres));
         Control({"log add " + LogRecordText(9, 0, 0, "00000000ABCD0001", 0x0001), "log add " + LogRecordText(9, 0, 1, "00000000ABCD0002", 0x0001)});
         Download();
-        Exec("UPDATE CardData SET CardID = '00000000ABCD0001', HolderNo = 'H1' WHERE CardNo = 7");
+        Exec("UPDATE CardData SET CardID = '00000000abcd0001', HolderNo = 'H1' WHERE CardNo = 7");
         ForgetPositions();
         Download();
         QCOMPARE(Rows(), (QStringList{"1|1|7|H1|2018/06/25 |09:00:00|0001",
@@ -233,9 +255,13 @@ private slots:
 
     // The whole log read again after the slots changed (the card returned, the
     // free slot a card-less event would have taken now holds a card) stores
-    // nothing again and leaves the rows as they were.
+    // nothing again and leaves the rows as they were, on both engines.
+    void slotsChangedReadAgain_data() { AddEngineRows(); }
     void slotsChangedReadAgain()
     {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QVERIFY(UseEngine(postgres));
         Exec("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0012' WHERE CardNo = 12");
         Control({"log add " + LogRecordText(13, 45, 10, "01E407115B3AC1F2", 0x0011),
                  "log add " + LogRecordText(13, 45, 12, "0000000000000000", 0x0001)});
@@ -250,9 +276,14 @@ private slots:
         QCOMPARE(Rows(), before);
     }
 
-    // Two events of one card in one second are one row: the later one's status.
+    // Two events of one card in one second are one row: the later one's
+    // status, on both engines.
+    void sameCardSameSecond_data() { AddEngineRows(); }
     void sameCardSameSecond()
     {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QVERIFY(UseEngine(postgres));
         Control({"log add " + LogRecordText(9, 0, 0, "00000000ABCD0001", 0x0001),
                  "log add " + LogRecordText(9, 0, 0, "00000000ABCD0001", 0x0015),
                  "log add " + LogRecordText(9, 0, 0, "00000000ABCD0002", 0x0001)});
