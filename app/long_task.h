@@ -5,6 +5,12 @@
 // realtime tick are refused or skipped), the cursor is the hourglass and the
 // given controls are disabled. Leaving its scope in any way, an error
 // included, restores all of it.
+//
+// A run over device numbers is made stoppable: Esc, or closing the window,
+// while it runs asks the user whether to stop it. The question comes at the
+// run's next check between two exchanges (StopAsked), so the exchange under
+// way always ends first; a Yes sets the link's LoopStopFlag, the flag the
+// common Stop button sets for the polling loops, and the run ends there.
 #include <QList>
 #include <QPointer>
 #include <QWidget>
@@ -15,10 +21,22 @@ class DeviceLink;
 
 class LongTask {
 public:
-    LongTask(delk::DeviceLink& link, const QList<QWidget*>& disable = {}, bool waitCursor = true);
+    enum class Stoppable { No, Yes };
+
+    LongTask(delk::DeviceLink& link, const QList<QWidget*>& disable = {}, bool waitCursor = true,
+             Stoppable stoppable = Stoppable::No);
     ~LongTask();
     LongTask(const LongTask&) = delete;
     LongTask& operator=(const LongTask&) = delete;
+
+    // Called by a stoppable run between two exchanges: true once the user
+    // chose to stop (the link's LoopStopFlag is set). When Esc was pressed or
+    // the window was asked to close since the last call, asks first, with the
+    // wait cursor off and the disabled controls enabled behind the box.
+    bool StopAsked();
+    // Esc or a window close: the innermost stoppable run asks at its next
+    // check. False when no stoppable run is under way.
+    static bool RequestStop();
 
 private:
     delk::DeviceLink& link_;
@@ -26,4 +44,7 @@ private:
     // went away meanwhile is skipped.
     QList<QPointer<QWidget>> disabled_;
     bool waitCursor_;
+    bool stoppable_ = false;
+    bool stopRequested_ = false;
+    LongTask* outerStoppable_ = nullptr;   // the stoppable run this one is nested in
 };

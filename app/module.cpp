@@ -1,6 +1,7 @@
 #include "app/module.h"
 
 #include "app/form_helpers.h"
+#include "app/long_task.h"
 #include "app/module_texts.h"
 #include "db/cards/card_transfer.h"
 #include "db/db_module.h"
@@ -170,6 +171,12 @@ void TfrmModule::BuildShell()
 
 void TfrmModule::closeEvent(QCloseEvent* event)
 {
+    // During a run over device numbers, closing asks whether to stop the run
+    // (at its next check); the window stays open for the run's summary.
+    if (LongTask::RequestStop()) {
+        event->ignore();
+        return;
+    }
     // A command waiting for its reply keeps the window open; it may be closed
     // once the command has ended.
     if (RefuseWhileBusy()) {

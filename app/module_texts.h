@@ -136,8 +136,27 @@ constexpr int RowValuesForColumns = 562;
 constexpr int RowValuesForMarkers = 563;
 constexpr int RowCardListNoCardNo = 564;
 constexpr int RowCannotReplace = 565;
+// Runs over device numbers: stopped by the user, by silence or by empty numbers.
+constexpr int RowStopRunQuestion = 566;   // Esc or closing the window during a run over device numbers
+constexpr int RowStoppedByUser = 567;
+constexpr int RowCardNumbersNotRead = 568;
+constexpr int RowCardEmptyStop = 569;
+constexpr int RowExportSilentStop = 570;
+constexpr int RowFileHoldsRecords = 571;
+constexpr int RowSendSilentStop = 572;
+constexpr int RowCardsUnanswered = 573;
+constexpr int RowCardsNotSent = 574;
+constexpr int RowFingerEmptyStop = 575;
+constexpr int RowTemplatesSilentStop = 576;
+constexpr int RowTemplatesNotWritten = 577;
+constexpr int RowReaderWasCleared = 578;
+constexpr int RowCardDataNotSent = 579;
+constexpr int RowLogEmptyStop = 580;
+constexpr int RowLogExportSilentStop = 581;
+constexpr int RowLogRecordsNotRead = 582;
+constexpr int RowLogReadNext = 583;
 
-constexpr int ModuleTextRowCount = 566;
+constexpr int ModuleTextRowCount = 584;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -15,6 +15,11 @@ namespace delk {
 inline constexpr const char* EmptyCardID = "0000000000000000";
 // Card slots are numbered 1 to CardSlotCount.
 inline constexpr int CardSlotCount = 10000;
+// A run over device numbers (card import and export, template download, log
+// download and export) also ends after this many numbers in a row that the
+// device answers as empty (no card, no template, no event): as many numbers
+// as the database has card slots.
+inline constexpr int EmptyRunLimit = CardSlotCount;
 
 struct TableDefinition {
     QString name;

@@ -497,7 +497,13 @@ private slots:
         QCOMPARE(r.stored, 0);
         QCOMPARE(r.failed, 3);
         QCOMPARE(r.noAnswer, 3);
-        QCOMPARE(TemplatesToDeviceText(r), QStringLiteral("Templates written: 0 of 3, failed: 3. The reader did not answer 3 times."));
+        // Three rows in a row without an answer end the writing, here at the
+        // last row; the reader had confirmed its clearing.
+        QVERIFY(r.silentStop && r.cleared);
+        QCOMPARE(TemplatesToDeviceText(r), QStringLiteral("Templates written: 0 of 3, failed: 3. The reader did not answer 3 times. "
+                                                          "The reader did not answer templates 1 to 3 of 3, so the writing stopped "
+                                                          "there. The reader's templates had been cleared before the writing, so it "
+                                                          "now holds only the templates written. The card data were not sent."));
     }
 
     // A batch whose commit the database refuses (a deferred check on one of

@@ -47,6 +47,10 @@ const QString& EmptyId()
     return id;
 }
 
+// A run over card numbers (import, export, sending) ends after this many
+// numbers in a row without any reply.
+constexpr int SilentNumberLimit = 3;
+
 } // namespace
 
 CardTransfer::CardTransfer(TfrmModule* window) : QObject(window), w_(window)
@@ -230,9 +234,11 @@ void CardTransfer::btnSendCardDataClick()
         requests.push_back(request.bytes);
     }
 
-    int refused = 0;
+    int refused = 0, unanswered = 0;
+    int sent = 0;      // cards sent, whatever came back
+    QString stopped;   // why the sending ended before the last card
     {
-        LongTask busy(*w_->Link, {w_});
+        LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         auto* percent = w_->pnlCardView->labPercent;
         auto* bar = w_->pnlCardView->prbSendCard;
         if (w_->pnlCardView->chkClearFirst->isChecked()
@@ -244,21 +250,40 @@ void CardTransfer::btnSendCardDataClick()
         if (rows == 0) return;
         bar->setMaximum(rows);
         WaitProcessing(500);
+        int silent = 0;
         for (int i = 1; i <= rows; ++i) {
+            if (busy.StopAsked()) {
+                stopped = ModuleText(RowStoppedByUser);
+                break;
+            }
             bar->setValue(i);
             percent->setText(QStringLiteral("%1/%2").arg(i).arg(rows));
             bool stored = false;
+            sent = i;
             if (Exchange(CmdCardWrite, requests[size_t(i - 1)], 0, CardVerdictReplySize)) {
                 stored = ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
                 w_->edCardMsg->setText(stored ? QStringLiteral("OK") : QStringLiteral("ERROR"));
             }
+            // A controller that does not answer has not refused the card;
+            // three cards in a row without any reply end the sending.
+            if (!w_->Link->ReplyArrived) {
+                ++unanswered;
+                if (++silent < SilentNumberLimit) continue;
+                stopped = ModuleText(RowSendSilentStop).arg(i - SilentNumberLimit + 1).arg(i).arg(rows);
+                break;
+            }
+            silent = 0;
             if (!stored) ++refused;
         }
         view->Last();
     }
     // The guard has ended: no wait cursor or disabled window behind the box.
-    if (refused)
-        Notice(ModuleText(RowCardsNotStored).arg(refused).arg(rows), Dialogs::MbIconWarning);
+    QStringList said;
+    if (refused) said << ModuleText(RowCardsNotStored).arg(refused).arg(rows);
+    if (unanswered) said << ModuleText(RowCardsUnanswered).arg(unanswered).arg(rows);
+    if (!stopped.isEmpty()) said << stopped;
+    if (!stopped.isEmpty() && sent < rows) said << ModuleText(RowCardsNotSent).arg(sent + 1).arg(rows).arg(rows);
+    if (!said.isEmpty()) Notice(said.join(QLatin1Char('\n')), Dialogs::MbIconWarning);
 }
 
 void CardTransfer::btnClearAllCardClick()
@@ -445,8 +470,6 @@ QString DatabaseStop(quint64 failedAt, quint64 lastRead, const QString& error)
     return where + QLatin1Char('\n') + error;
 }
 
-// The import ends after this many card numbers in a row without any reply.
-constexpr int SilentNumberLimit = 3;
 // The shown record and the progress bar follow the import at most this often.
 constexpr int ShowEveryMs = 50;
 
@@ -478,7 +501,7 @@ void CardTransfer::btnImportCardClick()
         return;
     }
     {
-        LongTask busy(*w_->Link, {w_});
+        LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         // Laying out some twenty fields per card would cost more than the
         // card's own exchange: the window shows the current record and
         // number every ShowEveryMs, and always the last ones. Only then is
@@ -506,13 +529,19 @@ void CardTransfer::btnImportCardClick()
             sinceShown.start();
             ProcessMessages();
         };
-        int silent = 0;
+        int silent = 0, empty = 0;
+        bool userStop = false;   // the user stopped the run before number n
         quint64 n = range.first;
         for (; n <= range.last; ++n) {
+            if (busy.StopAsked()) {
+                userStop = true;
+                break;
+            }
             lastNumber = n;
             if (!sinceShown.isValid() || sinceShown.elapsed() >= ShowEveryMs) show(n);
             if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) {
                 ++unreadable;
+                empty = 0;
                 // An error reply is an answer; only silence counts towards the stop.
                 silent = w_->Link->ReplyArrived ? 0 : silent + 1;
                 if (silent < SilentNumberLimit) continue;
@@ -522,7 +551,15 @@ void CardTransfer::btnImportCardClick()
             silent = 0;
             const int length = w_->Link->ReplyDataLength;
             const CardReplyKind kind = ClassifyCardReadReply(length);
-            if (kind == CardReplyKind::EmptySlot) continue;
+            // A device that answers every number as empty would keep a wide
+            // range going for days: a long enough run of empty numbers ends it.
+            if (kind == CardReplyKind::EmptySlot) {
+                if (++empty < EmptyRunLimit) continue;
+                stopped = ModuleText(RowCardEmptyStop).arg(n - EmptyRunLimit + 1).arg(n);
+                if (n < range.last) stopped += QLatin1Char('\n') + ModuleText(RowCardNumbersNotRead).arg(n + 1).arg(range.last);
+                break;
+            }
+            empty = 0;
             if (kind != CardReplyKind::Record) {
                 ++unreadable;
                 continue;
@@ -538,7 +575,9 @@ void CardTransfer::btnImportCardClick()
                 break;
             }
         }
-        const quint64 lastRead = qMin<quint64>(n, range.last);
+        if (userStop)
+            stopped = ModuleText(RowStoppedByUser) + QLatin1Char('\n') + ModuleText(RowCardNumbersNotRead).arg(n).arg(range.last);
+        const quint64 lastRead = qMin<quint64>(userStop ? n - 1 : n, range.last);
         const bool failedBefore = !store.error.isEmpty();
         store.Finish(lastRead);
         // The last group's write or the last commit failed: said after any
@@ -653,14 +692,37 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
         return;
     }
     bool written = false;
+    int lines = 0;
+    QString stopped;   // why the export ended before the last number
     {
-        LongTask busy(*w_->Link, {w_});
+        LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         file.WriteLine(CardCsvHeader(withHolder));
+        // Three numbers in a row without any reply, or a long run of empty
+        // numbers, end the walk; so does the user. The records read are kept.
+        int silent = 0, empty = 0;
         for (quint64 n = first; n <= last; ++n) {
             ProcessMessages();
-            if (!Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0)) continue;
+            const auto notRead = [&](quint64 from) {
+                if (from <= last) stopped += QLatin1Char('\n') + ModuleText(RowCardNumbersNotRead).arg(from).arg(last);
+            };
+            if (busy.StopAsked()) {
+                stopped = ModuleText(RowStoppedByUser);
+                notRead(n);
+                break;
+            }
+            const bool answered = Exchange(CmdCardRead, CardNumberSelector(quint32(n)), 0, 0);
+            silent = w_->Link->ReplyArrived ? 0 : silent + 1;
+            empty = answered && ClassifyCardReadReply(w_->Link->ReplyDataLength) == CardReplyKind::EmptySlot ? empty + 1 : 0;
+            if (silent >= SilentNumberLimit || empty >= EmptyRunLimit) {
+                stopped = silent ? ModuleText(RowExportSilentStop).arg(n - SilentNumberLimit + 1).arg(n)
+                                 : ModuleText(RowCardEmptyStop).arg(n - EmptyRunLimit + 1).arg(n);
+                notRead(n + 1);
+                break;
+            }
+            if (!answered) continue;
             CardRecordView v;
             if (!DecodeCardRecord(w_->Link->ReplyData, w_->Link->ReplyDataLength, &v)) continue;
+            ++lines;
             w_->gbCard->ShowCardRecord(v, {.pickers = withHolder});
             if (withHolder) {
                 const auto holder = holders.value(v.uid);
@@ -680,4 +742,6 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
     if (!written)
         Notice(ModuleText(RowFileNotWritten).arg(QDir::toNativeSeparators(path), file.ErrorText()),
                Dialogs::MbIconStop);
+    else if (!stopped.isEmpty())
+        Notice(stopped + QLatin1Char('\n') + ModuleText(RowFileHoldsRecords).arg(lines), Dialogs::MbIconWarning);
 }

@@ -326,7 +326,7 @@ void TFingerDataHandlers::btnTemplateToDBClick()
 
     FingerTransferResult r;
     {
-        LongTask task(*w_->Link, {p_, w_->gbFingerprint});
+        LongTask task(*w_->Link, {p_, w_->gbFingerprint}, true, LongTask::Stoppable::Yes);
         // The window shows the number being read and the last record read
         // (a 520-byte one all but its UID, a 400-byte one its UID too) at
         // most every ShowEveryMs, and where the run ended; the hidden memo
@@ -347,6 +347,7 @@ void TFingerDataHandlers::btnTemplateToDBClick()
             show(false);
         };
         hooks.recordRead = [&](const TemplateEntry& e) { lastRead = e; };
+        hooks.stop = [&task] { return task.StopAsked(); };
         r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks, pauses);
         show(true);
     }
@@ -423,21 +424,23 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
     }
     FingerTransferResult r;
     {
-        LongTask task(*w_->Link, {p_, w_->gbFingerprint});
+        LongTask task(*w_->Link, {p_, w_->gbFingerprint}, true, LongTask::Stoppable::Yes);
         WaitProcessing(pauses.beforeClear);
         FingerTransferHooks hooks;
         hooks.pause = [](int ms) { if (ms > 0) WaitProcessing(ms); };
         hooks.progress = [bar](int i) { bar->setValue(i); };
+        hooks.stop = [&task] { return task.StopAsked(); };
         r = CopyTemplatesToDevice(*w_->Link, Conn(), rows, wait, hooks, pauses);
     }
     lastResult = r;
     const int row = view.RecNo();
     repo::OpenTemplatesToSend(view, dept);
     if (row >= 0 && row < view.HeldRows()) view.MoveTo(row);
+    // A run that stopped (a silent reader, or the user) sends no card data.
     const QString text = TemplatesToDeviceText(r);
     w_->ShowMessageText(r.Complete() ? 1 : 0, text);
     // The result field is not shown: a run that did not write everything, or
     // could not mark it, says so in a box before the card data go out.
     if (!r.Complete()) Dialogs::MessageBox(text, Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
-    SendCardData();
+    if (!r.Stopped()) SendCardData();
 }

@@ -4,6 +4,7 @@
 #include "db/dataset.h"
 #include "db/query_support.h"
 #include "db/repo/fingerprints.h"
+#include "db/schema.h"
 #include "link/device_link.h"
 #include "platform/errors.h"
 
@@ -33,6 +34,7 @@ public:
     }
     void Progress(int p) const { if (hooks_.progress) hooks_.progress(p); }
     void RowDone(int n) const { if (hooks_.rowDone) hooks_.rowDone(n); }
+    bool Stop() const { return hooks_.stop && hooks_.stop(); }
 
     DeviceLink& link_;
     const FingerTransferHooks& hooks_;
@@ -108,13 +110,20 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
     PendingRows pending{batch};
     repo::TemplateFiler filer(conn);
     int lost = 0;   // stored rows whose batch the database refused to commit
-    int silent = 0;
+    int silent = 0, empty = 0;
     for (int n = first; n <= last; ++n) {
+        if (t.Stop()) {
+            r.userStop = true;
+            r.stoppedAt = n;
+            r.notTried = last - n + 1;
+            break;
+        }
         t.Progress(n);
         t.Pause(pauses.beforeRead);
         const bool answered = t.Send(CmdFingerTemplate, TemplateReadRequest(quint32(n)), waitMs, -1);
         if (!link.ReplyArrived) {
             ++r.noAnswer;
+            empty = 0;
             if (++silent == 1) r.silentFrom = n;
             if (silent >= SilentNumberLimit) {
                 r.silentStop = true;
@@ -125,9 +134,19 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
             continue;
         }
         silent = 0;
-        if (!answered) continue;
-        std::optional<TemplateEntry> e = DecodeTemplateRecord(link.ReplyData, link.ReplyDataLength);
-        if (!e) continue;
+        std::optional<TemplateEntry> e;
+        if (answered) e = DecodeTemplateRecord(link.ReplyData, link.ReplyDataLength);
+        if (!e) {
+            // Answered without a record: a reader that answers every number
+            // so would keep a wide range going for months.
+            if (++empty < EmptyRunLimit) continue;
+            r.emptyStop = true;
+            r.emptyFrom = n - EmptyRunLimit + 1;
+            r.emptyTo = n;
+            r.notTried = last - n;
+            break;
+        }
+        empty = 0;
         e->finger = quint32(n);
         ++r.read;
         if (hooks.recordRead) hooks.recordRead(*e);
@@ -181,13 +200,35 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
     r.range = int(rows.size());
     BatchedTransaction batch(conn, BatchRows);
     PendingRows pending{batch};
-    t.Send(CmdFinger, FingerDeleteAllRequest(), 0, -1);
+    r.cleared = t.Send(CmdFinger, FingerDeleteAllRequest(), 0, -1);
     t.Pause(pauses.afterClear);
     t.Pause(pauses.beforeWrites);
+    int silent = 0;
     for (int i = 0; i < rows.size(); ++i) {
+        if (t.Stop()) {
+            r.userStop = true;
+            r.stoppedAt = i + 1;
+            r.notTried = int(rows.size()) - i;
+            break;
+        }
         t.Progress(i + 1);
         const std::optional<QByteArray> record = rows[i].uidValid ? BuildTemplateRecord(rows[i].entry) : std::nullopt;
-        if (record && t.Send(CmdFingerTemplate, *record, waitMs, TemplateWriteReplySize)) {
+        const bool accepted = record && t.Send(CmdFingerTemplate, *record, waitMs, TemplateWriteReplySize);
+        // Three rows in a row without any reply end the writing.
+        if (record && !link.ReplyArrived) {
+            if (++silent == 1) r.silentFrom = i + 1;
+            if (silent >= SilentNumberLimit) {
+                ++r.failed;
+                ++r.noAnswer;
+                r.silentStop = true;
+                r.silentTo = i + 1;
+                r.notTried = int(rows.size()) - i - 1;
+                break;
+            }
+        } else if (record) {
+            silent = 0;
+        }
+        if (accepted) {
             ++r.stored;
             // The reader holds the record whatever becomes of its mark.
             const int finger = int(rows[i].entry.finger);
@@ -220,10 +261,19 @@ QString TemplatesToDatabaseText(const FingerTransferResult& r)
     if (r.noSlot > 0) s << ModuleText(RowTemplatesNoSlot).arg(r.noSlot);
     if (r.sfm > 0) s << ModuleText(RowTemplatesSfmNotStored).arg(r.sfm);
     if (r.noAnswer > 0) s << ModuleText(RowFingerNoAnswer).arg(r.noAnswer);
+    // Where the run stopped, and the numbers after it.
+    int next = 0;
     if (r.silentStop) {
         s << ModuleText(RowFingerSilentStop).arg(r.silentFrom).arg(r.silentTo);
-        if (r.notTried > 0) s << ModuleText(RowFingerNotTried).arg(r.silentTo + 1).arg(r.silentTo + r.notTried);
+        next = r.silentTo + 1;
+    } else if (r.emptyStop) {
+        s << ModuleText(RowFingerEmptyStop).arg(r.emptyFrom).arg(r.emptyTo);
+        next = r.emptyTo + 1;
+    } else if (r.userStop) {
+        s << ModuleText(RowStoppedByUser);
+        next = r.stoppedAt;
     }
+    if (r.Stopped() && r.notTried > 0) s << ModuleText(RowFingerNotTried).arg(next).arg(next + r.notTried - 1);
     return Sentences(s);
 }
 
@@ -232,6 +282,13 @@ QString TemplatesToDeviceText(const FingerTransferResult& r)
     QStringList s{ModuleText(RowTemplatesToDeviceSummary).arg(r.stored).arg(r.range).arg(r.failed)};
     if (r.noAnswer > 0) s << ModuleText(RowFingerNoAnswer).arg(r.noAnswer);
     if (r.unmarked > 0) s << ModuleText(RowTemplatesUnmarked).arg(r.unmarked);
+    if (r.silentStop) s << ModuleText(RowTemplatesSilentStop).arg(r.silentFrom).arg(r.silentTo).arg(r.range);
+    if (r.userStop) s << ModuleText(RowStoppedByUser);
+    const int next = r.range - r.notTried + 1;
+    if (r.Stopped() && r.notTried > 0) s << ModuleText(RowTemplatesNotWritten).arg(next).arg(r.range).arg(r.range);
+    if (r.Stopped() && r.cleared) s << ModuleText(RowReaderWasCleared);
+    // The upload's handler sends the card data only after a run that did not stop.
+    if (r.Stopped()) s << ModuleText(RowCardDataNotSent);
     return Sentences(s);
 }
 

@@ -23,6 +23,9 @@ struct FingerTransferHooks {
     std::function<void(int position)> progress;                // finger number / row being sent
     std::function<void(const TemplateEntry&)> recordRead;      // every record a reader answered
     std::function<void(int fingerNo)> rowDone;                 // a row stored / accepted by the reader
+    // Asked before each exchange of a number or row: true ends the run there
+    // (the user stopped it).
+    std::function<bool()> stop;
 };
 
 // Pauses between steps, in milliseconds.
@@ -38,7 +41,7 @@ struct FingerPauses {
 // What a transfer did, for its report, and where its time went. The counts
 // add up: into the database, range = read + noAnswer + answered without a
 // record + notTried, and read = stored + failed + sfm; to a reader,
-// range = stored + failed.
+// range = stored + failed + notTried.
 struct FingerTransferResult {
     int range = 0;          // finger numbers asked for / rows chosen
     int read = 0;           // records the reader answered (both sizes)
@@ -48,17 +51,28 @@ struct FingerTransferResult {
     int sfm = 0;            // of read: 400-byte records, shown but never stored
     int noAnswer = 0;       // exchanges the reader did not answer at all
     int unmarked = 0;       // of stored, to a reader: accepted, but the Finished mark did not reach the database
-    // Into the database: SilentNumberLimit numbers in a row got no answer and
-    // the run ended there; silentFrom..silentTo are those numbers and
-    // notTried the numbers of the range after them.
+    // SilentNumberLimit numbers (into the database) or rows (to a reader) in
+    // a row got no answer and the run ended there; silentFrom..silentTo are
+    // those numbers or row positions and notTried the ones after them.
     bool silentStop = false;
     int silentFrom = 0, silentTo = 0;
     int notTried = 0;
+    // Into the database: EmptyRunLimit numbers in a row were answered
+    // without a record (emptyFrom..emptyTo) and the run ended there.
+    bool emptyStop = false;
+    int emptyFrom = 0, emptyTo = 0;
+    // The user stopped the run; notTried counts what was not tried, from
+    // the number or row position stoppedAt on.
+    bool userStop = false;
+    int stoppedAt = 0;
+    // To a reader: the reader confirmed clearing its templates first.
+    bool cleared = false;
     qint64 linkNs = 0;      // time spent in device exchanges
     qint64 pauseMs = 0;     // pauses asked for
 
     // Everything asked was done: no answer missing, no record lost.
-    bool Complete() const { return noAnswer == 0 && failed == 0 && unmarked == 0 && !silentStop; }
+    bool Complete() const { return noAnswer == 0 && failed == 0 && unmarked == 0 && notTried == 0 && !Stopped(); }
+    bool Stopped() const { return silentStop || emptyStop || userStop; }
 };
 
 // A download from a reader ends after this many finger numbers in a row
@@ -84,7 +98,9 @@ FingerRange ParseFingerRange(const QString& firstText, const QString& lastText);
 // record is lost) and every record of a batch whose commit the database
 // refuses. 400-byte records are reported through recordRead and counted as
 // read, but never stored. The rows go in batched transactions. The run ends
-// early after SilentNumberLimit numbers in a row without an answer.
+// early after SilentNumberLimit numbers in a row without an answer, after
+// EmptyRunLimit numbers in a row answered without a record, and when the
+// stop hook says so.
 FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn, int first, int last, int waitMs,
                                              const FingerTransferHooks& hooks, const FingerPauses& pauses = {});
 
@@ -100,13 +116,17 @@ QList<TemplateToSend> TemplatesFromQuery(TDataSet& query);
 // a savepoint per mark: a mark the database refuses, or a batch whose commit
 // it refuses, counts as unmarked; the record stays written). The caller makes
 // sure there is something to write and that the reader is ready: this clears
-// the reader first in any case.
+// the reader first in any case. The writing ends early after
+// SilentNumberLimit rows in a row without an answer and when the stop hook
+// says so.
 FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, const QList<TemplateToSend>& rows,
                                            int waitMs, const FingerTransferHooks& hooks, const FingerPauses& pauses = {});
 
 // The report of a transfer in the current language: the counts, then a
 // sentence for each thing that was not done.
 QString TemplatesToDatabaseText(const FingerTransferResult& r);
+// A run to a reader that stopped says that the card data were not sent: the
+// upload sends them only after a run that did not stop.
 QString TemplatesToDeviceText(const FingerTransferResult& r);
 
 } // namespace delk

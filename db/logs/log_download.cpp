@@ -3,6 +3,7 @@
 #include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/logs/log_lines.h"
+#include "db/schema.h"
 #include "platform/registry.h"
 
 #include <QHostAddress>
@@ -126,7 +127,8 @@ DownloadPlan PlanDownload(const DeviceLogPosition* position, quint32 total)
 }
 
 DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo, quint32 total,
-                           DeviceLogPosition& position, const LogReader& read, const IndexShown& shown)
+                           DeviceLogPosition& position, const LogReader& read, const IndexShown& shown,
+                           const std::function<bool()>& stop)
 {
     DownloadReport report;
     report.doorNo = doorNo;
@@ -142,6 +144,7 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
         batch.clear();
     };
     QList<DownloadReport::FailedIndex> silentRun;   // the indexes without a readable answer since the last one
+    int empty = 0;   // indexes answered without an event since the last event or silence
     QSet<quint32> missed;
     QString endKey = total == position.end ? position.endKey : QString();
 
@@ -155,9 +158,19 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
         if (!rec) {
             missed.insert(index);
             silentRun.append({index, reply.unreadable});
+            empty = 0;
             return silentRun.size() < SilentIndexLimit;
         }
         silentRun.clear();
+        // A controller that answers every index without an event (its total
+        // read wrong, say 65,535) ends after a long run of them.
+        empty = rec->hasEntry ? 0 : empty + 1;
+        if (empty >= EmptyRunLimit) {
+            report.emptyStop = true;
+            report.emptyFrom = index - EmptyRunLimit + 1;
+            report.emptyTo = index;
+            return false;
+        }
         if (!doorKnown) {
             report.doorNo = LogTexts(*rec).door;
             doorKnown = true;
@@ -188,14 +201,23 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
     }
     for (qsizetype n = 0; go && n < plan.indexes.size(); ++n) {
         const quint32 index = plan.indexes[n];
+        if (stop && stop()) {
+            // Stopped by the user: the indexes not tried wait for the next download.
+            report.userStop = true;
+            report.stoppedAt = index;
+            for (qsizetype rest = n; rest < plan.indexes.size(); ++rest) missed.insert(plan.indexes[rest]);
+            break;
+        }
         bool answered = false;
         LogEvent ev;
         go = take(index, &answered, &ev);
         if (!ev.date.isEmpty()) {
             batch.append({deviceNo, report.doorNo, ev.uid, ev.date, ev.time, ev.status});
             if (batch.size() >= StoreBatchSize) flush();
+        } else if (!batch.isEmpty()) {
+            flush();   // the events read so far do not wait for a batch that may never fill
         }
-        if (!go && !report.emptied) {
+        if (!go && !report.emptied && !report.emptyStop) {
             // Silent: the indexes not tried yet wait for the next download too.
             report.silentStop = true;
             report.silentRun = silentRun;

@@ -54,14 +54,27 @@ struct DownloadReport {
     };
     QList<FailedIndex> silentRun;
     bool emptied = false;            // a header reported a total of 0
+    // EmptyRunLimit indexes in a row were answered without an event
+    // (emptyFrom..emptyTo) and the loop ended there; the indexes after them
+    // count as read, as the empty ones do.
+    bool emptyStop = false;
+    quint32 emptyFrom = 0, emptyTo = 0;
+    // The user stopped the loop before stoppedAt; the indexes not tried wait
+    // for the next download.
+    bool userStop = false;
+    quint32 stoppedAt = 0;
     QString doorNo;                  // the door the events were stored under
 };
 
 // Reads the planned indexes of the device's log and stores their events.
 // doorNo: the device's door; empty, the door state of the first header read.
-// The position is brought up to date for the next download.
+// The events are stored as they come: a batch when it is full, and whenever
+// an index gives no event. stop, asked before each planned index, ends the
+// loop when it says so. The position is brought up to date for the next
+// download.
 DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo, quint32 total,
-                           DeviceLogPosition& position, const LogReader& read, const IndexShown& shown = {});
+                           DeviceLogPosition& position, const LogReader& read, const IndexShown& shown = {},
+                           const std::function<bool()>& stop = {});
 
 // The warning for a download that stopped at silent indexes: it names each
 // index tried and says which answered with an unreadable record.

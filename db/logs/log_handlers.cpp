@@ -17,6 +17,7 @@
 #include "db/query_support.h"
 #include "db/repo/devices.h"
 #include "db/repo/io_log.h"
+#include "db/schema.h"
 #include "db/sql_exec.h"
 #include "db/forward_rows.h"
 #include "devices/controller/log_record.h"
@@ -255,7 +256,7 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
 
     DownloadReport report;
     {
-        LongTask busyWindow(*w_->Link, {w_});
+        LongTask busyWindow(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         QLineEdit* indexEdit = page_->edLogGetIndex;
         report = RunDownload(
             db, device.deviceNo, device.doorNo, quint32(total), LogPositions()[device.deviceNo],
@@ -264,7 +265,8 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
                 progress->setValue(int(qMin<quint32>(index, quint32(progress->maximum()))));
                 indexEdit->setText(QString::number(index));
                 if (reply) ShowLogReply(*reply);
-            });
+            },
+            [&busyWindow] { return busyWindow.StopAsked(); });
         SaveLogPosition(PlaceOf(endpoint), LogPositions()[device.deviceNo]);
         // The monitor reads every event not shown yet: the window handles
         // its events first, so that the last batch's store and the read do
@@ -281,8 +283,13 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
     // The final end always polls on; what was not read is read by the next download.
     DownloadEnd done;
     done.startTimer = true;
-    if (report.silentStop) {
+    if (report.silentStop)
         done.text = SilentStopText(report.silentRun);
+    else if (report.emptyStop)
+        done.text = ModuleText(RowLogEmptyStop).arg(report.emptyFrom).arg(report.emptyTo);
+    else if (report.userStop)
+        done.text = ModuleText(RowStoppedByUser) + QLatin1Char('\n') + ModuleText(RowLogReadNext).arg(report.stoppedAt);
+    if (!done.text.isEmpty()) {
         done.caption = Dialogs::MessageCaption();
         done.flags = Dialogs::MbOk | Dialogs::MbIconWarning;
     }
@@ -442,23 +449,50 @@ void LogHandlers::DeviceExport(bool csv)
     CsvFileWriter file(path);
     Open(file, path);
     ProcessMessages();
-    LongTask busy(*w_->Link, {w_});
-    file.WriteLine(QString::fromLatin1(DeviceLogHeader));
-    QLineEdit* indexEdit = page_->edLogGetIndex;
-    DeviceLogLines lines;
-    for (quint32 i = range->start; i >= range->start && i <= end; ++i) {
-        progress->setValue(int(qMin<quint32>(i, INT_MAX)));
-        indexEdit->setText(QString::number(i));
-        ProcessMessages();
-        if (w_->SendCommand(CmdLogRead, LogGetByIndexRequest(i)) != 1) continue;
-        ControllerLogRecord rec;
-        if (DecodeControllerLog(w_->Link->ReplyData, w_->Link->ReplyDataLength, &rec)) ShowLogReply(rec);
-        QStringList body;
-        for (QLabel* panel : page_->ExportLinePanels()) body << panel->text();
-        file.WriteLine(lines.Line(i, body));
-        if (i == UINT_MAX) break;
+    QString stopped;   // why the export ended before the last index
+    int written = 0;
+    {
+        LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
+        file.WriteLine(QString::fromLatin1(DeviceLogHeader));
+        QLineEdit* indexEdit = page_->edLogGetIndex;
+        DeviceLogLines lines;
+        // Three indexes in a row without any reply, or a long run of indexes
+        // answered without an event, end the walk; so does the user. The
+        // lines written are kept.
+        int silent = 0, empty = 0;
+        for (quint32 i = range->start; i >= range->start && i <= end; ++i) {
+            if (busy.StopAsked()) {
+                stopped = ModuleText(RowStoppedByUser) + QLatin1Char('\n') + ModuleText(RowLogRecordsNotRead).arg(i).arg(end);
+                break;
+            }
+            progress->setValue(int(qMin<quint32>(i, INT_MAX)));
+            indexEdit->setText(QString::number(i));
+            ProcessMessages();
+            const bool answered = w_->SendCommand(CmdLogRead, LogGetByIndexRequest(i)) == 1;
+            ControllerLogRecord rec;
+            const bool decoded = answered && DecodeControllerLog(w_->Link->ReplyData, w_->Link->ReplyDataLength, &rec);
+            silent = w_->Link->ReplyArrived ? 0 : silent + 1;
+            empty = decoded && !rec.hasEntry ? empty + 1 : 0;
+            if (silent >= SilentIndexLimit || empty >= EmptyRunLimit) {
+                stopped = silent ? ModuleText(RowLogExportSilentStop).arg(i - SilentIndexLimit + 1).arg(i)
+                                 : ModuleText(RowLogEmptyStop).arg(i - EmptyRunLimit + 1).arg(i);
+                if (i < end) stopped += QLatin1Char('\n') + ModuleText(RowLogRecordsNotRead).arg(i + 1).arg(end);
+                break;
+            }
+            if (!answered) continue;
+            if (decoded) ShowLogReply(rec);
+            QStringList body;
+            for (QLabel* panel : page_->ExportLinePanels()) body << panel->text();
+            file.WriteLine(lines.Line(i, body));
+            ++written;
+            if (i == UINT_MAX) break;
+        }
+        Commit(file, path);
     }
-    Commit(file, path);
+    // After the guard: no wait cursor or disabled window behind the box.
+    if (!stopped.isEmpty())
+        Dialogs::MessageBox(stopped + QLatin1Char('\n') + ModuleText(RowFileHoldsRecords).arg(written),
+                            Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
 }
 
 void LogHandlers::btnExportLog2Click()

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QVector>
 #include <algorithm>
+#include <optional>
 
 namespace emu {
 
@@ -27,6 +28,7 @@ struct LogStore {
     QSet<quint32> silent;      // these indexes never answer
     quint32 silentAfter = 0;   // indexes above this never answer (0: off)
     QSet<quint32> unreadable;  // these indexes answer with a reply cut one byte short of the header
+    std::optional<quint16> reportedTotal;   // the total every header reports in place of the true one
 
     bool IsSilent(quint32 index) const { return silent.contains(index) || (silentAfter > 0 && index > silentAfter); }
 };
@@ -50,7 +52,7 @@ DeviceReply Read(Device& d, const QByteArray& data)
     header[0] = char(LogSubGetByIndex);
     header[1] = char(returned);
     PutBe32(header, 2, index);
-    PutBe16(header, 6, quint16(std::min<qsizetype>(log.records.size(), 0xFFFF)));
+    PutBe16(header, 6, log.reportedTotal.value_or(quint16(std::min<qsizetype>(log.records.size(), 0xFFFF))));
     PutBe16(header, 16, log.door);
     PutBe16(header, 18, log.di);
     PutBe16(header, 20, log.dout);
@@ -100,11 +102,22 @@ void AddEvents(LogStore& log, int n, const QByteArray& uid)
 
 // log add <48 hex> | log events N [UID] | log get K | log clear | log total
 // | log silent K | log silent after K | log unreadable K | log answer K | log answer all
+// | log reporttotal N | log reporttotal off
 QString LogVerb(ControlContext& c, const QStringList& a, const QString&)
 {
     LogStore& log = c.device.State<LogStore>();
     const QString what = Arg(a, 1);
     if (what == QLatin1String("total")) return Ok(QString::number(log.records.size()));
+    if (what == QLatin1String("reporttotal")) {
+        if (Arg(a, 2) == QLatin1String("off") && a.size() == 3) {
+            log.reportedTotal.reset();
+            return Ok();
+        }
+        const auto n = ParseDecimal(Arg(a, 2), 0, 0xFFFF);
+        if (!n || a.size() != 3) return Err(QStringLiteral("expected log reporttotal <0-65535> or log reporttotal off"));
+        log.reportedTotal = quint16(*n);
+        return Ok();
+    }
     if (what == QLatin1String("clear")) {
         log.records.clear();
         return Ok();
