@@ -177,9 +177,9 @@ void TfrmModule::closeEvent(QCloseEvent* event)
         event->ignore();
         return;
     }
-    // A command waiting for its reply keeps the window open; it may be closed
-    // once the command has ended.
-    if (RefuseWhileBusy()) {
+    // A command waiting for its reply keeps the window open until it has
+    // ended; then the window closes.
+    if (ExitAfterWait([this] { close(); }) || RefuseWhileBusy()) {
         event->ignore();
         return;
     }

@@ -586,6 +586,13 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 581 */ {"The controller did not answer log records %1 to %2, so the export stopped there.", "控制器对日志记录%1至%2没有应答，导出已在此停止。", "控制器對日誌記錄%1至%2沒有回應，匯出已在此停止。"},
     /* 582 */ {"Log records %1 to %2 were not read.", "日志记录%1至%2未读取。", "日誌記錄%1至%2未讀取。"},
     /* 583 */ {"Log records from %1 on were not read; the next download reads them.", "从日志记录%1起未读取，下次下载时读取。", "從日誌記錄%1起未讀取，下次下載時讀取。"},
+    /* 584 */ {"Port open failed:", "端口打开失败:", "連接埠開啟失敗:"},
+    /* 585 */ {"Link lost:", "连接已中断:", "連線已中斷:"},
+    /* 586 */ {"the disk is full (%1)", "磁盘空间已满（%1）", "磁碟空間已滿（%1）"},
+    /* 587 */ {"the disk quota is used up (%1)", "磁盘配额已用完（%1）", "磁碟配額已用完（%1）"},
+    /* 588 */ {"the file is larger than this system allows (%1)", "文件超过系统允许的大小（%1）", "檔案超過系統允許的大小（%1）"},
+    /* 589 */ {"the disk is read-only (%1)", "磁盘为只读（%1）", "磁碟為唯讀（%1）"},
+    /* 590 */ {"the disk reported an input/output error (%1)", "磁盘发生输入/输出错误（%1）", "磁碟發生輸入/輸出錯誤（%1）"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

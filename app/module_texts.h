@@ -156,7 +156,22 @@ constexpr int RowLogExportSilentStop = 581;
 constexpr int RowLogRecordsNotRead = 582;
 constexpr int RowLogReadNext = 583;
 
-constexpr int ModuleTextRowCount = 584;
+
+
+// The link: a port that would not open, a link the device closed (the status
+// field's prefix before the port and the system's reason).
+constexpr int RowPortOpenFailed = 584;
+constexpr int RowLinkLost = 585;
+
+// Why a file could not be written, after "The file ... could not be written:"
+// (%1 the system's own text).
+constexpr int RowDiskFull = 586;
+constexpr int RowDiskQuota = 587;
+constexpr int RowFileTooLarge = 588;
+constexpr int RowReadOnlyFileSystem = 589;
+constexpr int RowDiskIoError = 590;
+
+constexpr int ModuleTextRowCount = 591;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -4,7 +4,9 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/db_module.h"
+#include "link/device_link.h"
 #include "link/port_pages.h"
+#include "platform/error_display.h"
 #include "platform/dialogs.h"
 
 #include <QDateTime>
@@ -18,15 +20,28 @@ void TfrmModule::FormClose()
     pcPort->ClosePort();
 }
 
+bool TfrmModule::ExitAfterWait(std::function<void()> exit)
+{
+    if (!Link->Busy() || Link->LongTaskRunning()) return false;
+    if (!exitAfterWait_) {
+        exitAfterWait_ = true;
+        Link->WhenIdle([this, exit = std::move(exit)] {
+            exitAfterWait_ = false;
+            RunGuarded(exit);
+        });
+    }
+    return true;
+}
+
 void TfrmModule::mnuExitClick()
 {
-    if (RefuseWhileBusy()) return;
+    if (ExitAfterWait([this] { mnuExitClick(); }) || RefuseWhileBusy()) return;
     close();
 }
 
 void TfrmModule::btnExitClick()
 {
-    if (RefuseWhileBusy()) return;
+    if (ExitAfterWait([this] { btnExitClick(); }) || RefuseWhileBusy()) return;
     pcPort->btnCloseClick();
     close();
 }

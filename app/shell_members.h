@@ -42,6 +42,10 @@ public:
     void FormClose();
     void mnuExitClick();
     void btnExitClick();
+    // Exit (or closing the window) asked for while one command waits for its
+    // reply: done once the command has ended, not dropped. True when it was
+    // put off.
+    bool ExitAfterWait(std::function<void()> exit);
     void mnuAboutClick();
     void tmrClockTimer();
 
@@ -60,5 +64,6 @@ public:
 
 private:
     bool shownOnce_ = false;
+    bool exitAfterWait_ = false;   // an Exit waits for the command under way
     void BuildShell();
     void SwitchLanguage(quint32 index, const QString& flag);

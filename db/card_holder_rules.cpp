@@ -5,6 +5,7 @@
 #include "platform/errors.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace delk {
 
@@ -41,7 +42,8 @@ std::optional<QString> ProposedHolderNo(const QStringList& existing)
         const std::optional<qint64> value = HolderNoValue(number);
         if (value && (!greatest || *value > *greatest)) greatest = value;
     }
-    if (!greatest) return std::nullopt;
+    // The greatest number there is has no number after it.
+    if (!greatest || *greatest == std::numeric_limits<qint64>::max()) return std::nullopt;
     return FormatHolderNo(*greatest + 1);
 }
 

@@ -28,7 +28,7 @@ std::optional<qint64> HolderNoValue(const QString& number);
 
 // The proposal for a new holder number: the greatest numeric number among
 // existing plus one, compared as numbers, as "%04d"; nothing when no
-// existing number is numeric.
+// existing number is numeric, or the greatest is the largest whole number.
 std::optional<QString> ProposedHolderNo(const QStringList& existing);
 
 // "%04d" of a whole value.

@@ -7,6 +7,7 @@
 #include "app/module_texts.h"
 #include "link/link_state.h"
 #include "link/port_pages.h"
+#include "platform/error_display.h"
 
 #include <QCheckBox>
 #include <QFrame>
@@ -71,6 +72,7 @@ void TfrmModule::ConnectLinkView()
         pcPort->setEnabled(true);
         pcCommand->setEnabled(true);
     };
+    v.linkLost = [this](bool tcp, const QString& reason) { RunGuarded([&] { pcPort->LinkLost(tcp, reason); }); };
 }
 
 bool TfrmModule::RefuseWhileBusy() const { return Link && Link->Busy(); }

@@ -59,13 +59,16 @@ bool IsPseudoTerminal(int fd)
 
 } // namespace
 
-bool OpenSerialPort(QSerialPort* port, const QString& name, const QString& modeText)
+bool OpenSerialPort(QSerialPort* port, const QString& name, const QString& modeText, QString* error)
 {
     SerialMode mode;
-    QString error;
-    if (!ParseModeText(modeText, &mode, &error)) return false;
+    // The mode text comes from the page's lists; one they cannot make has no reason to show.
+    if (!ParseModeText(modeText, &mode, nullptr)) return false;
     port->setPortName(name);
-    if (!port->open(QIODevice::ReadWrite)) return false;
+    if (!port->open(QIODevice::ReadWrite)) {
+        if (error) *error = port->errorString();
+        return false;
+    }
     const QSerialPort::Parity parity = mode.parity == 'N' ? QSerialPort::NoParity
                                      : mode.parity == 'O' ? QSerialPort::OddParity
                                      : mode.parity == 'E' ? QSerialPort::EvenParity
@@ -77,6 +80,7 @@ bool OpenSerialPort(QSerialPort* port, const QString& name, const QString& modeT
     // A pseudo-terminal has no line: it keeps none of the line settings, and
     // that is no reason to refuse it.
     if (!ok && !IsPseudoTerminal(int(port->handle()))) {
+        if (error) *error = port->errorString();
         port->close();
         return false;
     }
@@ -94,6 +98,19 @@ QString DecimalHostText(const QString& text)
     QStringList parts;
     for (int i = 1; i <= 4; ++i) parts << QString::number(m.captured(i).toInt());
     return parts.join(QLatin1Char('.'));
+}
+
+int LeadingPortNumber(const QString& text)
+{
+    const QByteArray t = text.toLatin1();
+    int i = 0;
+    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
+    bool negative = false;
+    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
+    long long v = 0;
+    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 1000000) v = v * 10 + (t[i++] - '0');
+    if (negative || v > 65535) return 0;
+    return int(v);
 }
 
 DeviceLink::DeviceLink(QObject* parent) : QObject(parent) {}
@@ -117,7 +134,76 @@ void DeviceLink::Adopt(QIODevice* port)
     connect(port, &QIODevice::readyRead, this, [this] {
         if (!collecting_) DiscardUnasked();
     });
+    // The device closing the connection, or a port that fails, ends the link.
+    if (auto* s = qobject_cast<QTcpSocket*>(port)) {
+        connect(s, &QTcpSocket::disconnected, this, [this, s] { PeerLost(s->errorString()); });
+        connect(s, &QTcpSocket::errorOccurred, this, [this, s] { PeerLost(s->errorString()); });
+    }
+    if (auto* s = qobject_cast<QSerialPort*>(port)) {
+        connect(s, &QSerialPort::errorOccurred, this, [this, s](QSerialPort::SerialPortError e) {
+            if (e == QSerialPort::ResourceError || e == QSerialPort::ReadError || e == QSerialPort::WriteError)
+                PeerLost(s->errorString());
+        });
+    }
     PortOpen = 1;
+}
+
+void DeviceLink::PeerLost(const QString& reason)
+{
+    QIODevice* dev = Port();
+    if (!dev) return;
+    const bool tcp = TcpConnected();
+    // A reply that came just before the end still counts.
+    lostWithReply_ = false;
+    if (collecting_) {
+        while (dev->bytesAvailable() > 0) {
+            const QByteArray chunk = dev->read(ReadChunk);
+            if (chunk.isEmpty()) break;
+            if (rx_.Feed(chunk)) {
+                lostWithReply_ = true;
+                break;
+            }
+        }
+    }
+    Close();
+    // A polling loop has nothing left to poll.
+    if (LoopRunning) LoopStopFlag = 1;
+    lostPending_ = true;
+    lostTcp_ = tcp;
+    lostReason_ = reason;
+    WhenIdle([this] {
+        if (!lostPending_) return;   // the window opened or closed a port meanwhile
+        lostPending_ = false;
+        if (view.linkLost) view.linkLost(lostTcp_, lostReason_);
+    });
+}
+
+void DeviceLink::EndLongTask()
+{
+    if (longTasks_ > 0) --longTasks_;
+    ScheduleIdleWork();
+}
+
+void DeviceLink::WhenIdle(std::function<void()> f)
+{
+    idleWork_.append(std::move(f));
+    ScheduleIdleWork();
+}
+
+void DeviceLink::ScheduleIdleWork()
+{
+    if (idleWork_.isEmpty() || idleScheduled_ || Busy()) return;
+    idleScheduled_ = true;
+    QTimer::singleShot(0, this, [this] {
+        idleScheduled_ = false;
+        RunIdleWork();
+    });
+}
+
+void DeviceLink::RunIdleWork()
+{
+    // Work that makes the link busy again leaves the rest for the next idle moment.
+    while (!idleWork_.isEmpty() && !Busy()) idleWork_.takeFirst()();
 }
 
 void DeviceLink::DiscardUnasked()
@@ -132,6 +218,7 @@ void DeviceLink::DiscardUnasked()
 bool DeviceLink::OpenTcp(const QString& host, quint16 port, int timeoutMs)
 {
     Close();
+    openError_.clear();
     if (port == 0) return false;
     auto* socket = new QTcpSocket(this);
     socket->setObjectName(QStringLiteral("TcpSocket"));
@@ -149,6 +236,7 @@ bool DeviceLink::OpenTcp(const QString& host, quint16 port, int timeoutMs)
         loop.exec();
     commandWaiting_ = false;
     if (socket->state() != QAbstractSocket::ConnectedState) {
+        openError_ = socket->error() == QAbstractSocket::UnknownSocketError ? QString() : socket->errorString();
         socket->abort();
         socket->deleteLater();
         return false;
@@ -162,9 +250,10 @@ bool DeviceLink::OpenTcp(const QString& host, quint16 port, int timeoutMs)
 bool DeviceLink::OpenSerial(const QString& name, const QString& modeText)
 {
     Close();
+    openError_.clear();
     auto* port = new QSerialPort(this);
     port->setObjectName(QStringLiteral("ComHandle"));
-    if (!OpenSerialPort(port, name, modeText)) {
+    if (!OpenSerialPort(port, name, modeText, &openError_)) {
         delete port;
         return false;
     }
@@ -191,6 +280,7 @@ void DeviceLink::Close()
         p->deleteLater();
     }
     PortOpen = 0;
+    lostPending_ = false;
 }
 
 quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int timeoutMs)
@@ -211,6 +301,7 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     QIODevice* dev = Port();
     if (!dev) return 0;
     const bool tcp = TcpConnected();
+    lostWithReply_ = false;
     // Input left over from an earlier exchange belongs to no reply of ours.
     DiscardUnasked();
     if (com_) com_->clear(QSerialPort::Input);
@@ -234,12 +325,17 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     ReplyLimitMs = limit;
     QElapsedTimer clock;
     clock.start();
+    bool complete = false;
     for (;;) {
         dev = Port();
-        if (!dev) break;   // the link went away during the wait
+        if (!dev) {
+            // The link went away during the wait: the device closed it (with
+            // or without the reply just before) or the window closed the port.
+            complete = lostWithReply_;
+            break;
+        }
         // Take in what has arrived, a bounded piece at a time, and stop as
         // soon as a frame is complete or the time is up.
-        bool complete = false;
         while (dev->bytesAvailable() > 0) {
             const QByteArray chunk = dev->read(ReadChunk);
             if (chunk.isEmpty()) break;
@@ -261,12 +357,12 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
         const qint64 toStep = timeoutMs > 0 ? 100 - elapsed % 100 : toDeadline;
         WaitForBytes(dev, int(qMin(toDeadline, toStep)));
     }
-    if (!dev) {
-        Show(view.showResponse, ModuleText(61));
+    if (!complete) {
+        Show(view.showResponse, lostPending_ ? ModuleText(RowLinkLost) + QLatin1Char(' ') + lostReason_ : ModuleText(61));
         return 0;
     }
     // Whatever followed the reply in the same burst belongs to no command.
-    DiscardUnasked();
+    if (dev) DiscardUnasked();
     ReplyArrived = true;
 
     ReplyKeys keys;
@@ -317,6 +413,7 @@ quint8 DeviceLink::SendCommand(quint16 command, const quint8* data, int length, 
         {
             link->commandWaiting_ = false;
             if (link->view.waitEnded) link->view.waitEnded(timeoutMs);
+            link->ScheduleIdleWork();
         }
     } unlock{this, timeoutMs};
     return Transact(command, data, length, timeoutMs);

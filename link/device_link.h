@@ -11,6 +11,7 @@
 #include "link/frame.h"
 
 #include <QByteArray>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QSerialPort>
@@ -30,6 +31,10 @@ struct LinkView {
     std::function<void(int timeoutMs)> waitStarted;     // a command began waiting (timeoutMs as given)
     std::function<void(int step)> waitProgress;         // 100 ms steps passed (only for a given time-out)
     std::function<void(int timeoutMs)> waitEnded;       // the command ended, however it ended
+    // The device closed the link or the port reported an error: the link has
+    // closed itself. Called once no command waits and no long task runs, with
+    // whether it was the TCP link and the system's reason.
+    std::function<void(bool tcp, const QString& reason)> linkLost;
 };
 
 class DeviceLink : public QObject {
@@ -51,6 +56,8 @@ public:
     bool OpenTcp(const QString& host, quint16 port, int timeoutMs);
     bool OpenSerial(const QString& name, const QString& modeText);
     void Close();
+    // Why the last OpenTcp or OpenSerial failed (the system's reason).
+    QString OpenError() const { return openError_; }
     bool TcpConnected() const { return tcp_ != nullptr; }
     bool ComOpen() const { return com_ != nullptr; }
     // 1 while a serial or TCP connection to a device is open.
@@ -92,7 +99,11 @@ public:
     bool Busy() const { return commandWaiting_ || longTasks_ > 0; }
     // Counted by the long-task guard (app/long_task.h).
     void BeginLongTask() { ++longTasks_; }
-    void EndLongTask() { if (longTasks_ > 0) --longTasks_; }
+    void EndLongTask();
+    bool LongTaskRunning() const { return longTasks_ > 0; }
+    // Runs f once the link is idle (no command waits, no long task runs),
+    // from the event loop: at once when it is idle now.
+    void WhenIdle(std::function<void()> f);
 
     // ---- frame options ----
     // The PIN field every request carries while the PIN option is on (none:
@@ -120,6 +131,11 @@ private:
     QIODevice* Port() const;
     void Adopt(QIODevice* port);
     void DiscardUnasked();
+    // The peer closed the connection or the port failed: closes the link,
+    // ends a wait at once and tells the window once the link is idle.
+    void PeerLost(const QString& reason);
+    void ScheduleIdleWork();
+    void RunIdleWork();
     void Show(const std::function<void(const QString&)>& f, const QString& text) const { if (f) f(text); }
 
     QPointer<QTcpSocket> tcp_;
@@ -129,14 +145,30 @@ private:
     int longTasks_ = 0;
     quint64 discarded_ = 0;
     ReplyCollector rx_;
+    QString openError_;
+    // Set while a lost link waits for the window to be told (cleared by any
+    // open or close the window makes meanwhile).
+    bool lostPending_ = false;
+    bool lostTcp_ = false;
+    QString lostReason_;
+    // The reply was complete in what the port held when the link was lost.
+    bool lostWithReply_ = false;
+    QList<std::function<void()>> idleWork_;
+    bool idleScheduled_ = false;
 };
 
 // Reads a serial line's mode text ("19200,E,8,1") and opens the port with it.
 // A pseudo-terminal keeps no line settings; its refusal of them is ignored.
-bool OpenSerialPort(QSerialPort* port, const QString& name, const QString& modeText);
+// On failure *error (when given) holds the reason.
+bool OpenSerialPort(QSerialPort* port, const QString& name, const QString& modeText, QString* error = nullptr);
 
 // A dotted address whose numbers carry leading zeros ("192.168.001.010") is
 // meant as decimal; the resolver would read such numbers as octal.
 QString DecimalHostText(const QString& text);
+
+// The TCP page's port text as the C library's string-to-integer conversion
+// reads it: its leading decimal digits after blanks and a sign ("5001x" is
+// 5001); 0 for no number, a negative one or one above 65535.
+int LeadingPortNumber(const QString& text);
 
 } // namespace delk

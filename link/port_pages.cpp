@@ -82,21 +82,6 @@ QList<QWidget*> TPortPages::PortControls()
     return {this, btn19200, btn115200, btnComOpen, btnTcpServerConnect};
 }
 
-// The port number as the C library's string-to-integer conversion reads it:
-// its leading decimal digits ("5001x" is 5001, "abc" is 0).
-static int LeadingPortNumber(const QString& text)
-{
-    const QByteArray t = text.toLatin1();
-    int i = 0;
-    while (i < t.size() && (t[i] == ' ' || t[i] == '\t')) ++i;
-    bool negative = false;
-    if (i < t.size() && (t[i] == '+' || t[i] == '-')) negative = t[i++] == '-';
-    long long v = 0;
-    while (i < t.size() && t[i] >= '0' && t[i] <= '9' && v < 1000000) v = v * 10 + (t[i++] - '0');
-    if (negative || v > 65535) return 0;
-    return int(v);
-}
-
 quint8 TPortPages::OpenPort()
 {
     ClosePort();
@@ -120,7 +105,11 @@ quint8 TPortPages::OpenPort()
             w_->edStatus->setText(ModuleText(58) + QLatin1Char(' ') + ComPortName + QLatin1Char(' ') + ComBaudRate);
             result = 1;
         } else {
+            const QString reason = w_->Link->OpenError();
             ClosePort();
+            // Said as a failed connect says it, with the system's reason.
+            w_->edStatus->setText(ModuleText(RowPortOpenFailed) + QLatin1Char(' ') + ComPortName + QLatin1Char(' ') +
+                                  ComBaudRate + (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
         }
     }
 
@@ -175,18 +164,29 @@ void TPortPages::btnTcpServerConnectClick()
 void TPortPages::btnCloseClick()
 {
     if (w_->RefuseWhileBusy()) return;
-    if (TcpLinkClosing) TcpLinkClosing(cmbTcpServerIP->currentText());
-    ClosePort();
-    if (LinkClosed) LinkClosed();
-    btnTcpServerConnect->show();
+    CloseLink(true);
 }
 
 void TPortPages::btnCloseCOMClick()
 {
     if (w_->RefuseWhileBusy()) return;
+    CloseLink(false);
+}
+
+void TPortPages::CloseLink(bool tcp)
+{
+    if (tcp && TcpLinkClosing) TcpLinkClosing(cmbTcpServerIP->currentText());
     ClosePort();
     if (LinkClosed) LinkClosed();
-    btnComOpen->show();
+    (tcp ? btnTcpServerConnect : btnComOpen)->show();
+}
+
+void TPortPages::LinkLost(bool tcp, const QString& reason)
+{
+    CloseLink(tcp);
+    const QString where = tcp ? NetIP + QLatin1Char(':') + NetPort : ComPortName;
+    w_->edStatus->setText(ModuleText(RowLinkLost) + QLatin1Char(' ') + where +
+                          (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
 }
 
 void TPortPages::btn19200Click()

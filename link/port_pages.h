@@ -66,6 +66,10 @@ public:
     void btnComOpenClick();
     void btnTcpServerConnectClick();
     void btnCloseCOMClick();
+    // The device closed the link or the port failed (the link has closed
+    // itself): everything Close Port does, and the status field says so with
+    // the system's reason.
+    void LinkLost(bool tcp, const QString& reason);
     void btnCloseClick();
     void btn19200Click();
     void btn115200Click();
@@ -77,6 +81,8 @@ public:
 
 private:
     TfrmModule* w_;
+    // Close Port of the TCP page (tcp) or the serial page, without the busy check.
+    void CloseLink(bool tcp);
     // The controls a port open disables and a port close enables again.
     QList<QWidget*> PortControls();
 };

@@ -3,11 +3,15 @@
 #include "db/cards/card_rules.h"
 #include "db/export/card_csv.h"
 #include "db/export/csv.h"
+#include "app/module_texts.h"
 #include "support/card_records.h"
+#include "support/file_size_limit.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace delk;
 
@@ -124,6 +128,52 @@ private slots:
 
         CsvFileWriter nowhere(dir.filePath(QStringLiteral("missing/CARD.CSV")));
         QVERIFY(!nowhere.Open());
+    }
+
+    // A disk that takes only part of the file: the write that falls short is
+    // noticed, the commit fails, nothing appears under the chosen name (a file
+    // there stays as it was), no temporary file is left, and the reason is the
+    // system's in the user's language.
+    void writerOnAFullDisk_data()
+    {
+        QTest::addColumn<int>("limit");
+        QTest::addColumn<int>("lines");
+        QTest::addColumn<bool>("oldFile");
+        QTest::newRow("8 KB free, cut mid-line") << 8192 << 300 << false;
+        QTest::newRow("nothing free, a file kept") << 0 << 10 << true;
+        QTest::newRow("the second 1 MB piece falls short") << (1536 << 10) << 40000 << true;
+    }
+    void writerOnAFullDisk()
+    {
+        QFETCH(int, limit);
+        QFETCH(int, lines);
+        QFETCH(bool, oldFile);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("DELKLOG.CSV"));
+        if (oldFile) {
+            QFile old(path);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("old\r\n");
+        }
+        CsvFileWriter writer(path);
+        bool committed = true;
+        {
+            const FileSizeLimit full{rlim_t(limit)};
+            QVERIFY(full.Ok());
+            QVERIFY(writer.Open());
+            for (int i = 1; i <= lines; ++i)
+                writer.WriteFields({QString::number(i), QStringLiteral("0000000000ABCDEF"), QStringLiteral("2018/06/25 08:00:00"), QStringLiteral("Entry")});
+            committed = writer.Commit();
+        }
+        QVERIFY(!committed);
+        QVERIFY(writer.Failed());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), oldFile ? QStringList{QStringLiteral("DELKLOG.CSV")} : QStringList{});
+        if (oldFile) QCOMPARE(ReadAll(path), QByteArray("old\r\n"));
+        for (int language = 0; language < 3; ++language) {
+            LanguageIndex = quint32(language);
+            QCOMPARE(writer.ErrorText(), ModuleText(RowFileTooLarge).arg(QString::fromLocal8Bit(std::strerror(EFBIG))));
+        }
+        LanguageIndex = 0;
     }
 
     void ranges_data()

@@ -606,7 +606,9 @@ private slots:
         QCOMPARE(w->edMessage->text(), QStringLiteral("Command ok."));
         QVERIFY2(emu.Control(QStringLiteral("status")).contains(QStringLiteral("autoadd=1")),
                  qPrintable(emu.Control(QStringLiteral("status"))));
+        // A device that went away closes the port; the command then fails and says so.
         emu.Stop();
+        QTRY_VERIFY(w->edStatus->text().startsWith(ModuleText(RowLinkLost)));
         Click(w, "btnAutoGetCard");
         QVERIFY(w->edMessage->text().startsWith(QStringLiteral("Command error!")));
     }

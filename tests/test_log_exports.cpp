@@ -12,7 +12,9 @@
 #include "db/repo/cards.h"
 #include "db/repo/io_log.h"
 #include "platform/dialogs.h"
+#include "app/module_texts.h"
 #include "support/emulator.h"
+#include "support/file_size_limit.h"
 #include "support/log_records.h"
 #include "support/panels.h"
 #include "support/window_fixture.h"
@@ -28,6 +30,8 @@
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+#include <cerrno>
+#include <cstring>
 
 using namespace delk;
 
@@ -243,6 +247,39 @@ private slots:
         QCOMPARE(fx_->dialogs.boxes.size(), 1);
         QVERIFY(fx_->dialogs.Texts().constFirst().contains(QStringLiteral("could not be written")));
         QVERIFY(w_->isEnabled());
+    }
+
+    // A disk with 8 KB free: the export keeps no file and says why, with the
+    // system's reason.
+    void fullDisk_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("device");
+        QTest::newRow("database csv") << "brnSaveLog" << false;
+        QTest::newRow("database txt") << "btnExportLog" << false;
+        QTest::newRow("device csv") << "brnSaveLog1" << true;
+        QTest::newRow("device txt") << "btnExportLog2" << true;
+    }
+    void fullDisk()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, device);
+        constexpr int Events = 1000;
+        QCOMPARE(emu_.Control(QStringLiteral("log events %1").arg(Events)), QStringLiteral("OK %1").arg(Events));
+        if (!device) Click("btnDownloadLog");
+        fx_->dialogs.boxes.clear();
+        Range("1", "1000");
+        {
+            const FileSizeLimit full(8192);
+            QVERIFY(full.Ok());
+            fx_->dialogs.fileNames.enqueue(OutFile());
+            Click(qPrintable(button));
+        }
+        const QString reason = ModuleText(RowFileTooLarge).arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(RowFileNotWritten).arg(OutFile(), reason)});
+        QCOMPARE(QDir(fx_->WorkDir()).entryList({QStringLiteral("out*")}, QDir::Files | QDir::Hidden), QStringList{});
+        QVERIFY(w_->isEnabled());
+        QVERIFY(!w_->Link->Busy());
     }
 
     void refusedRanges_data()

@@ -207,6 +207,13 @@ const AddedRow kAddedEnglish[] = {
     {RowLogExportSilentStop, "The controller did not answer log records %1 to %2, so the export stopped there."},
     {RowLogRecordsNotRead, "Log records %1 to %2 were not read."},
     {RowLogReadNext, "Log records from %1 on were not read; the next download reads them."},
+    {RowPortOpenFailed, "Port open failed:"},
+    {RowLinkLost, "Link lost:"},
+    {RowDiskFull, "the disk is full (%1)"},
+    {RowDiskQuota, "the disk quota is used up (%1)"},
+    {RowFileTooLarge, "the file is larger than this system allows (%1)"},
+    {RowReadOnlyFileSystem, "the disk is read-only (%1)"},
+    {RowDiskIoError, "the disk reported an input/output error (%1)"},
 };
 constexpr int FirstAddedRow = 449;
 

@@ -40,19 +40,32 @@ public:
     // Writes one line of UTF-8 text and its line end.
     void WriteUtf8Line(QByteArrayView line);
     // Renames the written file to the chosen name; false (and the chosen name
-    // untouched) when anything failed on the way. The file's data is first
-    // written to the disk; while that goes on (a large file takes a while)
-    // whileSyncing, when given, is called every everyMs milliseconds.
+    // untouched, the temporary file removed) when anything failed on the
+    // way: a write that took fewer bytes than it was given, the flush to the
+    // disk, the rename. The file's data is first written to the disk; while
+    // that goes on (a large file takes a while) whileSyncing, when given, is
+    // called every everyMs milliseconds.
     bool Commit(const std::function<void()>& whileSyncing = {}, int everyMs = 40);
     // Hands the lines written so far to the file (Commit does it too).
     void Flush();
-    // Why Open or Commit failed.
-    QString ErrorText() const { return file_.errorString(); }
+    // A write has failed: nothing more is written and Commit will fail.
+    bool Failed() const { return failed_; }
+    // Why Open, a write or Commit failed: the system's reason, in the
+    // user's language where the program knows it (a full disk, say).
+    QString ErrorText() const;
 
 private:
+    void Fail(int error);
     QSaveFile file_;
     // Lines gathered for the file: a long export writes in large pieces.
     QByteArray pending_;
+    bool failed_ = false;
+    int errno_ = 0;   // the system's error number of the failure (0: none known)
 };
+
+// The system's reason for error number err: a sentence of the program's own in
+// the user's language for the failures a file write meets (a full disk, a
+// file grown over its limit, ...), else the system's text.
+QString FileErrorText(int err);
 
 } // namespace delk

@@ -37,11 +37,6 @@ CardDateTime ThroughScratch(const CardDateTime& dt)
             DateTimeScratch.minute};
 }
 
-CardDateTime Fields(const QDateTime& dt)
-{
-    return {dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute()};
-}
-
 bool IsZero(const CardDateTime& dt) { return dt == CardDateTime{0, 0, 0, 0, 0}; }
 
 // The CARD page of the command pages, which holds the group.
@@ -118,37 +113,19 @@ void TCardFields::mdCardAddEndTimeChange() { CopyTimeToPicker(mdCardAddEndTime, 
 
 CardRecordInputs TCardFields::CardInputsFromFields(const QString& uid, CardValidityFrom validity)
 {
-    CardRecordInputs in;
-    auto refuse = [&in](int field, const QString& text) {
-        if (in.invalid.isEmpty()) in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(field), text);
-    };
-    in.uid = uid;
-    in.pin = edCardAddPIN->text();
+    const CardFieldTexts texts{edCardAddPIN->text(), edCardAddText->text(), dtpCardAddStart->dateTime(),
+                               dtpCardAddEnd->dateTime(), mdCardAddStartTime->text(), mdCardAddEndTime->text(),
+                               edCardAddEnd->text(), edCardAccess->text(), edCardWeekH->text(), edCardTS1->text(),
+                               edCardTE1->text(), edCardTS2->text(), edCardTE2->text(), edCardTS3->text(),
+                               edCardTE3->text()};
+    CardRecordInputs in = CardInputsFromTexts(uid, texts, validity);
+    // The time edits give the pickers their time of day.
     if (validity == CardValidityFrom::Pickers) {
-        // The time edits beside the pickers give the pickers their time of day.
-        auto pickerValue = [&](QDateEdit* picker, const QLineEdit* timeEdit, int field) {
-            QTime t;
-            if (ParseTimeOfDay(timeEdit->text(), &t)) picker->setTime(t);
-            else refuse(field, timeEdit->text());
-            return ThroughScratch(Fields(picker->dateTime()));
-        };
-        in.start = pickerValue(dtpCardAddStart, mdCardAddStartTime, RowFieldStartTime);
-        in.end = pickerValue(dtpCardAddEnd, mdCardAddEndTime, RowFieldEndTime);
-    } else {
-        in.start = ThroughScratch(Fields(dtpCardAddStart->dateTime()));
-        CardDateTime end;
-        if (ParseCardDateTime(edCardAddEnd->text(), &end)) in.end = ThroughScratch(end);
-        else refuse(RowFieldEndDate, edCardAddEnd->text());
+        CopyTimeToPicker(mdCardAddStartTime, dtpCardAddStart);
+        CopyTimeToPicker(mdCardAddEndTime, dtpCardAddEnd);
     }
-    in.access = edCardAccess->text();
-    in.week = edCardWeekH->text();
-    in.ts1 = edCardTS1->text();
-    in.te1 = edCardTE1->text();
-    in.ts2 = edCardTS2->text();
-    in.te2 = edCardTE2->text();
-    in.ts3 = edCardTS3->text();
-    in.te3 = edCardTE3->text();
-    in.name = edCardAddText->text();
+    in.start = ThroughScratch(in.start);
+    in.end = ThroughScratch(in.end);
     return in;
 }
 

@@ -23,18 +23,6 @@ class TfrmModule;
 
 namespace delk {
 
-// Where the validity of the card a caller writes comes from.
-enum class CardValidityFrom {
-    // The start picker as it stands (its time edit keeps its time of day in
-    // step) and the hidden end text edCardAddEnd: the card Set Finger UID
-    // writes. An end text that is no date and time makes the card invalid.
-    StartPickerEndText,
-    // Both pickers, each given the time of its time edit first: the cards of
-    // the database (Get Card, Send Card Data). A time edit whose text is no
-    // time of day makes the card invalid and leaves its picker as it was.
-    Pickers,
-};
-
 // How a record read from a controller is shown; every way writes the number,
 // UID, PIN, the validity texts edCardAddStart and edCardAddEnd, the access
 // and week masks, the time segments, the name, and the floor of a record that

@@ -166,6 +166,44 @@ QDateTime ToDateTime(const CardDateTime& dt)
     return QDateTime(date, time, Qt::UTC);
 }
 
+CardRecordInputs CardInputsFromTexts(const QString& uid, const CardFieldTexts& f, CardValidityFrom validity)
+{
+    CardRecordInputs in;
+    auto refuse = [&in](int field, const QString& text) {
+        if (in.invalid.isEmpty()) in.invalid = ModuleText(RowInvalidValue).arg(ModuleText(field), text);
+    };
+    auto fields = [](const QDateTime& dt) {
+        return CardDateTime{dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute()};
+    };
+    in.uid = uid;
+    in.pin = f.pin;
+    if (validity == CardValidityFrom::Pickers) {
+        auto pickerValue = [&](QDateTime picker, const QString& timeText, int field) {
+            QTime t;
+            if (ParseTimeOfDay(timeText, &t)) picker.setTime(t);
+            else refuse(field, timeText);
+            return fields(picker);
+        };
+        in.start = pickerValue(f.startPicker, f.startTime, RowFieldStartTime);
+        in.end = pickerValue(f.endPicker, f.endTime, RowFieldEndTime);
+    } else {
+        in.start = fields(f.startPicker);
+        CardDateTime end;
+        if (ParseCardDateTime(f.endText, &end)) in.end = end;
+        else refuse(RowFieldEndDate, f.endText);
+    }
+    in.access = f.access;
+    in.week = f.week;
+    in.ts1 = f.ts1;
+    in.te1 = f.te1;
+    in.ts2 = f.ts2;
+    in.te2 = f.te2;
+    in.ts3 = f.ts3;
+    in.te3 = f.te3;
+    in.name = f.name;
+    return in;
+}
+
 BuiltBytes BuildCardRecord(const CardRecordInputs& in)
 {
     if (!in.invalid.isEmpty()) return {{}, in.invalid};

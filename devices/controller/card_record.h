@@ -99,6 +99,36 @@ bool ParseTimeOfDay(const QString& text, QTime* out);
 // it); invalid when they form none.
 QDateTime ToDateTime(const CardDateTime& dt);
 
+// Where the validity of the card a caller writes comes from.
+enum class CardValidityFrom {
+    // The start picker as it stands (its time edit keeps its time of day in
+    // step) and the hidden end text edCardAddEnd: the card Set Finger UID
+    // writes. An end text that is no date and time makes the card invalid.
+    StartPickerEndText,
+    // Both pickers, each given the time of its time edit first: the cards of
+    // the database (Get Card, Send Card Data). A time edit whose text is no
+    // time of day makes the card invalid and leaves its picker as it was.
+    Pickers,
+};
+
+// The card fields as a writer reads them: their texts (each at most as long as
+// its edit takes) and the pickers' values.
+struct CardFieldTexts {
+    QString pin, name;
+    QDateTime startPicker, endPicker;
+    QString startTime, endTime;   // the time edits beside the pickers
+    QString endText;              // the hidden end text
+    QString access, week, ts1, te1, ts2, te2, ts3, te3;
+};
+// The inputs of the user card a writer sends (the slot chosen by the
+// controller, no floor bitmap), with the validity by the writer's rule: with
+// Pickers each picker takes the time of its time edit (a time edit whose text
+// is no time of day makes the card invalid, naming it, and its picker keeps
+// its own time); with StartPickerEndText the start picker as it stands and
+// the end text (no date and time: invalid, naming it). Only the first field
+// that does not convert is named.
+CardRecordInputs CardInputsFromTexts(const QString& uid, const CardFieldTexts& fields, CardValidityFrom validity);
+
 // The 88- or 104-byte record.
 BuiltBytes BuildCardRecord(const CardRecordInputs& in);
 

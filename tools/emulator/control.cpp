@@ -34,6 +34,7 @@ QString ControlChannel::Execute(const QString& line)
     if (verb == QLatin1String("reply")) return Reply(a);
     if (verb == QLatin1String("cipher")) return Cipher(a);
     if (verb == QLatin1String("search")) return Search(a);
+    if (verb == QLatin1String("drop")) return Drop(a);
     if (verb == QLatin1String("requests")) return Ok(QString::number(responder_.requestCount));
     if (verb == QLatin1String("last") && Arg(a, 1) == QLatin1String("request")) return Ok(HexText(responder_.lastRequest));
     if (verb == QLatin1String("quit")) {
@@ -42,6 +43,17 @@ QString ControlChannel::Execute(const QString& line)
     }
     if (const VerbHandler* handler = Registry::Instance().FindVerb(verb)) return (*handler)(context_, a, line);
     return Err(QStringLiteral("unknown command: ") + verb);
+}
+
+// The device ends its side of a link, as a device that is switched off or
+// whose cable is pulled: "drop tcp" closes every TCP connection, "drop pty"
+// hangs up the pseudo-terminal for good.
+QString ControlChannel::Drop(const QStringList& a)
+{
+    const QString what = Arg(a, 1);
+    if (what == QLatin1String("tcp") && dropTcp) return Ok(QString::number(dropTcp()));
+    if (what == QLatin1String("pty") && hangUpPty) return hangUpPty() ? Ok() : Err(QStringLiteral("no pseudo-terminal"));
+    return Err(QStringLiteral("usage: drop tcp|pty"));
 }
 
 QString ControlChannel::Status() const

@@ -10,6 +10,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 namespace emu {
 
@@ -32,6 +33,12 @@ public:
     QString Execute(const QString& line);
     bool QuitRequested() const { return quit_; }
 
+    // The device's own end of its links, set by the transports: closes every
+    // TCP connection (answers how many), hangs up the pseudo-terminal (false:
+    // none is served).
+    std::function<int()> dropTcp;
+    std::function<bool()> hangUpPty;
+
 private:
     QString Status() const;
     QString Set(const QStringList& a, const QString& line);
@@ -40,6 +47,7 @@ private:
     QString Reply(const QStringList& a);
     QString Cipher(const QStringList& a);
     QString Search(const QStringList& a);
+    QString Drop(const QStringList& a);
 
     ControlContext context_;
     Device& device_;

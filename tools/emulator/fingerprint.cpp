@@ -6,6 +6,7 @@
 #include "registry.h"
 
 #include <map>
+#include <optional>
 
 namespace emu {
 
@@ -17,6 +18,7 @@ struct Finger {
     QByteArray templ;            // 504 or 384 bytes
     bool duress = false;
     QByteArray uid = QByteArray(8, '\0');
+    std::optional<QByteArray> raw;   // answered as they are instead of the record (finger raw)
 };
 
 enum class FingerFault { None, NotReady, Refuse, Silent };
@@ -127,6 +129,7 @@ DeviceReply Template(Device& d, const QByteArray& data)
     if (data.size() == TemplateReadRequestSize) {
         auto it = fr.fingers.find(finger);
         if (it == fr.fingers.end()) return DataError();
+        if (it->second.raw) return {*it->second.raw};
         return {Record(finger, it->second)};
     }
     if (data.size() != TemplateRecordSize && data.size() != TemplateRecordSfmSize) return DataError();
@@ -141,7 +144,7 @@ DeviceReply Template(Device& d, const QByteArray& data)
     return {reply};
 }
 
-// finger put <no> <hex record> | finger get <no> | finger count | finger clear
+// finger put <no> <hex record> | finger raw <no> [<hex bytes>] | finger get <no> | finger count | finger clear
 // | finger ready on|off | finger fault none|notready|refuse|silent [after N]
 // | finger enrol <no> [duress] | finger facility
 QString FingerVerb(ControlContext& c, const QStringList& a, const QString&)
@@ -185,6 +188,14 @@ QString FingerVerb(ControlContext& c, const QStringList& a, const QString&)
         Finger& f = fr.fingers[*number];
         f.templ = ScannedTemplate(*number);
         f.duress = Arg(a, 3) == QLatin1String("duress");
+        return Ok();
+    }
+    if (what == QLatin1String("raw")) {
+        // A reader whose answer to a read is these bytes, of any length (none: an empty answer).
+        const auto bytes = a.size() > 3 ? HexArgs(a, 3) : std::optional<QByteArray>(QByteArray());
+        if (!bytes) return Err(QStringLiteral("expected finger raw <no> [<hex bytes>]"));
+        fr.fingers[*number] = Finger{};
+        fr.fingers[*number].raw = *bytes;
         return Ok();
     }
     if (what == QLatin1String("put")) {

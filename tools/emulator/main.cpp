@@ -106,6 +106,8 @@ int main(int argc, char** argv)
     }
 
     ControlChannel control(device, responder, search, endpoints);
+    control.dropTcp = [&tcp] { return tcp.DropClients(); };
+    control.hangUpPty = [&pty] { return pty.HangUp(); };
     ControlInput input(control, &app);
     ControlInput::WriteLine(QStringLiteral("LISTEN tcp=%1 pty=%2 udp=%3").arg(endpoints.tcp, endpoints.pty, endpoints.udp));
     return app.exec();

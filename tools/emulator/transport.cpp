@@ -94,6 +94,17 @@ void TcpService::Accept()
     }
 }
 
+int TcpService::DropClients()
+{
+    int n = 0;
+    for (QTcpSocket* socket : server_->findChildren<QTcpSocket*>()) {
+        if (socket->state() == QAbstractSocket::UnconnectedState) continue;
+        socket->disconnectFromHost();
+        ++n;
+    }
+    return n;
+}
+
 // ---- PtyService ----
 
 PtyService::PtyService(Responder& responder, QObject* parent) : QObject(parent), responder_(responder) {}
@@ -129,6 +140,19 @@ bool PtyService::Open(QString* error)
     return true;
 }
 
+bool PtyService::HangUp()
+{
+    if (master_ < 0) return false;
+    delete readNotifier_;
+    delete writeNotifier_;
+    readNotifier_ = writeNotifier_ = nullptr;
+    ::close(slave_);
+    ::close(master_);
+    slave_ = master_ = -1;
+    pending_.clear();
+    return true;
+}
+
 void PtyService::ReadMaster()
 {
     char buf[4096];
@@ -139,6 +163,7 @@ void PtyService::ReadMaster()
 
 void PtyService::Write(const QByteArray& bytes)
 {
+    if (master_ < 0) return;   // hung up
     pending_.append(bytes);
     WriteMaster();
 }

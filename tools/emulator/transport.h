@@ -53,6 +53,8 @@ public:
     TcpService(Responder& responder, QObject* parent);
     bool Listen(const QHostAddress& address, quint16 port, QString* error);
     quint16 Port() const;
+    // Closes every connection; returns how many there were.
+    int DropClients();
 private:
     void Accept();
     Responder& responder_;
@@ -68,6 +70,9 @@ public:
     ~PtyService() override;
     bool Open(QString* error);
     QString SlavePath() const { return slavePath_; }
+    // Closes both sides the emulator holds: the program's side then reads an
+    // error. False when no pseudo-terminal is served.
+    bool HangUp();
 private:
     void ReadMaster();
     void Write(const QByteArray& bytes);
