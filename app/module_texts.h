@@ -171,7 +171,23 @@ constexpr int RowFileTooLarge = 588;
 constexpr int RowReadOnlyFileSystem = 589;
 constexpr int RowDiskIoError = 590;
 
-constexpr int ModuleTextRowCount = 591;
+// Cards: the free marker, what the controller did not store, cards skipped or in several slots.
+constexpr int RowCardIdIsZero = 591;   // %1 the card id as typed
+constexpr int RowCardNotStoredOnController = 592;   // %1 the card, %2 the holder, %3 why (one of the next three rows)
+constexpr int RowControllerRefused = 593;
+constexpr int RowControllerSilent = 594;
+constexpr int RowNoPortOpen = 595;
+constexpr int RowReturnAskNotDeletable = 596;   // %1 the card, %2 why
+constexpr int RowCardIdNotHex = 597;
+constexpr int RowCardIdZeroReason = 598;
+constexpr int RowSendClearNothingAsk = 599;
+constexpr int RowCardsSkipped = 600;   // %1 the card ids
+constexpr int RowImportNoFreeSlot = 601;   // %1 the card number whose card found no slot, %2 the last card number read
+constexpr int RowCardsInSeveralSlots = 602;   // %1 the cards, each as the next row
+constexpr int RowCardSlotsList = 603;   // %1 the card, %2 its slot numbers
+constexpr int RowReturnSlotChanged = 604;   // %1 the card, %2 the slot
+
+constexpr int ModuleTextRowCount = 605;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

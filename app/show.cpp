@@ -3,6 +3,7 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/cards/card_transfer.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/panels/auto_add_panel.h"
@@ -46,4 +47,5 @@ void TfrmModule::FormShow()
     setWindowTitle(ModuleText(0) + QLatin1Char(' ') + VersionText);
     pnlCardView->btnUpdateCardFlagClick();
     pnlAdd->pnlDeptAdd->RefillDepartmentLists();
+    cardTransfer->SayCardsInSeveralSlots();
 }

@@ -8,8 +8,10 @@
 #include "db/repo/io_log.h"
 #include "db/query_support.h"
 #include "db/schema.h"
+#include "db/cards/card_rules.h"
 #include "support/working_db.h"
 
+#include <QThread>
 #include <QtTest>
 
 using namespace delk;
@@ -206,6 +208,178 @@ private slots:
         db.conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, CardID) VALUES (1, 'D3')"));
         DeleteAllFingerTemplates(db.conn);
         QCOMPARE(db.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 0);
+    }
+
+    // A card id whose digits denote zero is the free marker: no lookup of a
+    // card finds a free slot under it, and it is never placed.
+    void zeroIsNoCard_data() { AddEngineRows(); }
+    void zeroIsNoCard()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 3);
+        // A slot an earlier run assigned under zero still looks free.
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET HolderNo = 'H1', CardFlag = '1' WHERE CardNo = 2"));
+        for (const char* zero : {"0", "00", "000", " 0000000000000000 "}) {
+            const QString id = QLatin1String(zero);
+            QVERIFY2(IsZeroCardId(id), zero);
+            QVERIFY2(CardIdForms(id).isEmpty(), zero);
+            QVERIFY2(!FindCard(db.conn, id), zero);
+            QVERIFY2(!HolderOfCard(db.conn, id), zero);
+            QVERIFY2(!CardUsedByFingerprint(db.conn, id), zero);
+            QVERIFY2(!DeleteFreeCard(db.conn, id), zero);
+            QCOMPARE(PlaceCard(db.conn, id).outcome, PlaceOutcome::NotACard);
+            CardPlacer placer(db.conn);
+            QCOMPARE(placer.Place(id).outcome, PlaceOutcome::NotACard);
+            QVERIFY2(CardSlotsByUid(db.conn, {id.trimmed()}).isEmpty(), zero);
+        }
+        for (const char* card : {"10", "0F", "00000000000000A0"}) QVERIFY2(!IsZeroCardId(QLatin1String(card)), card);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID = ?"), {QString::fromLatin1(EmptyCardID)}).toInt(), 3);
+    }
+
+    // A slot another client took between the lookup and the write is seen
+    // by the rows the write changed: the card goes into the next free slot
+    // and counts as added only when stored. The other client is played by a
+    // trigger that lets the write of slot 1 change nothing.
+    void placeCardChecksTheRowsItChanged_data() { AddEngineRows(); }
+    void placeCardChecksTheRowsItChanged()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 3);
+        if (db.conn.engine() == Engine::PostgreSQL)
+            db.Exec({QStringLiteral("CREATE FUNCTION lost() RETURNS trigger AS $$ BEGIN RETURN NULL; END $$ LANGUAGE plpgsql"),
+                     QStringLiteral("CREATE TRIGGER lost BEFORE UPDATE ON CardData FOR EACH ROW "
+                                    "WHEN (OLD.CardNo = 1) EXECUTE FUNCTION lost()")});
+        else
+            db.Exec({QStringLiteral("CREATE TRIGGER lost BEFORE UPDATE ON CardData WHEN OLD.CardNo = 1 "
+                                    "BEGIN SELECT RAISE(IGNORE); END")});
+        const PlaceResult placed = PlaceCard(db.conn, QStringLiteral("A1"));
+        QCOMPARE(placed.outcome, PlaceOutcome::Added);
+        QCOMPARE(placed.cardNo, 2);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 2).toString(), QStringLiteral("00000000000000A1"));
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("A3")).cardNo, 3);
+        // Slot 1 stays unwritable: no slot is left for a third card.
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("A4")).outcome, PlaceOutcome::NoFreeSlot);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 1).toString(), QString::fromLatin1(EmptyCardID));
+    }
+
+    // Two programs on one server: one has written slot 1 and not committed
+    // yet; the other's write waits for it, then finds the slot taken and
+    // puts its card into the next one.
+    void twoProgramsPlaceCardsAtOnce()
+    {
+        REQUIRE_PG();
+        WorkingDatabase db(true);
+        AddFreeSlots(db, 3);
+        db.conn.BeginTransaction();
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("A1")).cardNo, 1);
+        PlaceResult other;
+        QString otherError;
+        int otherPid = 0;
+        std::unique_ptr<QThread> thread(QThread::create([&] {
+            TConnection conn("other");
+            conn.SetTarget(db.conn.Target());
+            try {
+                otherPid = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+                other = PlaceCard(conn, QStringLiteral("B1"));
+            } catch (const DelkError& e) {
+                otherError = e.text();
+            }
+            conn.Close();
+        }));
+        thread->start();
+        // The other program's write waits for this one's row.
+        bool waiting = false;
+        for (int i = 0; i < 3000 && !waiting && !thread->isFinished(); ++i) {
+            QThread::msleep(10);
+            if (otherPid)
+                waiting = db.Value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND wait_event_type = 'Lock'"),
+                                   {otherPid})
+                              .toInt()
+                          == 1;
+        }
+        db.conn.Commit();
+        QVERIFY(thread->wait(60000));
+        QVERIFY2(waiting, "the other program's write did not wait for the row");
+        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        QCOMPARE(other.outcome, PlaceOutcome::Added);
+        QCOMPARE(other.cardNo, 2);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 1).toString(), QStringLiteral("00000000000000A1"));
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 2).toString(), QStringLiteral("00000000000000B1"));
+    }
+
+    // Files of earlier versions: a card in several slots (in any of its
+    // forms) is listed with all its slots.
+    void cardsInSeveralSlots_data() { AddEngineRows(); }
+    void cardsInSeveralSlots()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 6);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'ab' WHERE CardNo = 2"),
+                 QStringLiteral("UPDATE CardData SET CardID = '12' WHERE CardNo = 3"),
+                 QStringLiteral("UPDATE CardData SET CardID = '00000000000000AB' WHERE CardNo = 5"),
+                 QStringLiteral("UPDATE CardData SET CardID = '0Ab', HolderNo = 'H', CardFlag = '1' WHERE CardNo = 6")});
+        const QList<CardInSlots> several = CardsInSeveralSlots(db.conn);
+        QCOMPARE(several.size(), 1);
+        QCOMPARE(several[0].cardId, QStringLiteral("00000000000000AB"));
+        QCOMPARE(several[0].cardNos, (QList<int>{2, 5, 6}));
+    }
+
+    // Files of earlier versions: holder numbers that differ only in letter
+    // case are two holders. An edit or a delete acts on the one named, and a
+    // view lists each slot once, under the holder of its number as written
+    // (else the lowest).
+    void holdersDifferingOnlyInCase_data() { AddEngineRows(); }
+    void holdersDifferingOnlyInCase()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 3);
+        db.Exec({QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES "
+                                "('b7', 'Bea', '1', 1), ('B7', 'Ben', '1', 1), ('Cx', 'Cy', '1', 1), ('CX', 'Cyd', '1', 1)"),
+                 QStringLiteral("UPDATE CardData SET CardID = 'A1', HolderNo = 'B7', CardFlag = '1' WHERE CardNo = 1"),
+                 QStringLiteral("UPDATE CardData SET CardID = 'A2', HolderNo = 'b7', CardFlag = '1' WHERE CardNo = 2"),
+                 QStringLiteral("UPDATE CardData SET CardID = 'A3', HolderNo = 'cx', CardFlag = '1' WHERE CardNo = 3")});
+        QCOMPARE(StoredHolderNo(db.conn, QStringLiteral("B7")), std::optional<QString>(QStringLiteral("B7")));
+        QCOMPARE(StoredHolderNo(db.conn, QStringLiteral("b7")), std::optional<QString>(QStringLiteral("b7")));
+        const QString lowerCx = db.Value(QStringLiteral("SELECT MIN(HolderNo) FROM HolderData WHERE HolderNo IN ('Cx', 'CX')")).toString();
+        const QString nameOfLowerCx = lowerCx == QLatin1String("CX") ? QStringLiteral("Cyd") : QStringLiteral("Cy");
+
+        TDataSet view(&db.conn, "view");
+        auto rows = [&view] {
+            QStringList r;
+            for (int row = 0; row < view.HeldRows(); ++row)
+                r << view.Value(row, view.FieldIndex(QStringLiteral("CardNo"))).toString() + QLatin1Char('|')
+                         + view.Value(row, view.FieldIndex(QStringLiteral("HolderName"))).toString();
+            r.sort();
+            return r;
+        };
+        const QStringList expected{QStringLiteral("1|Ben"), QStringLiteral("2|Bea"), QStringLiteral("3|") + nameOfLowerCx};
+        OpenHolderCards(view);
+        QCOMPARE(rows(), expected);
+        OpenFilteredHolderCards(view, CardViewFilter::Department, QString());
+        QCOMPARE(rows(), expected);
+        OpenCardSlots(view, SlotList::Used);
+        QCOMPARE(rows(), expected);
+
+        QCOMPARE(UpdateHolder(db.conn, {QStringLiteral("b7"), QStringLiteral("Bea Lee"), QStringLiteral("2")}), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = 'B7'")).toString(), QStringLiteral("Ben"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = 'b7'")).toString(), QStringLiteral("Bea Lee"));
+        QCOMPARE(DeleteListedHolder(db.conn, QStringLiteral("B7")), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData WHERE HolderNo IN ('b7', 'B7')")).toInt(), 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = 'b7'")).toString(), QStringLiteral("Bea Lee"));
+    }
+
+    // Returning a slot only while it still holds the card the view showed.
+    void returnChecksTheSlot_data() { AddEngineRows(); }
+    void returnChecksTheSlot()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 2);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = '12 34', HolderNo = 'H', CardFlag = '1' WHERE CardNo = 1")});
+        QCOMPARE(ReturnCard(db.conn, 1, QStringLiteral("AB")), 0);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardFlag"), 1).toString(), QStringLiteral("1"));
+        QCOMPARE(ReturnCard(db.conn, 1, QStringLiteral("12 34")), 1);
+        QCOMPARE(SlotValue(db, QStringLiteral("CardFlag"), 1).toString(), QStringLiteral("0"));
+        QCOMPARE(ReturnCard(db.conn, 9), 0);
     }
 };
 

@@ -9,6 +9,7 @@
 #include "db/panels/card_view_panel.h"
 #include "db/db_dates.h"
 #include "db/panels/auto_add_panel.h"
+#include "db/panels/holder_panel.h"
 #include "db/repo/cards.h"
 #include "link/frame.h"
 #include "platform/dialogs.h"
@@ -269,15 +270,95 @@ private slots:
         QCOMPARE(b.DeviceCards(), 0);
     }
 
-    void getCardThatTheDeviceRefusesIsReportedAsAnError()
+    // The card is assigned in the database whatever the controller did; when
+    // the controller did not store it the user is told why.
+    void getCardSaysWhenTheControllerDidNotStoreIt_data()
     {
+        QTest::addColumn<QString>("fault");   // emulator card fault, or "unlinked"
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("refused") << "refuse" << "the controller refused it";
+        QTest::newRow("no answer") << "silent" << "the controller did not answer";
+        QTest::newRow("no port") << "unlinked" << "no port is open";
+    }
+    void getCardSaysWhenTheControllerDidNotStoreIt()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, reason);
         Bench b;
-        QVERIFY(b.Start());
+        QVERIFY(b.Start(fault != QLatin1String("unlinked")));
         b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 5, QStringLiteral("1A2B"));
-        QCOMPARE(b.Ctl(QStringLiteral("card fault refuse")), QStringLiteral("OK"));
+        if (fault != QLatin1String("unlinked")) QCOMPARE(b.Ctl(QStringLiteral("card fault ") + fault), QStringLiteral("OK"));
         b.Click("btnGetCard");
         QVERIFY(b.C("edMessage")->text() != ModuleText(17));
         QCOMPARE(b.DeviceCards(), 0);
+        QCOMPARE(b.Flag(5), QStringLiteral("1"));
+        QCOMPARE(b.Boxes(), QStringList{QStringLiteral("Card 1A2B is assigned to holder 0001 in the database, but the "
+                                                       "controller did not store it: %1. Send Card Data writes it again "
+                                                       "once the controller answers.")
+                                            .arg(reason)});
+        QCOMPARE(b.fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconWarning);
+    }
+
+    // A card id whose digits denote zero marks a free slot: Get Card, Add
+    // Card and Delete Card refuse it with a message and change nothing.
+    void zeroCardIdIsRefused_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("card");
+        for (const char* button : {"btnGetCard", "btnAddCard", "btnDelCard"})
+            for (const char* card : {"0", "000", "0000000000000000"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2").arg(QLatin1String(button), QLatin1String(card))))
+                    << button << card;
+    }
+    void zeroCardIdIsRefused()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, card);
+        Bench b;
+        QVERIFY(b.Start());
+        b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 5, QStringLiteral("1A2B"));
+        b.Set("edtAddCardID", card);
+        const int requests = b.Requests();
+        b.Click(qPrintable(button));
+        QCOMPARE(b.Boxes(), QStringList{QStringLiteral("Card ID %1 denotes zero, the mark of a free slot: it is no card. "
+                                                       "Nothing was changed.").arg(card)});
+        QCOMPARE(b.Requests(), requests);
+        QCOMPARE(b.Count(QStringLiteral("CardFlag = '1'")), 0);
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 1);
+        QCOMPARE(b.Count(QStringLiteral("HolderNo <> ''")), 0);
+    }
+
+    // A holder number typed as "12" finds the holder Save stored as "0012".
+    void getCardFindsTheHolderAsSaveNamesIt()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.ReadyGetCard(QStringLiteral("0012"), QStringLiteral("12"), 5, QStringLiteral("1A2B"));
+        b.Click("btnGetCard");
+        QVERIFY(b.Boxes().isEmpty());
+        QCOMPARE(b.Holder(5), QStringLiteral("0012"));
+        QCOMPARE(b.DeviceCards(), 1);
+    }
+
+    // A file of an earlier version may hold a card in several slots: Get
+    // Card assigns the slot selected in the free-card list.
+    void getCardActsOnTheSelectedSlot()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 2, QStringLiteral("ab"));
+        b.PutCard(6, QStringLiteral("00AB"));
+        b.Click("btnAdd");
+        TDataSet* free = b.w->dbModule->adoCard;
+        QVERIFY(free->Locate(QStringLiteral("CardNo"), {6}, false));
+        b.w->pnlAdd->dbgCardCellClick();
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        QCOMPARE(b.C("edtAddCardID")->text(), QStringLiteral("00AB"));
+        b.Click("btnGetCard");
+        QCOMPARE(b.Flag(6), QStringLiteral("1"));
+        QCOMPARE(b.Flag(2), QStringLiteral("0"));
+        QCOMPARE(b.Holder(6), QStringLiteral("0001"));
     }
 
     void addCardTakesTheLowestFreeSlot()
@@ -334,7 +415,13 @@ private slots:
         QTest::newRow("refused, returned anyway") << "refuse" << yes << true << 3 << QStringList{ask, done};
         QTest::newRow("no answer, kept") << "silent" << 0 << false << 3 << QStringList{ask};
         QTest::newRow("not held, returned") << "absent" << yes << true << 0 << QStringList{ask, done};
-        QTest::newRow("no link") << "unlinked" << 0 << false << 3 << QStringList{ModuleText(393)};
+        // Without a port the delete fails like any other: the same question.
+        QTest::newRow("no link, kept") << "unlinked" << 0 << false << 3 << QStringList{ask};
+        QTest::newRow("no link, returned anyway")
+            << "unlinked" << yes << true << 3
+            << QStringList{ask, QStringLiteral("Card 00000000AABBCCDD was returned in the database only. If the controller does "
+                                               "hold it, the card stays valid there until its cards are cleared: Clear All "
+                                               "Card, or Send Card Data with \"Clear Card Data First\" ticked.")};
         QTest::newRow("fingerprint") << "fingerprint" << 0 << false << 3 << QStringList{ModuleText(431)};
     }
     void returnCard()
@@ -374,6 +461,60 @@ private slots:
         if (fault == QLatin1String("off") || fault == QLatin1String("absent"))
             QCOMPARE(b.LastData(), QByteArray::fromHex("0100000000000000DDCCBBAA00000000"));
         if (fault == QLatin1String("unlinked") || fault == QLatin1String("fingerprint")) QCOMPARE(b.Requests(), requests);
+    }
+
+    // A file of an earlier version may hold a card in several slots: Return
+    // Card frees the slot of the row selected, the others stay assigned.
+    void returnCardActsOnTheSelectedRow()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bo"));
+        b.PutCard(3, QStringLiteral("ab"), QStringLiteral("0001"));
+        b.PutCard(7, QStringLiteral("00000000000000AB"), QStringLiteral("0002"));
+        b.w->pnlCardView->btnHolderCardClick();
+        TDataSet* view = b.w->dbModule->adoCardHolder;
+        QVERIFY(view->Locate(QStringLiteral("CardNo"), {7}, false));
+        b.fx.dialogs.answers.enqueue(Dialogs::IdYes);   // the controller does not hold it: returned in the database
+        b.Click("btnReturnCard");
+        QCOMPARE(b.Boxes().size(), 2);
+        QCOMPARE(b.Flag(7), QStringLiteral("0"));
+        QCOMPARE(b.Holder(7), QString());
+        QCOMPARE(b.Flag(3), QStringLiteral("1"));
+        QCOMPARE(b.Holder(3), QStringLiteral("0001"));
+    }
+
+    // A stored card id that is no card number (an earlier version kept ids
+    // as typed) cannot be deleted on the controller; it can be returned in
+    // the database, on the user's Yes.
+    void returnCardWithAnIdThatIsNoNumber_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("returned");
+        QTest::newRow("default No") << 0 << false;
+        QTest::newRow("Yes") << int(Dialogs::IdYes) << true;
+    }
+    void returnCardWithAnIdThatIsNoNumber()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, returned);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(4, QStringLiteral("12 34"), QStringLiteral("0001"));
+        b.w->pnlCardView->btnHolderCardClick();
+        if (answer) b.fx.dialogs.answers.enqueue(answer);
+        const int requests = b.Requests();
+        b.Click("btnReturnCard");
+        QCOMPARE(b.Boxes(), QStringList{QStringLiteral("Card 12 34 cannot be deleted on the controller: its card ID is not "
+                                                       "hexadecimal. Return the card in the database anyway?")});
+        QCOMPARE(b.fx.dialogs.boxes[0].flags, Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2);
+        QCOMPARE(b.Requests(), requests);
+        QCOMPARE(b.Flag(4), returned ? QStringLiteral("0") : QStringLiteral("1"));
+        QCOMPARE(b.Holder(4), returned ? QString() : QStringLiteral("0001"));
+        // Its holder can be deleted once it holds no card.
+        QCOMPARE(b.w->dbModule->adoCardHolder->HeldRows(), returned ? 0 : 1);
     }
 
     // ------------------------------------------------------- send and clear
@@ -514,6 +655,7 @@ private slots:
         b.w->pnlCardView->btnHolderCardClick();   // no assigned card: only the clearing goes out
         QCOMPARE(b.Ctl(QStringLiteral("fault delay 1600")), QStringLiteral("OK"));   // above the default 1200 ms
         b.Set("edtSendCardTimer", wait);
+        b.fx.dialogs.answers.enqueue(Dialogs::IdYes);   // clear with nothing to write back
         b.Click("btnSendCardData");
         QCOMPARE(b.C<QLabel>("labPercent")->text(), cleared ? QStringLiteral("Clear Done") : QStringLiteral("0/0"));
     }
@@ -526,7 +668,6 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("no link") << false << "" << "" << ModuleText(393);
         QTest::newRow("bad wait") << true << "edtSendCardTimer" << "1s" << "Invalid wait for the clearing: 1s";
-        QTest::newRow("bad card id in the view") << true << "" << "" << "Nothing was sent: card 12G4";
         QTest::newRow("bad week") << true << "edCardWeekH" << "X" << "Nothing was sent: card 12AB: Invalid week mask: X";
     }
     void sendAllRefusals()
@@ -539,7 +680,6 @@ private slots:
         QVERIFY(b.Start(linked));
         b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
         b.PutCard(1, QStringLiteral("12AB"), QStringLiteral("0001"));
-        if (message.contains(QLatin1String("12G4"))) b.PutCard(2, QStringLiteral("12G4"), QStringLiteral("0001"));
         if (!field.isEmpty()) b.Set(qPrintable(field), value);
         b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
         b.w->pnlCardView->btnHolderCardClick();
@@ -549,6 +689,67 @@ private slots:
         QVERIFY2(b.Boxes()[0].startsWith(message), qPrintable(b.Boxes()[0]));
         QCOMPARE(b.Requests(), requests);   // nothing sent, not even the clearing
         QCOMPARE(b.DeviceCards(), 1);
+    }
+
+    // With "Clear Card Data First" and nothing to write back (an empty view,
+    // or only cards that cannot be sent) the controller is cleared only on
+    // the user's Yes; the question's default is No.
+    void sendAllAsksBeforeClearingForNothing_data()
+    {
+        QTest::addColumn<QString>("view");   // "empty": a department without holders; "unsendable": one card "12 34"
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("cleared");
+        QTest::newRow("empty, default No") << "empty" << 0 << false;
+        QTest::newRow("empty, Yes") << "empty" << int(Dialogs::IdYes) << true;
+        QTest::newRow("unsendable, default No") << "unsendable" << 0 << false;
+    }
+    void sendAllAsksBeforeClearingForNothing()
+    {
+        QFETCH(QString, view);
+        QFETCH(int, answer);
+        QFETCH(bool, cleared);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        if (view == QLatin1String("unsendable")) b.PutCard(4, QStringLiteral("12 34"), QStringLiteral("0001"));
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        b.w->pnlCardView->btnHolderCardClick();
+        if (answer) b.fx.dialogs.answers.enqueue(answer);
+        const int requests = b.Requests();
+        b.Click("btnSendCardData");
+        const QString ask = QStringLiteral("No card of the view can be written to the controller. Clear all cards on the "
+                                           "controller anyway, leaving it without any card?");
+        QCOMPARE(b.Boxes().value(0), ask);
+        QCOMPARE(b.fx.dialogs.boxes[0].flags, Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2);
+        QCOMPARE(b.Requests() - requests, cleared ? 1 : 0);
+        QCOMPARE(b.DeviceCards(), cleared ? 0 : 1);
+    }
+
+    // A stored card id that is no card number is skipped and named; the
+    // other cards are sent. A card whose holder number differs from two
+    // holders' only in letter case (an earlier version's file) is sent once.
+    void sendAllSkipsCardsThatAreNoNumbers()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.AddHolder(QStringLiteral("b7"), QStringLiteral("Bea"));
+        b.AddHolder(QStringLiteral("B7"), QStringLiteral("Ben"));
+        b.PutCard(1, QStringLiteral("12AB"), QStringLiteral("0001"));
+        b.PutCard(2, QStringLiteral("12 34"), QStringLiteral("0001"));
+        b.PutCard(3, QStringLiteral("C3"), QStringLiteral("B7"));
+        b.PutCard(4, QStringLiteral("xyz"), QStringLiteral("0001"));
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        b.w->pnlCardView->btnHolderCardClick();
+        QCOMPARE(b.w->dbModule->adoCardHolder->HeldRows(), 4);
+        const int requests = b.Requests();
+        b.Click("btnSendCardData");
+        QCOMPARE(b.Requests() - requests, 3);   // the clearing and two cards
+        QCOMPARE(b.DeviceCards(), 2);
+        QVERIFY(b.DeviceSlotOf(QStringLiteral("00000000000012AB")) > 0);
+        QVERIFY(b.DeviceSlotOf(QStringLiteral("00000000000000C3")) > 0);
+        QCOMPARE(b.Boxes(), QStringList{QStringLiteral("These cards were not sent, as their card IDs are no card numbers "
+                                                       "(not hexadecimal, or zero): 12 34, xyz.")});
     }
 
     void clearAll_data()
@@ -804,6 +1005,37 @@ private slots:
         QVERIFY(b.w->isEnabled());
     }
 
+    // A table without a free slot left ends the import with the reason; the
+    // cards stored before stay stored and counted.
+    void importIntoAFullTableStops_data() { AddEngineRows(); }
+    void importIntoAFullTableStops()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        Bench b;
+        QVERIFY(b.Start());
+        WorkingDatabase db(postgres);
+        b.UseDatabase(db);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'F' || CardNo WHERE CardNo > 2")});
+        FillDevice(b.emu, 5);
+        b.Set("edtCE", QStringLiteral("5"));
+        const int before = b.Requests();
+        b.Click("btnImportCard");
+        // On the server each card is written as it is read; a local file
+        // writes the five cards as one group at the end.
+        const int read = postgres ? 3 : 5;
+        QCOMPARE(b.Requests() - before, read);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID = '0000000000000000'")).toInt(), 0);
+        QCOMPARE(b.Boxes().size(), 2);
+        QCOMPARE(b.Boxes()[1], Summary(read, 2, 0, read - 2, 0) + QLatin1Char('\n')
+                                   + QStringLiteral("No free card slot was left for the card read at card number 3, so the "
+                                                    "import stopped; the cards read from there on (up to card number %1) "
+                                                    "are not stored. Free slots with Delete Card or Clear All Card before "
+                                                    "importing again.")
+                                         .arg(read));
+        QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));
+    }
+
     // The server goes away in the middle of an import: the import stops, and
     // the summary counts exactly what the server kept.
     void importSurvivesTheServerGoingAway()
@@ -914,6 +1146,25 @@ private slots:
         }
         QVERIFY(b.w->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
+    }
+
+    // At start-up the program says once which cards sit in more than one
+    // slot (a file of an earlier version); a language switch does not repeat it.
+    void startUpNamesCardsInSeveralSlots()
+    {
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        ExecOnFile(fx.WorkDir() + QStringLiteral("/DELKDB.mdb"),
+                   {QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (3, 'ab', '0'), (9, '00AB', '0'), "
+                                   "(4, 'C1', '0'), (12, '00000000000000AB', '0')")});
+        TfrmModule* w = fx.Create();
+        w->show();
+        const QStringList said{QStringLiteral("These cards sit in more than one card slot, as earlier versions could store "
+                                              "them: 00000000000000AB (slots 3, 9, 12). Get Card and Return Card act on the "
+                                              "slot selected; Delete Card frees the lowest.")};
+        QCOMPARE(fx.dialogs.Texts(), said);
+        w->FormShow();
+        QCOMPARE(fx.dialogs.Texts(), said);
     }
 
     // ---------------------------------------------------------------- export

@@ -55,10 +55,20 @@ QString CardIdKey(const QString& text)
     return t.toUpper().rightJustified(16, QLatin1Char('0'));
 }
 
+bool IsZeroCardId(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (!IsCardIdText(t)) return false;
+    for (QChar c : t)
+        if (c != u'0') return false;
+    return true;
+}
+
 QStringList CardIdForms(const QString& text)
 {
     const QString key = CardIdKey(text);
     if (!IsCardIdText(key)) return {key};
+    if (IsZeroCardId(key)) return {};
     QStringList forms{key};
     // "000A" also stands as "00A" and "0A" and "A"; the last digit stays.
     for (int i = 0; i < key.size() - 1 && key[i] == QLatin1Char('0'); ++i) forms << key.mid(i + 1);

@@ -32,10 +32,16 @@ bool IsCardIdText(const QString& text);
 // IsCardIdText) comes back trimmed and otherwise as it was.
 QString CardIdKey(const QString& text);
 
+// A card id whose digits all are zero ("0", "000", sixteen zeros): the
+// number zero, which marks a free slot (EmptyCardID). It is no card: no card
+// is assigned, added, deleted or looked up under it.
+bool IsZeroCardId(const QString& text);
+
 // Every text that names the same card as text in the forms slots may hold
 // from before ids were stored as CardIdKey: the key with none, one, ... of
 // its leading zeros, to be compared without regard to letter case. The key
-// itself comes first. A text that is no card id gives only itself.
+// itself comes first. A text that is no card id gives only itself; a card id
+// that denotes zero gives no form at all, so no lookup finds a free slot.
 QStringList CardIdForms(const QString& text);
 
 } // namespace delk

@@ -3,6 +3,7 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "db/card_holder_rules.h"
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
@@ -96,13 +97,10 @@ void CardTransfer::btnGetCardClick()
 {
     const QString card = w_->pnlAdd->edtAddCardID->text().trimmed();
     const QString holderNo = w_->pnlAdd->edtHolderNo->text().trimmed();
-    if (card == EmptyId() || holderNo.isEmpty() || w_->pnlAdd->edtHolderName->text().trimmed().isEmpty()) return;
+    if (holderNo.isEmpty() || w_->pnlAdd->edtHolderName->text().trimmed().isEmpty()) return;
+    if (!IsCardId(card)) return;
 
     // Everything the record needs is checked before anything is written.
-    if (!IsCardIdText(card)) {
-        Notice(ModuleText(RowCardIdInvalid).arg(card), Dialogs::MbIconStop);
-        return;
-    }
     const BuiltBytes request = CardWriteRequest(w_->gbCard->CardInputsFromFields(card, CardValidityFrom::Pickers));
     if (!request.ok()) {
         Notice(ModuleText(RowCardNotAssigned).arg(card, request.error), Dialogs::MbIconStop);
@@ -110,17 +108,35 @@ void CardTransfer::btnGetCardClick()
     }
     TConnection& conn = *w_->dbModule->adoConn;
     // The card takes the holder's number as the holder table keeps it, so
-    // every view that joins the two finds it whatever case was typed.
-    const std::optional<QString> holder = repo::StoredHolderNo(conn, holderNo);
+    // every view that joins the two finds it whatever case was typed; a
+    // number not found as typed is looked for as Save would store it ("12"
+    // as "0012").
+    std::optional<QString> holder = repo::StoredHolderNo(conn, holderNo);
+    if (!holder) {
+        try {
+            holder = repo::StoredHolderNo(conn, delk::StoredHolderNo(holderNo));
+        } catch (const DelkError&) {
+            // Not a number Save would store: not found.
+        }
+    }
     if (!holder) {
         Notice(ModuleText(RowHolderMissing).arg(holderNo), Dialogs::MbIconStop);
         return;
     }
-    const auto slot = repo::FindCard(conn, card);
-    if (!slot) return;
-    repo::AssignCard(conn, slot->cardNo, *holder, w_->gbCard->dtpCardAddStart->dateTime(),
+    // The slot selected in the free-card list when it holds this card (a file
+    // of an earlier version may hold a card in several slots), else the
+    // lowest that holds it.
+    std::optional<int> cardNo;
+    TDataSet* free = w_->dbModule->adoCard;
+    if (free->Active() && !free->IsEmpty()
+        && CardIdKey(free->FieldByName(QStringLiteral("CardID")).AsString()).compare(CardIdKey(card), Qt::CaseInsensitive) == 0)
+        cardNo = free->FieldByName(QStringLiteral("CardNo")).AsInteger();
+    else if (const auto slot = repo::FindCard(conn, card))
+        cardNo = slot->cardNo;
+    if (!cardNo) return;
+    repo::AssignCard(conn, *cardNo, *holder, w_->gbCard->dtpCardAddStart->dateTime(),
                      w_->gbCard->dtpCardAddEnd->dateTime());
-    Requery(w_->dbModule->adoCard);
+    Requery(free);
 
     w_->edCardMsg->setText(QString());
     WaitProcessing(300);
@@ -131,23 +147,47 @@ void CardTransfer::btnGetCardClick()
     w_->ShowResult(stored ? 1 : 0);
     // The card side shows the free card that is now current: its id and validity.
     w_->pnlAdd->dbgCardCellClick();
+    // The card is assigned in the database whatever the controller did: the
+    // user is told when the controller does not hold it.
+    if (!stored)
+        Notice(ModuleText(RowCardNotStoredOnController).arg(card, *holder, NotDoneReason()), Dialogs::MbIconWarning);
+}
+
+QString CardTransfer::NotDoneReason() const
+{
+    if (!w_->Link->PortOpen) return ModuleText(RowNoPortOpen);
+    if (!w_->Link->ReplyArrived) return ModuleText(RowControllerSilent);
+    return ModuleText(RowControllerRefused);
+}
+
+bool CardTransfer::IsCardId(const QString& card)
+{
+    if (!IsCardIdText(card)) {
+        Notice(ModuleText(RowCardIdInvalid).arg(card), Dialogs::MbIconStop);
+        return false;
+    }
+    // Zero marks a free slot: it is no card.
+    if (IsZeroCardId(card)) {
+        Notice(ModuleText(RowCardIdIsZero).arg(card), Dialogs::MbIconStop);
+        return false;
+    }
+    return true;
 }
 
 void CardTransfer::btnAddCardClick()
 {
     const QString card = w_->pnlAdd->edtAddCardID->text().trimmed();
-    if (card == EmptyId()) return;
-    if (!IsCardIdText(card)) {
-        Notice(ModuleText(RowCardIdInvalid).arg(card), Dialogs::MbIconStop);
-        return;
-    }
+    if (!IsCardId(card)) return;
     if (repo::PlaceCard(*w_->dbModule->adoConn, card).outcome == repo::PlaceOutcome::Added) Requery(w_->dbModule->adoCard);
 }
 
 void CardTransfer::btnDelCardClick()
 {
     const QString card = w_->pnlAdd->edtAddCardID->text().trimmed();
-    if (card == EmptyId()) return;
+    if (IsZeroCardId(card)) {
+        Notice(ModuleText(RowCardIdIsZero).arg(card), Dialogs::MbIconStop);
+        return;
+    }
     if (repo::DeleteFreeCard(*w_->dbModule->adoConn, card)) Requery(w_->dbModule->adoCard);
 }
 
@@ -155,42 +195,75 @@ void CardTransfer::btnReturnCardClick()
 {
     TDataSet* view = w_->dbModule->adoCardHolder;
     if (!view->Active() || view->IsEmpty()) return;
-    const QString card = view->FieldByName(QStringLiteral("CardID")).AsString().trimmed();
-    if (card == EmptyId()) return;
-    if (!w_->Link->PortOpen) {
-        Notice(ModuleText(393), Dialogs::MbIconStop);
-        return;
-    }
+    const QString stored = view->FieldByName(QStringLiteral("CardID")).AsString();
+    const QString card = stored.trimmed();
+    // The selected row's slot: a file of an earlier version may hold the
+    // card in several slots.
+    const int cardNo = view->FieldByName(QStringLiteral("CardNo")).AsInteger();
     TConnection& conn = *w_->dbModule->adoConn;
     if (repo::CardUsedByFingerprint(conn, card)) {
         Notice(ModuleText(431), Dialogs::MbIconInformation);
         return;
     }
-    const auto slot = repo::FindCard(conn, card);
-    if (!slot) return;
-    const BuiltBytes selector = CardUidSelector(card);
-    if (!selector.ok()) {
-        Notice(ModuleText(RowCardNotReturned).arg(card, selector.error), Dialogs::MbIconStop);
-        return;
+    // A card id that is no card number (stored by an earlier version, or
+    // zero) cannot be deleted on the controller; it can still be returned.
+    QString undeletable;
+    BuiltBytes selector;
+    if (IsZeroCardId(card)) {
+        undeletable = ModuleText(RowCardIdZeroReason);
+    } else if (!IsCardIdText(card)) {
+        undeletable = ModuleText(RowCardIdNotHex);
+    } else {
+        selector = CardUidSelector(card);
+        if (!selector.ok()) undeletable = selector.error;
     }
 
     // The controller forgets the card first; the database follows when it
     // confirmed. Its answer cannot tell a card it does not hold (assigned
     // without a link, or after a clear of the device only) from a refusal,
-    // so the user decides then, No being the default.
-    w_->edCardMsg->setText(QString());
-    const bool answered = Exchange(CmdCardDelete, selector.bytes, 0, CardVerdictReplySize);
-    const bool deleted = answered && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
-    if (answered) w_->edCardMsg->setText(deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
-    w_->ShowResult(deleted ? 1 : 0);
-    if (!deleted
-        && Dialogs::MessageBox(ModuleText(RowReturnAskDatabaseOnly).arg(card), Dialogs::MessageCaption(),
-                               Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2)
-               != Dialogs::IdYes)
-        return;
-    repo::ReturnCard(conn, slot->cardNo);
+    // and without a port the delete fails as well: the user decides then,
+    // No being the default.
+    bool deleted = false;
+    if (undeletable.isEmpty()) {
+        w_->edCardMsg->setText(QString());
+        const bool answered = Exchange(CmdCardDelete, selector.bytes, 0, CardVerdictReplySize);
+        deleted = answered && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
+        if (answered) w_->edCardMsg->setText(deleted ? QStringLiteral("OK") : QStringLiteral("ERROR"));
+        w_->ShowResult(deleted ? 1 : 0);
+    }
+    if (!deleted) {
+        const QString question = undeletable.isEmpty() ? ModuleText(RowReturnAskDatabaseOnly).arg(card)
+                                                       : ModuleText(RowReturnAskNotDeletable).arg(card, undeletable);
+        if (Dialogs::MessageBox(question, Dialogs::MessageCaption(),
+                                Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2)
+            != Dialogs::IdYes)
+            return;
+    }
+    // Only while the slot still holds the card the view showed.
+    const bool returned = repo::ReturnCard(conn, cardNo, stored) == 1;
     Requery(view);
-    if (!deleted) Notice(ModuleText(RowReturnedInDatabaseOnly).arg(card), Dialogs::MbIconInformation);
+    if (!returned)
+        Notice(ModuleText(RowReturnSlotChanged).arg(card).arg(cardNo), Dialogs::MbIconWarning);
+    else if (!deleted && undeletable.isEmpty())
+        Notice(ModuleText(RowReturnedInDatabaseOnly).arg(card), Dialogs::MbIconInformation);
+}
+
+void CardTransfer::SayCardsInSeveralSlots()
+{
+    if (severalSlotsSaid_ || !WorkingDatabaseOpen(w_)) return;
+    severalSlotsSaid_ = true;
+    // A box names at most this many; an ellipsis says there are more.
+    constexpr int Named = 20;
+    QStringList cards;
+    const QList<repo::CardInSlots> several = repo::CardsInSeveralSlots(*w_->dbModule->adoConn);
+    for (const repo::CardInSlots& c : several.mid(0, Named)) {
+        QStringList numbers;
+        for (int n : c.cardNos) numbers << QString::number(n);
+        cards << ModuleText(RowCardSlotsList).arg(c.cardId, numbers.join(QStringLiteral(", ")));
+    }
+    if (several.size() > Named) cards << QStringLiteral("…");
+    if (!cards.isEmpty())
+        Notice(ModuleText(RowCardsInSeveralSlots).arg(cards.join(QStringLiteral("; "))), Dialogs::MbIconWarning);
 }
 
 // ----------------------------------------------------------- send and clear
@@ -216,16 +289,23 @@ void CardTransfer::btnSendCardDataClick()
         return;
     }
 
-    // Every record is built before anything is sent: a bad field or card id
-    // stops the sending before the controller is touched.
-    const int rows = view->HeldRows();
+    // Every record is built before anything is sent: a bad field stops the
+    // sending before the controller is touched. A stored card id that is no
+    // card number (an earlier version stored ids as typed, or zero) is
+    // skipped and named at the end; the other cards are sent.
+    const int viewRows = view->HeldRows();
     const int idField = view->FieldIndex(QStringLiteral("CardID"));
     const CardRecordInputs shared = w_->gbCard->CardInputsFromFields(QString(), CardValidityFrom::Pickers);
     std::vector<QByteArray> requests;
-    requests.reserve(size_t(rows));
-    for (int row = 0; row < rows; ++row) {
+    requests.reserve(size_t(viewRows));
+    QStringList skipped;
+    for (int row = 0; row < viewRows; ++row) {
         CardRecordInputs in = shared;
         in.uid = view->Value(row, idField).toString().trimmed();
+        if (!IsCardIdText(in.uid) || IsZeroCardId(in.uid)) {
+            skipped << in.uid;
+            continue;
+        }
         const BuiltBytes request = CardWriteRequest(in);
         if (!request.ok()) {
             Notice(ModuleText(RowCardNothingSent).arg(in.uid, request.error), Dialogs::MbIconStop);
@@ -233,6 +313,14 @@ void CardTransfer::btnSendCardDataClick()
         }
         requests.push_back(request.bytes);
     }
+    const int rows = int(requests.size());
+    // Clearing a controller that nothing is written back to leaves it
+    // without cards: only when the user says so (default No).
+    const bool clear = w_->pnlCardView->chkClearFirst->isChecked()
+                       && (rows > 0
+                           || Dialogs::MessageBox(ModuleText(RowSendClearNothingAsk), Dialogs::MessageCaption(),
+                                                  Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2)
+                                  == Dialogs::IdYes);
 
     int refused = 0, unanswered = 0;
     int sent = 0;      // cards sent, whatever came back
@@ -241,15 +329,13 @@ void CardTransfer::btnSendCardDataClick()
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         auto* percent = w_->pnlCardView->labPercent;
         auto* bar = w_->pnlCardView->prbSendCard;
-        if (w_->pnlCardView->chkClearFirst->isChecked()
-            && Exchange(CmdCardDelete, ClearAllCardsRequest(), clearWait, CardVerdictReplySize))
+        if (clear && Exchange(CmdCardDelete, ClearAllCardsRequest(), clearWait, CardVerdictReplySize))
             percent->setText(QStringLiteral("Clear Done"));
 
         w_->edCardMsg->setText(QString());
         bar->setValue(0);
-        if (rows == 0) return;
-        bar->setMaximum(rows);
-        WaitProcessing(500);
+        if (rows > 0) bar->setMaximum(rows);
+        if (rows > 0) WaitProcessing(500);
         int silent = 0;
         for (int i = 1; i <= rows; ++i) {
             if (busy.StopAsked()) {
@@ -275,7 +361,7 @@ void CardTransfer::btnSendCardDataClick()
             silent = 0;
             if (!stored) ++refused;
         }
-        view->Last();
+        if (rows > 0) view->Last();
     }
     // The guard has ended: no wait cursor or disabled window behind the box.
     QStringList said;
@@ -283,6 +369,7 @@ void CardTransfer::btnSendCardDataClick()
     if (unanswered) said << ModuleText(RowCardsUnanswered).arg(unanswered).arg(rows);
     if (!stopped.isEmpty()) said << stopped;
     if (!stopped.isEmpty() && sent < rows) said << ModuleText(RowCardsNotSent).arg(sent + 1).arg(rows).arg(rows);
+    if (!skipped.isEmpty()) said << ModuleText(RowCardsSkipped).arg(skipped.join(QStringLiteral(", ")));
     if (!said.isEmpty()) Notice(said.join(QLatin1Char('\n')), Dialogs::MbIconWarning);
 }
 
@@ -356,8 +443,9 @@ public:
         }
     }
     // Takes the card id read at card number n: written at once on the
-    // server, in a group in a local file. False when the database failed (the
-    // run ends); failedAt is then the card number whose write failed.
+    // server, in a group in a local file. False when the database failed or
+    // had no free slot left (the run ends); failedAt is then the card number
+    // whose write failed.
     bool Place(quint64 n, const QString& uid)
     {
         if (conn_.engine() == Engine::PostgreSQL) return Write(n, uid);
@@ -374,23 +462,28 @@ public:
     void Finish(quint64 lastRead)
     {
         if (!batch_) return;
-        if (error.isEmpty()) WriteGroup();
+        if (!Failed()) WriteGroup();
         try {
             batch_->Finish();
             Settle();
         } catch (const DelkError& e) {
             if (error.isEmpty()) {
                 error = e.text();
-                failedAt = lastRead;
+                if (!full) failedAt = lastRead;
             }
             Lose();
         }
         batch_.reset();
     }
+    // The database failed, or had no free slot left.
+    bool Failed() const { return full || !error.isEmpty(); }
+    // Why the run ended at the failure, the run's last card number being lastRead.
+    QString StopText(quint64 lastRead) const;
 
     int added = 0, present = 0;
     quint64 failedAt = 0;
     QString error;
+    bool full = false;   // no free slot was left for the card read at failedAt
 
 private:
     bool WriteGroup()
@@ -431,7 +524,12 @@ private:
                 error = refusal;
                 return false;
             }
-            if (outcome == repo::PlaceOutcome::NoFreeSlot) return true;   // not stored; the run goes on
+            // No free slot left: every later card would fail the same way.
+            if (outcome == repo::PlaceOutcome::NoFreeSlot) {
+                full = true;
+                return false;
+            }
+            if (outcome == repo::PlaceOutcome::NotACard) return true;   // zero: never stored
             ++(outcome == repo::PlaceOutcome::Added ? pendingAdded_ : pendingPresent_);
             if (batch_->Step()) Settle();
             return true;
@@ -468,6 +566,13 @@ QString DatabaseStop(quint64 failedAt, quint64 lastRead, const QString& error)
     const QString where = failedAt < lastRead ? ModuleText(RowImportDatabaseStopAfter).arg(failedAt).arg(lastRead)
                                               : ModuleText(RowImportDatabaseStop).arg(failedAt);
     return where + QLatin1Char('\n') + error;
+}
+
+QString ImportStore::StopText(quint64 lastRead) const
+{
+    if (!full) return DatabaseStop(failedAt, lastRead, error);
+    const QString noSlot = ModuleText(RowImportNoFreeSlot).arg(failedAt).arg(lastRead);
+    return error.isEmpty() ? noSlot : noSlot + QLatin1Char('\n') + DatabaseStop(failedAt, lastRead, error);
 }
 
 // The shown record and the progress bar follow the import at most this often.
@@ -571,19 +676,20 @@ void CardTransfer::btnImportCardClick()
             const QString uid = CardRecordUid(record);
             if (uid == EmptyId()) continue;   // a UID of zeros would read as a free slot: not stored
             if (!store.Place(n, uid)) {
-                stopped = DatabaseStop(store.failedAt, n, store.error);
+                stopped = store.StopText(n);
                 break;
             }
         }
         if (userStop)
             stopped = ModuleText(RowStoppedByUser) + QLatin1Char('\n') + ModuleText(RowCardNumbersNotRead).arg(n).arg(range.last);
         const quint64 lastRead = qMin<quint64>(userStop ? n - 1 : n, range.last);
-        const bool failedBefore = !store.error.isEmpty();
+        const bool failedBefore = store.Failed();
         store.Finish(lastRead);
-        // The last group's write or the last commit failed: said after any
-        // other reason the run ended.
-        if (!failedBefore && !store.error.isEmpty()) {
-            const QString failure = DatabaseStop(store.failedAt, lastRead, store.error);
+        // The last group's write or the last commit failed, or no slot was
+        // left for a card of the last group: said after any other reason the
+        // run ended.
+        if (!failedBefore && store.Failed()) {
+            const QString failure = store.StopText(lastRead);
             stopped = stopped.isEmpty() ? failure : stopped + QLatin1Char('\n') + failure;
         }
         show(lastNumber);

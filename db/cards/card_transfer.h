@@ -38,8 +38,18 @@ public:
     void btnExportCardClick();
     void btnExportCard1Click();
 
+    // Said once, when the working database is first shown: the cards that sit
+    // in more than one slot (files of earlier versions).
+    void SayCardsInSeveralSlots();
+
 private:
     void Notice(const QString& text, int icon);
+    // True when card is a card id for Get Card and Add Card; otherwise says
+    // why not (not hexadecimal, or zero: the free marker).
+    bool IsCardId(const QString& card);
+    // Why the last card command did not succeed, in the user's language: no
+    // port, no answer, or a refusal.
+    QString NotDoneReason() const;
 
     // Sends one request; true when a reply of expectedLength came back
     // (any length when expectedLength is 0).
@@ -53,4 +63,5 @@ private:
     static void Requery(class TDataSet* ds);
 
     TfrmModule* w_;
+    bool severalSlotsSaid_ = false;
 };

@@ -21,15 +21,30 @@ namespace delk::repo {
 
 namespace {
 
-// The assigned cards with their holders; holder numbers are joined without
-// regard to letter case, as they are compared everywhere.
+// The holder a card slot belongs to: holder numbers are joined without
+// regard to letter case, as they are compared everywhere. A file of an
+// earlier version may hold numbers that differ only in letter case ("b7",
+// "B7"): the card belongs to the one holder of its own number as written,
+// else to the lowest of them, so that a view lists each slot once.
+QString CardHolderJoin(Engine engine)
+{
+    const QString sameHolder =
+        ColumnsEqualNoCase(engine, QStringLiteral("CardData.HolderNo"), QStringLiteral("HolderData.HolderNo"));
+    const QString other = ColumnsEqualNoCase(engine, QStringLiteral("Other.HolderNo"), QStringLiteral("CardData.HolderNo"));
+    // No other holder of the card's number is a better one: written exactly
+    // so, or lower while this one is not written exactly so.
+    return QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM HolderData Other WHERE %2 AND %5 <> %3 AND %3 <> %4 AND (%5 = %4 OR %5 < %3))")
+        .arg(sameHolder, other, QStringLiteral("HolderData.HolderNo"), QStringLiteral("CardData.HolderNo"),
+             QStringLiteral("Other.HolderNo"));
+}
+
+// The assigned cards with their holders.
 QString HolderCardsSql(Engine engine, bool withDepartment)
 {
     return QStringLiteral("SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,"
                           "CardData.EffectiveDate, CardData.ExpireDate")
            + (withDepartment ? QStringLiteral(", HolderData.DepartmentNo") : QString())
-           + QStringLiteral(" FROM CardData INNER JOIN HolderData ON ")
-           + ColumnsEqualNoCase(engine, QStringLiteral("CardData.HolderNo"), QStringLiteral("HolderData.HolderNo"));
+           + QStringLiteral(" FROM CardData INNER JOIN HolderData ON ") + CardHolderJoin(engine);
 }
 const QString kHolderCardsOrder = QStringLiteral(" ORDER BY CardData.HolderNo,CardData.CardNo");
 
@@ -85,9 +100,7 @@ void OpenCardSlots(TDataSet& query, SlotList which)
     RunQuery(&query, QStringLiteral(" SELECT CardData.CardNo, CardData.CardID,CardData.CardFlag,HolderData.HolderNo,"
                                     "HolderData.HolderName,CardData.EffectiveDate,CardData.ExpireDate  FROM CardData "
                                     "LEFT JOIN HolderData ON ") +
-                         ColumnsEqualNoCase(query.Connection()->engine(), QStringLiteral("CardData.HolderNo"),
-                                            QStringLiteral("HolderData.HolderNo")) +
-                         where + QStringLiteral(" ORDER BY CardData.CardNo"));
+                         CardHolderJoin(query.Connection()->engine()) + where + QStringLiteral(" ORDER BY CardData.CardNo"));
 }
 
 void OpenFreeCards(TDataSet& query)
@@ -188,24 +201,61 @@ void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QD
                  {holderNo, DbDateParam(start), DbDateParam(end), cardNo});
 }
 
-void ReturnCard(TConnection& conn, int cardNo)
+int ReturnCard(TConnection& conn, int cardNo, const std::optional<QString>& cardId)
 {
-    conn.Execute(QStringLiteral("UPDATE CardData SET HolderNo = '', CardFlag = '0', CardStopUse = '0', "
-                                "EffectiveDate = NULL, ExpireDate = NULL WHERE CardNo = ?"),
-                 {cardNo});
+    const QString sql = QStringLiteral("UPDATE CardData SET HolderNo = '', CardFlag = '0', CardStopUse = '0', "
+                                       "EffectiveDate = NULL, ExpireDate = NULL WHERE CardNo = ?");
+    if (!cardId) return ExecuteCounted(conn, sql, {cardNo});
+    return ExecuteCounted(conn, sql + QStringLiteral(" AND CardID = ?"), {cardNo, *cardId});
+}
+
+QList<CardInSlots> CardsInSeveralSlots(TConnection& conn)
+{
+    QHash<QString, int> at;   // stored form -> index in all
+    QList<CardInSlots> all;
+    {
+        QSqlDatabase db = conn.Database();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ExecSql(q, QStringLiteral("SELECT CardNo, CardID FROM CardData WHERE CardID <> ? ORDER BY CardNo"),
+                {QString::fromLatin1(EmptyCardID)});
+        while (q.next()) {
+            const QString id = q.value(1).toString();
+            if (id.trimmed().isEmpty() || IsZeroCardId(id)) continue;
+            const QString key = Key(id);
+            auto it = at.constFind(key);
+            if (it == at.constEnd()) {
+                it = at.insert(key, int(all.size()));
+                all.append({CardIdKey(id), {}});
+            }
+            all[*it].cardNos.append(q.value(0).toInt());
+        }
+    }
+    QList<CardInSlots> several;
+    for (const CardInSlots& c : all)
+        if (c.cardNos.size() > 1) several.append(c);
+    return several;
 }
 
 PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
 {
-    if (const auto present = FindCard(conn, cardId)) return {PlaceOutcome::AlreadyPresent, present->cardNo};
-    const QVariant slot =
-        conn.Scalar(QStringLiteral("SELECT MIN(CardNo) FROM CardData WHERE CardID = ?"), {QString::fromLatin1(EmptyCardID)});
-    if (slot.isNull()) return {PlaceOutcome::NoFreeSlot, 0};
-    const int cardNo = slot.toInt();
-    // The slot is taken only while it is still free.
-    conn.Execute(QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?"),
-                 {CardIdKey(cardId), cardNo, QString::fromLatin1(EmptyCardID)});
-    return {PlaceOutcome::Added, cardNo};
+    if (IsZeroCardId(cardId)) return {PlaceOutcome::NotACard, 0};
+    const QString empty = QString::fromLatin1(EmptyCardID);
+    int after = 0;
+    for (;;) {
+        if (const auto present = FindCard(conn, cardId)) return {PlaceOutcome::AlreadyPresent, present->cardNo};
+        const QVariant slot =
+            conn.Scalar(QStringLiteral("SELECT MIN(CardNo) FROM CardData WHERE CardID = ? AND CardNo > ?"), {empty, after});
+        if (slot.isNull()) return {PlaceOutcome::NoFreeSlot, 0};
+        const int cardNo = slot.toInt();
+        // The slot is taken only while it is still free: another program may
+        // have taken it since it was read, and then the next one is tried.
+        if (ExecuteCounted(conn, QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?"),
+                           {CardIdKey(cardId), cardNo, empty})
+            == 1)
+            return {PlaceOutcome::Added, cardNo};
+        after = cardNo;
+    }
 }
 
 CardPlacer::CardPlacer(TConnection& conn)
@@ -236,6 +286,7 @@ void CardPlacer::Load()
 
 PlaceResult CardPlacer::Place(const QString& cardId)
 {
+    if (IsZeroCardId(cardId)) return {PlaceOutcome::NotACard, 0};
     const QString key = Key(cardId);
     for (int attempt = 0; attempt < 2; ++attempt) {
         if (const auto it = stored_.constFind(key); it != stored_.constEnd()) return {PlaceOutcome::AlreadyPresent, *it};

@@ -5,6 +5,7 @@
 // parameters; no function knows a widget. Errors raise DelkError.
 #include <QDateTime>
 #include <QHash>
+#include <QList>
 #include <QString>
 #include <QVariantList>
 #include <memory>
@@ -80,24 +81,40 @@ struct CardSlotRow {
     QString cardFlag;
 };
 
-// The slot holding this card id (the lowest when several do).
+// The slot holding this card id (the lowest when several do). A card id that
+// denotes zero, the free marker, is no card: it finds no slot.
 std::optional<CardSlotRow> FindCard(TConnection& conn, const QString& cardId);
+
+// The cards that sit in more than one slot (files of earlier versions, which
+// stored ids as typed): for each, its stored form (CardIdKey) and its slot
+// numbers, ascending; the cards by their lowest slot.
+struct CardInSlots {
+    QString cardId;
+    QList<int> cardNos;
+};
+QList<CardInSlots> CardsInSeveralSlots(TConnection& conn);
 
 // Assigns the card in slot cardNo: holder, flag "1", stop-use "0", validity
 // (wall-clock values, db/db_dates.h).
 void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QDateTime& start, const QDateTime& end);
 // Ends the assignment of slot cardNo: no holder, flag "0", stop-use "0", no
-// validity. The card id stays: the slot holds a free card.
-void ReturnCard(TConnection& conn, int cardNo);
+// validity. The card id stays: the slot holds a free card. With cardId (the
+// id as the slot was read to hold it) only while the slot still holds it.
+// Returns the number of slots changed (0: no such slot, or it holds another
+// card now).
+int ReturnCard(TConnection& conn, int cardNo, const std::optional<QString>& cardId = std::nullopt);
 
-enum class PlaceOutcome { Added, AlreadyPresent, NoFreeSlot };
+// NotACard: a card id that denotes zero (the free marker); nothing is written.
+enum class PlaceOutcome { Added, AlreadyPresent, NoFreeSlot, NotACard };
 struct PlaceResult {
     PlaceOutcome outcome = PlaceOutcome::NoFreeSlot;
     int cardNo = 0;   // the slot that now holds the card, or already held it
 };
 // Puts a card id, in its stored form, into the free slot with the lowest
 // number, unless a slot already holds it (then nothing changes). Only CardID
-// is written.
+// is written. A slot that another client took between the lookup and the
+// write is noticed by the rows the write changed: the card then goes into
+// the next free slot. Added means the card is stored.
 PlaceResult PlaceCard(TConnection& conn, const QString& cardId);
 
 // PlaceCard for a long run of cards (an import): the stored card ids and the

@@ -24,9 +24,13 @@ bool HolderExists(TConnection& conn, const QString& holderNo)
 
 std::optional<QString> StoredHolderNo(TConnection& conn, const QString& holderNo)
 {
-    const std::optional<QVariant> v =
-        FirstValue(conn, QStringLiteral("SELECT HolderNo FROM HolderData WHERE ") + NumberIs(conn) + QStringLiteral(" ORDER BY HolderNo"),
-                   {holderNo});
+    // The holder of exactly this number first: a file of an earlier version
+    // may hold numbers that differ only in letter case.
+    const std::optional<QVariant> v = FirstValue(
+        conn,
+        QStringLiteral("SELECT HolderNo FROM HolderData WHERE ") + NumberIs(conn)
+            + QStringLiteral(" ORDER BY CASE WHEN HolderNo = ? THEN 0 ELSE 1 END, HolderNo"),
+        {holderNo, holderNo});
     if (!v) return std::nullopt;
     return v->toString();
 }
@@ -67,11 +71,13 @@ void InsertHolder(TConnection& conn, const Holder& holder)
 
 int UpdateHolder(TConnection& conn, const Holder& holder)
 {
-    const int rows = conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM HolderData WHERE ") + NumberIs(conn), {holder.no}).toInt();
-    if (rows == 0) return 0;
-    conn.Execute(QStringLiteral("UPDATE HolderData SET HolderName = ?, DepartmentNo = ?, PunchCard = 1 WHERE ") + NumberIs(conn),
-                 {holder.name, holder.departmentNo, holder.no});
-    return rows;
+    // One holder: numbers that differ only in letter case are two holders.
+    const std::optional<QString> stored = StoredHolderNo(conn, holder.no);
+    if (!stored) return 0;
+    return ExecuteCounted(conn,
+                          QStringLiteral("UPDATE HolderData SET HolderName = ?, DepartmentNo = ?, PunchCard = 1 WHERE ")
+                              + NumberIs(conn) + QStringLiteral(" AND HolderNo = ?"),
+                          {holder.name, holder.departmentNo, *stored, *stored});
 }
 
 bool HolderHasCards(TConnection& conn, const QString& no)
@@ -81,10 +87,13 @@ bool HolderHasCards(TConnection& conn, const QString& no)
 
 int DeleteListedHolder(TConnection& conn, const QString& no)
 {
-    const QString where = QStringLiteral(" WHERE PunchCard = 1 AND ") + NumberIs(conn);
-    const int rows = conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM HolderData") + where, {no}).toInt();
-    if (rows > 0) conn.Execute(QStringLiteral("DELETE FROM HolderData") + where, {no});
-    return rows;
+    // One holder: numbers that differ only in letter case are two holders.
+    const std::optional<QString> stored = StoredHolderNo(conn, no);
+    if (!stored) return 0;
+    return ExecuteCounted(conn,
+                          QStringLiteral("DELETE FROM HolderData WHERE PunchCard = 1 AND ") + NumberIs(conn)
+                              + QStringLiteral(" AND HolderNo = ?"),
+                          {*stored, *stored});
 }
 
 QString FindHolderByName(TConnection& conn, const QString& key)

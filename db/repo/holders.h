@@ -25,6 +25,8 @@ struct Holder {
 bool HolderExists(TConnection& conn, const QString& holderNo);
 // The number of the holder that has this number, as HolderData stores it
 // (its letter case may differ from the text asked for); nothing when none.
+// When several numbers differ only in letter case (files of earlier
+// versions), the one written exactly so, else the lowest.
 std::optional<QString> StoredHolderNo(TConnection& conn, const QString& holderNo);
 
 // Opens query on the listed holders (PunchCard 1), by number: HolderNo,
@@ -38,13 +40,14 @@ QStringList HolderNumbers(TConnection& conn);
 
 // Adds a listed holder (PunchCard 1).
 void InsertHolder(TConnection& conn, const Holder& holder);
-// Writes name, department and PunchCard 1 to the holder of that number;
-// returns the number of rows written (0 when there is no such holder).
+// Writes name, department and PunchCard 1 to the holder of that number (the
+// one StoredHolderNo names); returns the number of rows written (0 when there
+// is no such holder).
 int UpdateHolder(TConnection& conn, const Holder& holder);
 // True when any card slot names the holder, whatever its flag.
 bool HolderHasCards(TConnection& conn, const QString& no);
-// Deletes the holder of that number when it is listed (PunchCard 1);
-// returns the number of rows deleted.
+// Deletes the holder of that number (the one StoredHolderNo names) when it
+// is listed (PunchCard 1); returns the number of rows deleted.
 int DeleteListedHolder(TConnection& conn, const QString& no);
 // The number of the first holder (by number) whose name contains key,
 // letter case ignored; "%" and "_" in key match as in LIKE, every other

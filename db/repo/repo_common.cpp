@@ -25,6 +25,14 @@ std::optional<QVariant> FirstValue(TConnection& conn, const QString& sql, const 
     return q.value(0);
 }
 
+int ExecuteCounted(TConnection& conn, const QString& sql, const QVariantList& params)
+{
+    QSqlDatabase db = conn.Database();
+    QSqlQuery q(db);
+    ExecSql(q, sql, params);
+    return q.numRowsAffected();
+}
+
 std::optional<int> FirstKey(TConnection& conn, const QString& sql, const QVariantList& params)
 {
     const std::optional<QVariant> v = FirstValue(conn, sql, params);
@@ -36,6 +44,11 @@ Condition CardIdIs(TConnection& conn, const QString& column, const QString& card
 {
     const QStringList forms = CardIdForms(cardId);
     Condition c;
+    // A card id that denotes zero is the free marker: it finds nothing.
+    if (forms.isEmpty()) {
+        c.sql = QStringLiteral("1 = 0");
+        return c;
+    }
     c.sql = TextInNoCase(conn.engine(), column, int(forms.size()));
     for (const QString& f : forms) c.params << f;
     return c;

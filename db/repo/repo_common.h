@@ -20,12 +20,17 @@ int NextKey(TConnection& conn, const QString& table, const QString& column);
 // returns no row (a row holding NULL gives a null QVariant).
 std::optional<QVariant> FirstValue(TConnection& conn, const QString& sql, const QVariantList& params = {});
 
+// Runs a statement that changes rows and returns how many it changed: a
+// statement that claims a row checks that it got it.
+int ExecuteCounted(TConnection& conn, const QString& sql, const QVariantList& params = {});
+
 // As FirstValue, read as an integer key.
 std::optional<int> FirstKey(TConnection& conn, const QString& sql, const QVariantList& params = {});
 
 // A condition that finds the card id cardId in column, whatever form a slot
 // holds it in (CardIdForms: letter case and leading zeros), with its
-// parameters. Every lookup of a card by its id goes through it.
+// parameters. Every lookup of a card by its id goes through it. A card id
+// that denotes zero (the free marker) matches no row.
 struct Condition {
     QString sql;
     QVariantList params;

@@ -24,8 +24,17 @@ public:
         bool windowDisabled = false;
     };
 
-    ScriptedDialogs() { Dialogs::SetProvider(this); }
-    ~ScriptedDialogs() override { Dialogs::SetProvider(nullptr); }
+    // A script installed inside another one's lifetime hands back to it.
+    ScriptedDialogs() : previous_(Installed())
+    {
+        Installed() = this;
+        Dialogs::SetProvider(this);
+    }
+    ~ScriptedDialogs() override
+    {
+        Installed() = previous_;
+        Dialogs::SetProvider(previous_);
+    }
 
     // Answers for the next message boxes (default: the box's default button,
     // Yes for Yes/No unless it names No, else OK).
@@ -74,4 +83,12 @@ public:
         openedUrls << url;
         return true;
     }
+
+private:
+    static ScriptedDialogs*& Installed()
+    {
+        static ScriptedDialogs* installed = nullptr;
+        return installed;
+    }
+    ScriptedDialogs* previous_;
 };
