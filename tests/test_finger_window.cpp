@@ -368,6 +368,8 @@ private slots:
         if (reason == QLatin1String("none chosen")) b.Sql(QStringLiteral("UPDATE FingerDataV2 SET Selected = 0"));
         if (reason == QLatin1String("no port")) b.w->pcPort->btnClose->click();
         if (reason == QLatin1String("not ready")) b.emu.Control(QStringLiteral("finger ready off"));
+        // No card to write back: the controller's cards are cleared on Yes.
+        if (reason == QLatin1String("not ready")) b.fx.dialogs.answers << Dialogs::IdOk << Dialogs::IdYes;
         b.P()->edtFend->setText(QStringLiteral("100"));
         b.P()->btnDBtoDevice->click();
         QCOMPARE(b.ReaderTemplates(b.emu), 1);
@@ -375,7 +377,8 @@ private slots:
         if (reason == QLatin1String("none chosen")) QCOMPARE(b.P()->edtFend->text(), QStringLiteral("0"));
         if (reason == QLatin1String("no port")) QCOMPARE(b.Boxes(), QStringList{ModuleText(393)});
         if (reason == QLatin1String("not ready")) {
-            QCOMPARE(b.Boxes(), QStringList{QStringLiteral("The reader is not ready; nothing was cleared or written.")});
+            QCOMPARE(b.Boxes(), (QStringList{QStringLiteral("The reader is not ready; nothing was cleared or written."),
+                                             ModuleText(RowSendClearNothingAsk)}));
             // The card data still go out (the view's cards, after clearing the controller's).
             quint16 command = 0;
             b.LastData(&command);
@@ -439,6 +442,7 @@ private slots:
         b.P()->edtFingerTimer->setText(QStringLiteral("300"));
         b.emu.Control(QStringLiteral("finger fault silent after 2"));   // the ready check and the clear
         GuardWatch watch(b.w->Link);
+        watch.answers << Dialogs::IdOk << Dialogs::IdYes;   // no card to write back: cleared on Yes
         b.P()->btnDBtoDevice->click();
         QCOMPARE(watch.Texts().value(0),
                  QStringLiteral("Templates written: 0 of 2, failed: 2. The reader did not answer 2 times."));
