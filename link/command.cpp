@@ -5,6 +5,8 @@
 #include "app/form_helpers.h"
 #include "app/module.h"
 #include "app/module_texts.h"
+#include "link/device_link.h"
+#include "link/frame.h"
 #include "link/link_state.h"
 #include "link/port_pages.h"
 #include "platform/error_display.h"
@@ -53,26 +55,61 @@ void TfrmModule::BuildLinkControls()
 void TfrmModule::ConnectLinkView()
 {
     LinkView& v = Link->view;
-    v.showRequest = [this](const QString& text) { edRequest->setText(text); };
-    v.showResponse = [this](const QString& text) { edResponse->setText(text); };
+    // The request and response fields are never shown. Under a long task
+    // their frames are kept and the fields get the last ones when it ends:
+    // formatting and laying out hex text for each of thousands of exchanges
+    // would cost more than the exchange.
+    v.showRequest = [this](const QByteArray& frame) {
+        if (Link->LongTaskRunning()) {
+            lastRequest_ = frame;
+            requestPending_ = true;
+        } else {
+            edRequest->setText(HexPairs(frame));
+        }
+    };
+    v.showResponse = [this](const QByteArray& frame, const QString& note) {
+        if (Link->LongTaskRunning()) {
+            lastResponse_ = frame;
+            lastResponseNote_ = note;
+            responsePending_ = true;
+        } else {
+            edResponse->setText(ResponseText(frame, note));
+        }
+    };
     // While a command waits the port page is disabled, and so are the command
     // pages unless a polling loop runs (its Stop button must stay usable).
+    // Under a long task they stay so until it ends: enabling and disabling
+    // them around each exchange lays out and repaints both pages each time.
     v.waitStarted = [this](int timeoutMs) {
-        pcPort->setEnabled(false);
-        if (!Link->LoopRunning) pcCommand->setEnabled(false);
+        if (pcPort->isEnabled()) pcPort->setEnabled(false);
+        if (!Link->LoopRunning && pcCommand->isEnabled()) pcCommand->setEnabled(false);
         if (timeoutMs > 0) {
-            pbMain->show();
+            if (pbMain->isHidden()) pbMain->show();
+            if (timeoutMs > 100) waitBarPending_ = Link->LongTaskRunning();
             pbMain->setValue(0);
             pbMain->setMaximum(timeoutMs / 100);
         }
     };
     v.waitProgress = [this](int step) { pbMain->setValue(step); };
     v.waitEnded = [this](int timeoutMs) {
+        if (Link->LongTaskRunning()) return;
         if (timeoutMs > 100) pbMain->hide();
         pcPort->setEnabled(true);
         pcCommand->setEnabled(true);
     };
     v.linkLost = [this](bool tcp, const QString& reason) { RunGuarded([&] { pcPort->LinkLost(tcp, reason); }); };
+    v.longTaskEnded = [this] {
+        if (requestPending_) edRequest->setText(HexPairs(lastRequest_));
+        if (responsePending_) edResponse->setText(ResponseText(lastResponse_, lastResponseNote_));
+        requestPending_ = responsePending_ = false;
+        lastRequest_.clear();
+        lastResponse_.clear();
+        lastResponseNote_.clear();
+        if (waitBarPending_) pbMain->hide();
+        waitBarPending_ = false;
+        pcPort->setEnabled(true);
+        pcCommand->setEnabled(true);
+    };
 }
 
 bool TfrmModule::RefuseWhileBusy() const { return Link && Link->Busy(); }

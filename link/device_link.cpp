@@ -21,32 +21,6 @@ namespace delk {
 
 namespace {
 
-// Waits until the port has more bytes, the time is up or the window has
-// something to do that ends the wait, handling window messages meanwhile.
-// Nothing polls: the event loop sleeps until something happens.
-void WaitForBytes(QIODevice* dev, int ms)
-{
-    if (ms <= 0) return;
-    QEventLoop loop;
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.setTimerType(Qt::PreciseTimer);
-    QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
-    QObject::connect(dev, &QIODevice::readyRead, &loop, &QEventLoop::quit);
-    QObject::connect(dev, &QObject::destroyed, &loop, &QEventLoop::quit);
-    QObject::connect(dev, &QIODevice::aboutToClose, &loop, &QEventLoop::quit);
-    timer.start(ms);
-    loop.exec();
-}
-
-// Lets the window handle what is pending for ms milliseconds.
-void WaitProcessing(int ms)
-{
-    QEventLoop loop;
-    QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
 // True when fd is the slave side of a pseudo-terminal (a device emulator or a
 // terminal program), recognised by its device number.
 bool IsPseudoTerminal(int fd)
@@ -113,7 +87,29 @@ int LeadingPortNumber(const QString& text)
     return int(v);
 }
 
-DeviceLink::DeviceLink(QObject* parent) : QObject(parent) {}
+
+QString ResponseText(const QByteArray& frame, const QString& note)
+{
+    return frame.isEmpty() ? note : HexPairs(frame) + note;
+}
+
+DeviceLink::DeviceLink(QObject* parent) : QObject(parent), waitTimer_(new QTimer(this))
+{
+    waitTimer_->setSingleShot(true);
+    waitTimer_->setTimerType(Qt::PreciseTimer);
+    connect(waitTimer_, &QTimer::timeout, this, [this] { waitTimeUp_ = true; });
+}
+
+void DeviceLink::Pump(QIODevice* dev, int ms)
+{
+    if (ms <= 0) return;
+    waitTimeUp_ = false;
+    bytesArrived_ = false;
+    waitTimer_->start(ms);
+    while (!waitTimeUp_ && !(dev && (bytesArrived_ || Port() != dev)))
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    waitTimer_->stop();
+}
 
 DeviceLink::~DeviceLink() { Close(); }
 
@@ -132,7 +128,8 @@ void DeviceLink::Adopt(QIODevice* port)
     if (auto* s = qobject_cast<QTcpSocket*>(port)) s->setReadBufferSize(InputBufferLimit);
     if (auto* s = qobject_cast<QSerialPort*>(port)) s->setReadBufferSize(InputBufferLimit);
     connect(port, &QIODevice::readyRead, this, [this] {
-        if (!collecting_) DiscardUnasked();
+        if (collecting_) bytesArrived_ = true;
+        else DiscardUnasked();
     });
     // The device closing the connection, or a port that fails, ends the link.
     if (auto* s = qobject_cast<QTcpSocket*>(port)) {
@@ -145,6 +142,7 @@ void DeviceLink::Adopt(QIODevice* port)
                 PeerLost(s->errorString());
         });
     }
+    connect(port, &QIODevice::aboutToClose, this, [this] { bytesArrived_ = true; });
     PortOpen = 1;
 }
 
@@ -180,7 +178,7 @@ void DeviceLink::PeerLost(const QString& reason)
 
 void DeviceLink::EndLongTask()
 {
-    if (longTasks_ > 0) --longTasks_;
+    if (longTasks_ > 0 && --longTasks_ == 0 && view.longTaskEnded) view.longTaskEnded();
     ScheduleIdleWork();
 }
 
@@ -285,9 +283,8 @@ void DeviceLink::Close()
 
 quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int timeoutMs)
 {
-    Show(view.showResponse, QString());
+    ShowResponse({});
     ReplyArrived = false;
-    QCoreApplication::processEvents();
 
     // A request must fit the frame buffer after its 7 header bytes.
     // A PIN option whose text does not convert abandons the command.
@@ -296,7 +293,7 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     const QByteArray frame = BuildCommandFrame(command, data, length, RequestPin);
     ReplyDataLength = 0;
     rx_.Reset();
-    Show(view.showRequest, HexPairs(frame));
+    ShowRequest(frame);
 
     QIODevice* dev = Port();
     if (!dev) return 0;
@@ -315,10 +312,9 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     dev->write(frame);
     if (tcp) {
         tcp_->flush();
-        WaitProcessing(TcpSendPauseMs);
+        Pump(nullptr, TcpSendPauseMs);
     } else {
         com_->flush();
-        QCoreApplication::processEvents();
     }
 
     const int limit = timeoutMs > 0 ? timeoutMs : DefaultReplyTimeout;
@@ -349,16 +345,16 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
         const qint64 elapsed = clock.elapsed();
         if (timeoutMs > 0 && view.waitProgress) view.waitProgress(int(elapsed / 100));
         if (elapsed > limit) {
-            Show(view.showResponse, ModuleText(61));
+            ShowNote(ModuleText(61));
             return 0;
         }
         // Wake at the deadline, at the next 100 ms step of the bar, or on data.
         const qint64 toDeadline = limit - elapsed + 1;
         const qint64 toStep = timeoutMs > 0 ? 100 - elapsed % 100 : toDeadline;
-        WaitForBytes(dev, int(qMin(toDeadline, toStep)));
+        Pump(dev, int(qMin(toDeadline, toStep)));
     }
     if (!complete) {
-        Show(view.showResponse, lostPending_ ? ModuleText(RowLinkLost) + QLatin1Char(' ') + lostReason_ : ModuleText(61));
+        ShowNote(lostPending_ ? ModuleText(RowLinkLost) + QLatin1Char(' ') + lostReason_ : ModuleText(61));
         return 0;
     }
     // Whatever followed the reply in the same burst belongs to no command.
@@ -371,19 +367,19 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     keys.tcpLink = tcp;
     const UnpackedReply reply = UnpackReply(rx_.Frame(), rx_.Count(), command, keys);
     ReplyFlags = reply.flags;
-    const QString received = HexPairs(rx_.Frame(), rx_.Count());
+    const QByteArray received(reinterpret_cast<const char*>(rx_.Frame()), rx_.Count());
     switch (reply.status) {
     case ReplyStatus::WrongCommand:
         ReplyDataLength = quint16(qMax(0, reply.lengthField - 4));
         return 0;
     case ReplyStatus::BadLayout:
-        Show(view.showResponse, received + QStringLiteral(" Frame length error!"));
+        ShowResponse(received, QStringLiteral(" Frame length error!"));
         return 0;
     case ReplyStatus::EncryptCheck:
-        Show(view.showResponse, received + QLatin1Char(' ') + ModuleText(63));
+        ShowResponse(received, QLatin1Char(' ') + ModuleText(63));
         return 0;
     case ReplyStatus::CrcError:
-        Show(view.showResponse, received + QLatin1Char(' ') + ModuleText(62));
+        ShowResponse(received, QLatin1Char(' ') + ModuleText(62));
         return 0;
     case ReplyStatus::Ok:
     case ReplyStatus::DeviceError:
@@ -392,10 +388,10 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     std::memcpy(ReplyData, reply.data.constData(), size_t(reply.data.size()));
     ReplyDataLength = quint16(reply.data.size());
     if (reply.status == ReplyStatus::DeviceError) {
-        Show(view.showResponse, received + DeviceErrorText(reply.flags, tcp));
+        ShowResponse(received, DeviceErrorText(reply.flags, tcp));
         return 0;
     }
-    Show(view.showResponse, received);
+    ShowResponse(received);
     return 1;
 }
 

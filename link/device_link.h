@@ -16,6 +16,7 @@
 #include <QPointer>
 #include <QSerialPort>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QString>
 #include <QtGlobal>
 #include <functional>
@@ -26,8 +27,12 @@ namespace delk {
 
 // What the window shows while the link works. Every callback may be empty.
 struct LinkView {
-    std::function<void(const QString&)> showRequest;    // the request frame as hex pairs
-    std::function<void(const QString&)> showResponse;   // the reply as hex pairs, and any error text
+    // The request frame (shown as hex pairs). Raw bytes: a window that shows
+    // nothing of them during a long run need not format them each time.
+    std::function<void(const QByteArray& frame)> showRequest;
+    // The reply as received (hex pairs) followed by the note (an error text);
+    // an empty frame and note clear the field, a note alone replaces it.
+    std::function<void(const QByteArray& frame, const QString& note)> showResponse;
     std::function<void(int timeoutMs)> waitStarted;     // a command began waiting (timeoutMs as given)
     std::function<void(int step)> waitProgress;         // 100 ms steps passed (only for a given time-out)
     std::function<void(int timeoutMs)> waitEnded;       // the command ended, however it ended
@@ -35,7 +40,11 @@ struct LinkView {
     // closed itself. Called once no command waits and no long task runs, with
     // whether it was the TCP link and the system's reason.
     std::function<void(bool tcp, const QString& reason)> linkLost;
+    std::function<void()> longTaskEnded;                // the last long task ended
 };
+
+// The text of the response field for a reply frame and a note.
+QString ResponseText(const QByteArray& frame, const QString& note);
 
 class DeviceLink : public QObject {
 public:
@@ -136,7 +145,16 @@ private:
     void PeerLost(const QString& reason);
     void ScheduleIdleWork();
     void RunIdleWork();
-    void Show(const std::function<void(const QString&)>& f, const QString& text) const { if (f) f(text); }
+    void ShowRequest(const QByteArray& frame) const { if (view.showRequest) view.showRequest(frame); }
+    void ShowResponse(const QByteArray& frame, const QString& note = {}) const
+    {
+        if (view.showResponse) view.showResponse(frame, note);
+    }
+    void ShowNote(const QString& note) const { ShowResponse({}, note); }
+    // Handles window events until the port has new bytes, goes away, or ms
+    // pass (dev null: only the time). One timer serves every wait; the
+    // event dispatcher sleeps until the port's notifier or the timer wakes it.
+    void Pump(QIODevice* dev, int ms);
 
     QPointer<QTcpSocket> tcp_;
     QPointer<QSerialPort> com_;
@@ -155,6 +173,9 @@ private:
     bool lostWithReply_ = false;
     QList<std::function<void()>> idleWork_;
     bool idleScheduled_ = false;
+    QTimer* waitTimer_ = nullptr;
+    bool waitTimeUp_ = false;
+    bool bytesArrived_ = false;
 };
 
 // Reads a serial line's mode text ("19200,E,8,1") and opens the port with it.

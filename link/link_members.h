@@ -50,3 +50,11 @@ private:
     // Gives the link what it shows in the window (request and response
     // fields, progress bar, disabled pages while a command waits).
     void ConnectLinkView();
+    // What the request and response fields get when the long task ends.
+    QByteArray lastRequest_;
+    QByteArray lastResponse_;
+    QString lastResponseNote_;
+    bool requestPending_ = false;
+    bool responsePending_ = false;
+    // A wait of a long task showed the progress bar; it is hidden at the end.
+    bool waitBarPending_ = false;

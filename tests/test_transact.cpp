@@ -3,6 +3,7 @@
 // replies, the outcome report, the port page and the one-command-at-a-time rule.
 #include "app/form_helpers.h"
 #include "app/globals.h"
+#include "app/long_task.h"
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/logs/log_state.h"
@@ -144,6 +145,50 @@ private slots:
         w->SendCommand(0x0001, nullptr, 0, 100);
         QCOMPARE(w->pbMain->maximum(), 1);
         QVERIFY(!w->pbMain->isHidden());
+    }
+
+    // Under a long task the pages are disabled once, not around every
+    // exchange, and the hidden request and response fields get their text
+    // once, when the task ends: the same text the last exchange would have
+    // left in them.
+    void longTaskLaysOutNothingPerExchange()
+    {
+        auto fx = Connected(false);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+        const QString request = w->edRequest->text();
+        QVERIFY(!request.isEmpty());
+        struct Counter : QObject {
+            int changes = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::EnabledChange) ++changes;
+                return false;
+            }
+        } port, command;
+        w->pcPort->installEventFilter(&port);
+        w->pcCommand->installEventFilter(&command);
+        int texts = 0;
+        QObject::connect(w->edRequest, &QLineEdit::textChanged, w, [&] { ++texts; });
+        QObject::connect(w->edResponse, &QLineEdit::textChanged, w, [&] { ++texts; });
+        {
+            LongTask task(*w->Link);
+            for (int i = 0; i < 4; ++i) QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+            QVERIFY(!w->pcPort->isEnabled() && !w->pcCommand->isEnabled());
+            QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
+            QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 200), quint8(0));
+            QVERIFY(!w->pbMain->isHidden());
+            QCOMPARE(texts, 0);
+        }
+        QCOMPARE(port.changes, 2);
+        QCOMPARE(command.changes, 2);
+        QVERIFY(w->pcPort->isEnabled() && w->pcCommand->isEnabled());
+        QVERIFY(w->pbMain->isHidden());
+        QCOMPARE(w->edRequest->text(), request);
+        QCOMPARE(w->edResponse->text(), QStringLiteral("Communication timeout!"));
+        w->pcPort->removeEventFilter(&port);
+        w->pcCommand->removeEventFilter(&command);
     }
 
     void oneCommandAtATime()

@@ -326,7 +326,7 @@ void TFingerDataHandlers::btnTemplateToDBClick()
 
     FingerTransferResult r;
     {
-        LongTask task(*w_->Link, {p_, w_->gbFingerprint}, true, LongTask::Stoppable::Yes);
+        LongTask task(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         // The window shows the number being read and the last record read
         // (a 520-byte one all but its UID, a 400-byte one its UID too) at
         // most every ShowEveryMs, and where the run ended; the hidden memo
@@ -424,7 +424,7 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
     }
     FingerTransferResult r;
     {
-        LongTask task(*w_->Link, {p_, w_->gbFingerprint}, true, LongTask::Stoppable::Yes);
+        LongTask task(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         WaitProcessing(pauses.beforeClear);
         FingerTransferHooks hooks;
         hooks.pause = [](int ms) { if (ms > 0) WaitProcessing(ms); };
