@@ -1,6 +1,7 @@
 #include "db/data_source.h"
 
 #include "app/form_helpers.h"
+#include "platform/error_display.h"
 
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -19,6 +20,9 @@ TDataSource::TDataSource(TDataSet* dataSet, const QStringList& fields, QObject* 
         endResetModel();
         ApplyColumns();
     });
+    QObject::connect(ds_, &TDataSet::RowsAboutToBeAppended, this,
+                     [this](int first, int last) { beginInsertRows({}, first, last); });
+    QObject::connect(ds_, &TDataSet::RowsAppended, this, [this] { endInsertRows(); });
     QObject::connect(ds_, &TDataSet::CurrentRowChanged, this, [this](int row) { FollowDataSet(row); });
     Reload();
 }
@@ -115,6 +119,13 @@ QVariant TDataSource::data(const QModelIndex& index, int role) const
     if (role == Qt::DisplayRole) return DisplayText(ds_->Value(index.row(), map_[size_t(index.column())]));
     if (role == Qt::BackgroundRole && colors_.contains(index.column())) return colors_.value(index.column());
     return QVariant();
+}
+
+bool TDataSource::canFetchMore(const QModelIndex& parent) const { return !parent.isValid() && ds_->CanFetchMore(); }
+
+void TDataSource::fetchMore(const QModelIndex& parent)
+{
+    if (!parent.isValid()) RunGuarded([this] { ds_->FetchMore(); });
 }
 
 QVariant TDataSource::headerData(int section, Qt::Orientation orientation, int role) const

@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
+#include "db/pg_statement.h"
 #include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
 #include "db/query_support.h"
@@ -101,14 +102,19 @@ bool BringWorkingDatabaseUpToDate(TfrmModule& window)
         return false;
     }
 
-    // A long copy shows where it is and lets the window repaint; the user's
-    // input waits until the database is ready.
+    // A long copy shows where it is and lets the window repaint, also while
+    // the server stores a piece or builds an index; the user's input waits
+    // until the database is ready. A new step (a table, an index) is always
+    // shown, the rows of one at most every 100 ms.
     QElapsedTimer shown;
     shown.start();
+    QString step;
     const UpgradeProgress progress = [&](const QString& table, qint64 done, qint64 total) {
-        if (done != 0 && shown.elapsed() < 100) return;
-        shown.restart();
-        w.labDB->setText(ModuleText(RowUpgrading).arg(table, QString::number(done), QString::number(total)));
+        if (table != step || shown.elapsed() >= 100) {
+            step = table;
+            shown.restart();
+            w.labDB->setText(ModuleText(RowUpgrading).arg(table, QString::number(done), QString::number(total)));
+        }
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     };
     QString why;
@@ -116,6 +122,7 @@ bool BringWorkingDatabaseUpToDate(TfrmModule& window)
     bool upgraded = false;
     {
         const LongTask busy(*window.Link);
+        const ServerWaitTicks ticks([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
         upgraded = UpgradeDatabase(*w.adcMain, *w.adoConn, &why, &report, progress);
     }
     w.adcMain->Close();

@@ -329,6 +329,18 @@ void RowInserter::Add(const std::vector<QVariantList>& rows)
     }
 }
 
+bool RowInserter::TakesCopyText() const { return conn_.engine() == Engine::PostgreSQL && !columns_.isEmpty(); }
+
+void RowInserter::AddCopyText(const QByteArray& lines, int rows)
+{
+    if (rows <= 0) return;
+    Wait();
+    if (!copy_) copy_ = std::make_unique<PgCopy>(conn_.Database(), table_, columns_);
+    copy_->SendText(lines, skipFailedRows_ ? QByteArrayLiteral("SAVEPOINT delk_rows;") : QByteArray());
+    if (skipFailedRows_) runningLines_ = lines;
+    runningLineCount_ = rows;
+}
+
 void RowInserter::AddStatement(const std::vector<QVariantList>& rows, size_t start, size_t end)
 {
     Wait();
@@ -366,6 +378,10 @@ void RowInserter::Wait()
     running_ = nullptr;
     const std::vector<QVariantList> rows = std::move(runningRows_);
     runningRows_.clear();
+    const QByteArray lines = std::move(runningLines_);
+    runningLines_.clear();
+    const int lineCount = runningLineCount_;
+    runningLineCount_ = 0;
     try {
         if (copying) copy_->Wait();
         else statement->server->Wait();
@@ -373,11 +389,26 @@ void RowInserter::Wait()
         if (!skipFailedRows_) throw;
         conn_.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
         conn_.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
-        RowByRow(rows, 0, rows.size());
+        if (lineCount == 0) {
+            RowByRow(rows, 0, rows.size());
+            return;
+        }
+        // A value never holds a bare line end in COPY's text form.
+        for (qsizetype at = 0; at < lines.size();) {
+            qsizetype end = lines.indexOf('\n', at);
+            end = end < 0 ? lines.size() : end + 1;
+            const QByteArray line = lines.mid(at, end - at);
+            at = end;
+            if (InSavepoint(conn_, [&] {
+                    copy_->SendText(line);
+                    copy_->Wait();
+                }))
+                ++inserted_;
+        }
         return;
     }
     if (skipFailedRows_) conn_.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
-    inserted_ += int(rows.size());
+    inserted_ += lineCount > 0 ? lineCount : int(rows.size());
 }
 
 int RowInserter::Finish()
@@ -589,24 +620,34 @@ void TDataSet::ClearSQL() { sql_.clear(); }
 
 void TDataSet::AddSQL(const QString& line) { sql_ << line; }
 
+void TDataSet::ReadRows(std::vector<QVariant>& cells, int limit, int offset, QStringList* names)
+{
+    QSqlDatabase db = conn_->Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    QVariantList params = params_;
+    QString sql = SQL();
+    if (limit > 0) {
+        sql += QStringLiteral(" LIMIT ? OFFSET ?");
+        params << limit << offset;
+    }
+    ExecSql(q, sql, params);
+    if (!q.isSelect()) throw DelkError(ModuleText(RowNoResultSet).arg(objectName()));
+    const QSqlRecord rec = q.record();
+    if (names)
+        for (int i = 0; i < rec.count(); ++i) *names << rec.fieldName(i);
+    const int n = rec.count();
+    while (q.next())
+        for (int i = 0; i < n; ++i) cells.push_back(q.value(i));
+}
+
 void TDataSet::Open()
 {
     Close();
     emit AboutToChange();
     try {
-        QSqlDatabase db = conn_->Database();
-        QSqlQuery q(db);
-        q.setForwardOnly(true);
-        ExecSql(q, SQL(), params_);
-        if (!q.isSelect()) throw DelkError(ModuleText(RowNoResultSet).arg(objectName()));
-        const QSqlRecord rec = q.record();
-        for (int i = 0; i < rec.count(); ++i) {
-            fieldNames_ << rec.fieldName(i);
-            fieldIndex_.insert(rec.fieldName(i).toLower(), i);
-        }
-        const int n = rec.count();
-        while (q.next())
-            for (int i = 0; i < n; ++i) cells_.push_back(q.value(i));
+        ReadRows(cells_, pageRows_, 0, &fieldNames_);
+        for (int i = 0; i < fieldNames_.size(); ++i) fieldIndex_.insert(fieldNames_[i].toLower(), i);
     } catch (...) {
         fieldNames_.clear();
         fieldIndex_.clear();
@@ -615,10 +656,26 @@ void TDataSet::Open()
         throw;
     }
     active_ = true;
+    more_ = pageRows_ > 0 && HeldRows() == pageRows_;
     row_ = cells_.empty() ? -1 : 0;
     eof_ = bof_ = cells_.empty();
     emit Changed();
     emit CurrentRowChanged(row_);
+}
+
+int TDataSet::FetchMore()
+{
+    if (!CanFetchMore()) return 0;
+    std::vector<QVariant> cells;
+    ReadRows(cells, pageRows_, HeldRows(), nullptr);
+    const int rows = fieldNames_.isEmpty() ? 0 : int(cells.size() / size_t(fieldNames_.size()));
+    more_ = rows == pageRows_;
+    if (rows == 0) return 0;
+    const int first = HeldRows();
+    emit RowsAboutToBeAppended(first, first + rows - 1);
+    cells_.insert(cells_.end(), std::make_move_iterator(cells.begin()), std::make_move_iterator(cells.end()));
+    emit RowsAppended();
+    return rows;
 }
 
 void TDataSet::ExecSQL()
@@ -670,6 +727,8 @@ void TDataSet::First()
 void TDataSet::Last()
 {
     RequireActive();
+    while (FetchMore() > 0) {
+    }
     const int n = HeldRows();
     SetRow(n - 1, true, n == 0);
 }
@@ -677,6 +736,7 @@ void TDataSet::Last()
 void TDataSet::Next()
 {
     RequireActive();
+    if (row_ + 1 >= HeldRows()) FetchMore();
     if (row_ + 1 < HeldRows()) SetRow(row_ + 1, false, false);
     else eof_ = true;
 }

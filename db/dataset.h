@@ -225,6 +225,11 @@ public:
 
     // Hands the rows over.
     void Add(const std::vector<QVariantList>& rows);
+    // On the server: rows already in COPY's text form (AppendCopyText, one
+    // line each, ending in \n, the values in the order of the columns), as
+    // one COPY. Refused, its lines are tried one at a time as the rows of Add.
+    bool TakesCopyText() const;
+    void AddCopyText(const QByteArray& lines, int rows);
     // Waits for the statement or piece still running (and tries a refused
     // one's rows one at a time).
     void Wait();
@@ -256,6 +261,8 @@ private:
     std::unique_ptr<PgCopy> copy_;                       // the server's rows, when they go by COPY
     Prepared* running_ = nullptr;                        // the server statement still running
     std::vector<QVariantList> runningRows_;              // its rows, to try one at a time when refused
+    QByteArray runningLines_;                            // or its lines in COPY's text form
+    int runningLineCount_ = 0;
 };
 
 // Inserts rows with a RowInserter made for them. Returns the number of rows
@@ -300,6 +307,15 @@ public:
 
     // Runs the SQL and holds its rows; the first row becomes current.
     void Open();
+    // Paged: Open holds only the first rows (the SQL, which must have no
+    // LIMIT of its own, is run with one), and more are read when the grid
+    // or Next reaches the last held row. 0: every row at once.
+    void SetPageRows(int rows) { pageRows_ = rows; }
+    // A data set sorted by SetSort reads no more.
+    bool CanFetchMore() const { return active_ && more_ && sort_.isEmpty(); }
+    // Reads the next page and appends it (RowsAboutToBeAppended first).
+    // Returns the rows appended.
+    int FetchMore();
     // Runs the SQL as a statement that returns no rows.
     void ExecSQL();
     bool Active() const { return active_; }
@@ -333,6 +349,8 @@ public:
     const QString& Sort() const { return sort_; }
 
 signals:
+    void RowsAboutToBeAppended(int first, int last);
+    void RowsAppended();
     void AboutToChange();
     void Changed();
     void CurrentRowChanged(int row);
@@ -349,6 +367,11 @@ private:
     QStringList fieldNames_;
     QHash<QString, int> fieldIndex_;   // lower-case name -> index
     std::vector<QVariant> cells_;      // row-major
+    int pageRows_ = 0;
+    bool more_ = false;                // paged: the last page read was full
+    // Reads up to limit rows from offset on (limit 0: all) into cells;
+    // fills the field names when names is given.
+    void ReadRows(std::vector<QVariant>& cells, int limit, int offset, QStringList* names);
     int row_ = -1;
     bool eof_ = true;
     bool bof_ = true;

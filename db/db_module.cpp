@@ -5,6 +5,7 @@
 #include "db/data_source.h"
 #include "db/layout.h"
 #include "db/panels/card_view_panel.h"
+#include "db/repo/io_log.h"
 #include "db/working_db.h"
 #include "link/port_pages.h"
 #include "platform/error_display.h"
@@ -37,6 +38,10 @@ void TDbModule::BuildQueries()
     adoCard = query("adoCard");
     adoFingerData = query("adoFingerData");
     adoIOShow = query("adoIOShow");
+    // The I/O monitor reads the events it shows, a page at a time as its grid
+    // scrolls: after a download of tens of thousands of events it neither
+    // holds them all nor stops the window to read them.
+    adoIOShow->SetPageRows(repo::IoMonitorPageRows);
     adoGetCards = query("adoGetCards");
     adoTemp = query("adoTemp");
     adoDB = query("adoDB");

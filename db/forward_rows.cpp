@@ -135,6 +135,17 @@ QByteArrayView ForwardRows::Text(int i)
     }
 }
 
+ForwardRows::Kind ForwardRows::KindOf(int i) const
+{
+    switch (sqlite3_column_type(stmt_, i)) {
+    case SQLITE_NULL: return Kind::Null;
+    case SQLITE_INTEGER: return Kind::Integer;
+    case SQLITE_FLOAT: return Kind::Float;
+    case SQLITE_BLOB: return Kind::Blob;
+    default: return Kind::Text;
+    }
+}
+
 QVariant ForwardRows::Value(int i)
 {
     if (!stmt_) return query_->value(i);

@@ -36,6 +36,11 @@ public:
     QByteArrayView Text(int i);
     // Value i of the current row as QSqlQuery::value(i) gives it.
     QVariant Value(int i);
+    // What value i of the current row holds; Text gives the bytes of a
+    // text or an integer as they are. Only on SQLite (Direct).
+    enum class Kind { Null, Integer, Float, Text, Blob };
+    bool Direct() const { return stmt_ != nullptr; }
+    Kind KindOf(int i) const;
 
 private:
     sqlite3_stmt* stmt_ = nullptr;

@@ -8,6 +8,7 @@
 #include <libpq-fe.h>
 #include <charconv>
 #include <memory>
+#include <poll.h>
 
 namespace delk {
 
@@ -58,9 +59,44 @@ bool ValueText(const QVariant& v, QByteArray* text, int* format)
     return true;
 }
 
+// The wait's tick of this thread (ServerWaitTicks), or null.
+thread_local const std::function<void()>* waitTick = nullptr;
+
+// Waits until libpq has the whole of the next result, calling the tick
+// meanwhile; without a tick libpq's own wait blocks.
+void AwaitResult(PGconn* conn)
+{
+    if (!waitTick) return;
+    const int fd = PQsocket(conn);
+    while (fd >= 0 && PQisBusy(conn)) {
+        pollfd p{fd, POLLIN, 0};
+        poll(&p, 1, ServerWaitTicks::TickMs);
+        if (!PQconsumeInput(conn)) return;   // libpq's result says what went wrong
+        (*waitTick)();
+    }
+}
+
+// Waits for every result of the exchange; raises the first error.
+void WaitForEnd(PGconn* conn)
+{
+    AwaitResult(conn);
+    Result first(PQgetResult(conn));
+    Result failed;
+    for (;;) {
+        AwaitResult(conn);
+        Result more(PQgetResult(conn));
+        if (!more) break;
+        if (!failed && PQresultStatus(more.get()) == PGRES_FATAL_ERROR) failed = std::move(more);
+    }
+    if (first && PQresultStatus(first.get()) != PGRES_FATAL_ERROR && failed) first = std::move(failed);
+    Check(conn, first);
+}
+
+} // namespace
+
 // Appends c to a COPY text value, with a backslash before the characters
 // that would say otherwise.
-inline void AppendCopyChar(QByteArray& out, char c)
+static inline void AppendCopyChar(QByteArray& out, char c)
 {
     switch (c) {
     case '\\': out.append("\\\\", 2); break;
@@ -71,12 +107,21 @@ inline void AppendCopyChar(QByteArray& out, char c)
     }
 }
 
-// Appends the value in COPY's text form: the text ValueText gives (dates as
-// DbParam gives them), \N for NULL. scratch: room for the text of a value.
-void AppendCopyText(QByteArray& out, const QVariant& value, QByteArray& scratch)
+void AppendCopyText(QByteArray& out, QByteArrayView text)
+{
+    bool plain = true;
+    for (const char c : text) plain &= c != '\\' && c != '\t' && c != '\n' && c != '\r';
+    if (plain) {
+        out.append(text.data(), text.size());
+        return;
+    }
+    for (const char c : text) AppendCopyChar(out, c);
+}
+
+void AppendCopyValue(QByteArray& out, const QVariant& value)
 {
     if (value.isNull()) {
-        out.append("\\N", 2);
+        AppendCopyNull(out);
         return;
     }
     switch (value.typeId()) {
@@ -99,27 +144,29 @@ void AppendCopyText(QByteArray& out, const QVariant& value, QByteArray& scratch)
         break;
     }
     case QMetaType::QDateTime:
-    case QMetaType::QDate: AppendCopyText(out, DbParam(value), scratch); return;
+    case QMetaType::QDate: AppendCopyValue(out, DbParam(value)); return;
     default: break;
     }
+    QByteArray text;
     int format = 0;
-    ValueText(value, &scratch, &format);
+    ValueText(value, &text, &format);
     if (format != 0) throw DelkError(ModuleText(RowBytesNotCopyText));
-    for (const char c : scratch) AppendCopyChar(out, c);
+    AppendCopyText(out, text);
 }
 
-// Waits for every result of the exchange; raises the first error.
-void WaitForEnd(PGconn* conn)
+ServerWaitTicks::ServerWaitTicks(std::function<void()> tick) : tick_(std::move(tick)), outer_(waitTick)
 {
-    Result first(PQgetResult(conn));
-    Result failed;
-    while (Result more{PQgetResult(conn)})
-        if (!failed && PQresultStatus(more.get()) == PGRES_FATAL_ERROR) failed = std::move(more);
-    if (first && PQresultStatus(first.get()) != PGRES_FATAL_ERROR && failed) first = std::move(failed);
-    Check(conn, first);
+    waitTick = tick_ ? &tick_ : nullptr;
 }
 
-} // namespace
+ServerWaitTicks::~ServerWaitTicks() { waitTick = outer_; }
+
+void PgExecute(QSqlDatabase db, const QString& sql)
+{
+    PGconn* conn = Handle(db);
+    if (!PQsendQuery(conn, sql.toUtf8().constData())) throw DelkError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
+    WaitForEnd(conn);
+}
 
 PgStatement::PgStatement(QSqlDatabase db, const QString& sql) : db_(db)
 {
@@ -202,23 +249,28 @@ void PgCopy::Send(const std::vector<QVariantList>& rows, size_t from, size_t to,
 {
     if (running_) Wait();
     data_.resize(0);
-    QByteArray text;
     for (size_t r = from; r < to; ++r) {
         const QVariantList& row = rows[r];
         if (row.size() != columns_)
             throw DelkError(ModuleText(RowValuesForColumns).arg(row.size()).arg(columns_));
         for (qsizetype c = 0; c < row.size(); ++c) {
             if (c) data_.append('\t');
-            AppendCopyText(data_, row[c], text);
+            AppendCopyValue(data_, row[c]);
         }
         data_.append('\n');
     }
+    SendText(data_, before);
+}
 
+void PgCopy::SendText(const QByteArray& lines, const QByteArray& before)
+{
+    if (running_) Wait();
     PGconn* conn = Handle(db_);
     if (!PQsendQuery(conn, (before + statement_).constData()))
         throw DelkError(QString::fromUtf8(PQerrorMessage(conn)).trimmed());
     // The statements before it, then the copy's start (or the first error).
     for (;;) {
+        AwaitResult(conn);
         Result r(PQgetResult(conn));
         const ExecStatusType status = r ? PQresultStatus(r.get()) : PGRES_FATAL_ERROR;
         if (status == PGRES_COPY_IN) break;
@@ -227,7 +279,7 @@ void PgCopy::Send(const std::vector<QVariantList>& rows, size_t from, size_t to,
         }
         Check(conn, r);
     }
-    if (PQputCopyData(conn, data_.constData(), int(data_.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1) {
+    if (PQputCopyData(conn, lines.constData(), int(lines.size())) != 1 || PQputCopyEnd(conn, nullptr) != 1) {
         const QString why = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
         while (Result more{PQgetResult(conn)}) {
         }

@@ -6,14 +6,45 @@
 // parsing costs more than the inserting. libpq binds the values as
 // parameters, which the server takes without parsing.
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QSqlDatabase>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 #include <vector>
 
 namespace delk {
+
+// While it lives, every wait of this thread for the server (a statement, a
+// COPY, an index build) calls tick at least every TickMs instead of blocking
+// in libpq: the window handles its events while the server works.
+class ServerWaitTicks {
+public:
+    static constexpr int TickMs = 20;
+    explicit ServerWaitTicks(std::function<void()> tick);
+    ~ServerWaitTicks();
+    ServerWaitTicks(const ServerWaitTicks&) = delete;
+    ServerWaitTicks& operator=(const ServerWaitTicks&) = delete;
+
+private:
+    std::function<void()> tick_;
+    const std::function<void()>* outer_;
+};
+
+// Runs sql (one or more statements) on the server of db, an open QPSQL
+// connection, through libpq, waiting as ServerWaitTicks says. Raises
+// DelkError with the server's message.
+void PgExecute(QSqlDatabase db, const QString& sql);
+
+// COPY's text form of a value: the text with a backslash before the
+// characters that would say otherwise; \N for NULL; any other value as
+// the text a bound parameter gives it (dates as DbParam gives them). Raises
+// DelkError for bytes, which COPY text cannot carry.
+void AppendCopyText(QByteArray& out, QByteArrayView text);
+inline void AppendCopyNull(QByteArray& out) { out.append("\\N", 2); }
+void AppendCopyValue(QByteArray& out, const QVariant& value);
 
 class PgStatement {
 public:
@@ -64,6 +95,8 @@ public:
     // ("SAVEPOINT x;") in the same exchange, and returns while the server
     // stores them. Raises DelkError when the server refuses to start.
     void Send(const std::vector<QVariantList>& rows, size_t from, size_t to, const QByteArray& before = {});
+    // The same for rows already in COPY's text form (lines ending in \n).
+    void SendText(const QByteArray& lines, const QByteArray& before = {});
     // Waits for the copy's end; raises DelkError with the server's message
     // when it refused a row (then none of the rows went in).
     void Wait();

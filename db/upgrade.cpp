@@ -3,6 +3,7 @@
 
 #include "db/dataset.h"
 #include "db/forward_rows.h"
+#include "db/pg_statement.h"
 #include "db/db_dates.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
@@ -95,22 +96,70 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
         inserter.Add(batch);
         batch.clear();
     };
-    // A source that stops answering raises: it must not pass for the end of its rows.
-    while (q.Next()) {
+    // A date that cannot be read is copied as "not set", and counted.
+    const auto date = [&](size_t i) {
+        DbDateStatus status = DbDateStatus::NotSet;
+        const QDateTime dt = ReadDbDate(q.Value(from[i]), &status);
+        if (status == DbDateStatus::Unreadable) ++counts.unreadableDates;
+        return DbDateParam(dt);
+    };
+    const auto rowValues = [&] {
         QVariantList row;
         row.reserve(qsizetype(from.size()));
-        for (size_t i = 0; i < from.size(); ++i) {
-            const QVariant v = q.Value(from[i]);
-            if (kinds[i] != FieldKind::DateTime) {
-                row << v;
+        for (size_t i = 0; i < from.size(); ++i) row << (kinds[i] == FieldKind::DateTime ? date(i) : q.Value(from[i]));
+        return row;
+    };
+    if (q.Direct() && inserter.TakesCopyText()) {
+        // From SQLite to the server: the COPY text is made from SQLite's own
+        // bytes, with no QVariant or QString per value; only dates, numbers
+        // with a fraction and bytes go the way of Add.
+        QByteArray lines;
+        int lineCount = 0;
+        const auto send = [&] {
+            if (lineCount == 0) return;
+            inserter.Wait();
+            done += lineCount;
+            if (progress) progress(targetTable, done, total);
+            inserter.AddCopyText(lines, lineCount);
+            lines.resize(0);
+            lineCount = 0;
+        };
+        while (q.Next()) {
+            const qsizetype start = lines.size();
+            bool bytes = false;
+            for (size_t i = 0; i < from.size() && !bytes; ++i) {
+                if (i) lines.append('\t');
+                if (kinds[i] == FieldKind::DateTime) {
+                    AppendCopyValue(lines, date(i));
+                    continue;
+                }
+                switch (q.KindOf(from[i])) {
+                case ForwardRows::Kind::Null: AppendCopyNull(lines); break;
+                case ForwardRows::Kind::Integer:
+                case ForwardRows::Kind::Text: AppendCopyText(lines, q.Text(from[i])); break;
+                case ForwardRows::Kind::Float: AppendCopyValue(lines, q.Value(from[i])); break;
+                case ForwardRows::Kind::Blob: bytes = true; break;
+                }
+            }
+            if (bytes) {
+                // Bytes are bound as they are, in a statement of their own.
+                lines.resize(start);
+                send();
+                inserter.Wait();
+                inserter.Add({rowValues()});
+                ++done;
                 continue;
             }
-            DbDateStatus status = DbDateStatus::NotSet;
-            const QDateTime dt = ReadDbDate(v, &status);
-            if (status == DbDateStatus::Unreadable) ++counts.unreadableDates;
-            row << DbDateParam(dt);
+            lines.append('\n');
+            if (++lineCount >= UpgradeBatchRows) send();
         }
-        batch.push_back(std::move(row));
+        send();
+        counts.refusedRows += int(done - inserter.Finish());
+        return;
+    }
+    // A source that stops answering raises: it must not pass for the end of its rows.
+    while (q.Next()) {
+        batch.push_back(rowValues());
         if (int(batch.size()) >= UpgradeBatchRows) flush();
     }
     flush();
@@ -121,7 +170,7 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
 // lacks, on the tables it has. An index the target refuses (a table without
 // the column) is reported, and the run goes on: the program works without
 // it, only slower.
-void CreateMissingIndexes(TConnection& target, UpgradeReport& report)
+void CreateMissingIndexes(TConnection& target, UpgradeReport& report, const UpgradeProgress& progress)
 {
     for (const QString& name : RetiredIndexNames()) {
         try {
@@ -131,14 +180,22 @@ void CreateMissingIndexes(TConnection& target, UpgradeReport& report)
         }
     }
     const QStringList tables = target.TableNames();
+    const bool server = target.engine() == Engine::PostgreSQL;
+    const qint64 count = WorkingIndexes().size();
+    qint64 number = 0;
     for (const IndexDefinition& index : WorkingIndexes()) {
+        ++number;
         // Only a table the program's statements reach (on the server: its
         // name folded to lower case).
-        const bool present = target.engine() == Engine::PostgreSQL ? tables.contains(index.table.toLower())
-                                                                   : !FindNoCase(tables, index.table).isEmpty();
+        const bool present = server ? tables.contains(index.table.toLower()) : !FindNoCase(tables, index.table).isEmpty();
         if (!present) continue;
+        // Each index is a step of its own; on the server its statement runs
+        // while the window handles its events (ServerWaitTicks).
+        if (progress) progress(QStringLiteral("%1 (%2)").arg(index.table, index.name), number, count);
         try {
-            target.Execute(CreateIndexStatement(target.engine(), index));
+            const QString statement = CreateIndexStatement(target.engine(), index);
+            if (server) PgExecute(target.Database(), statement);
+            else target.Execute(statement);
         } catch (const DelkError& e) {
             report.notes << ModuleText(RowIndexNotCreated).arg(index.table, index.name, e.text());
         }
@@ -231,7 +288,7 @@ bool UpgradeDatabase(TConnection& source, TConnection& target, QString* why, Upg
         for (const QString& table : sourceTables)
             CopyTableSchema(source, target, table, targetTables, report, progress);
         UpgradeReport scratch;
-        CreateMissingIndexes(target, report ? *report : scratch);
+        CreateMissingIndexes(target, report ? *report : scratch, progress);
         // The local file keeps the server's text lengths and non-empty keys.
         if (target.engine() == Engine::SQLite) {
             const QStringList tables = target.TableNames();

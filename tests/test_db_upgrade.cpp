@@ -3,6 +3,7 @@
 // and onto a PostgreSQL target. Each case compares the target's tables,
 // columns and rows after the run with what is expected.
 #include "db/dataset.h"
+#include "db/pg_statement.h"
 #include "db/db_dates.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
@@ -513,12 +514,21 @@ private slots:
         src.SetTarget(LocalFileTarget(TemplatePath(), ConnectionTarget::FileAccess::ReadOnly));
         QString why;
         UpgradeReport report;
-        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report), qPrintable(why));
-        QStringList expected;
-        for (const IndexDefinition& i : WorkingIndexes())
+        // Each index build is a step of its own in the progress.
+        QStringList steps;
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report,
+                                 [&](const QString& step, qint64, qint64) {
+                                     if (step.contains(QStringLiteral("(delk_ix_"))) steps << step;
+                                 }),
+                 qPrintable(why));
+        QStringList expected, expectedSteps;
+        for (const IndexDefinition& i : WorkingIndexes()) {
+            expectedSteps << QStringLiteral("%1 (%2)").arg(i.table, i.name);
             if (i.table != QLatin1String("HolderData")) expected << i.name;
+        }
         expected.sort();
         QCOMPARE(names(), expected);
+        QCOMPARE(steps, expectedSteps);
         QCOMPARE(report.notes.size(), 2);
         QVERIFY2(report.notes[0].startsWith(QStringLiteral("HolderData: the index delk_ix_holderdata_holderno was not created")),
                  qPrintable(report.notes[0]));
@@ -527,6 +537,32 @@ private slots:
         // A second run finds every index there.
         QVERIFY(UpgradeDatabase(src, t.conn));
         QCOMPARE(names(), expected);
+    }
+
+    // While the server works on a statement, the waiting thread handles its
+    // events (the window repaints); an error still raises with the server's
+    // message.
+    void serverWaitHandlesEvents()
+    {
+        REQUIRE_PG();
+        QTemporaryDir dir;
+        Target t(true, dir.path());
+        int ticks = 0, timerTicks = 0;
+        QTimer timer;
+        QObject::connect(&timer, &QTimer::timeout, [&] { ++timerTicks; });
+        timer.start(10);
+        {
+            const ServerWaitTicks wait([&] {
+                ++ticks;
+                QCoreApplication::processEvents();
+            });
+            PgExecute(t.conn.Database(), QStringLiteral("SELECT pg_sleep(0.3)"));
+            QVERIFY_THROWS_EXCEPTION(DelkError, PgExecute(t.conn.Database(), QStringLiteral("SELECT no_such_column")));
+        }
+        QVERIFY2(ticks >= 10, qPrintable(QString::number(ticks)));
+        QVERIFY2(timerTicks >= 10, qPrintable(QString::number(timerTicks)));
+        // Without the ticks the wait blocks as before, and the connection is usable.
+        PgExecute(t.conn.Database(), QStringLiteral("SELECT 1"));
     }
 
     void unreadableSourceStopsTheRun()

@@ -12,6 +12,7 @@
 #include "db/logs/log_state.h"
 #include "db/logs/registration.h"
 #include "db/repo/cards.h"
+#include "db/repo/io_log.h"
 #include "devices/identify/identity_group.h"
 #include "link/port_pages.h"
 #include "platform/registry.h"
@@ -234,6 +235,45 @@ private slots:
         Control({"log events 2"});
         Download();
         QCOMPARE(grid->model()->rowCount(), 2);
+    }
+
+    // The monitor reads the page it shows, not every event not yet shown:
+    // more pages come as the grid scrolls or the row moves past the last
+    // one held, newest first, without a gap or a repeat where events of one
+    // second straddle two pages.
+    void monitorReadsWhatItShows()
+    {
+        const int events = 2 * repo::IoMonitorPageRows + 50;
+        Exec(QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                            "SELECT 1, '1', printf('H%04d', i), '2018/06/25 ', printf('10:%02d:00', i / 7 % 60), "
+                            "'0001', 0 FROM n").arg(events));
+        w_->findChild<QPushButton*>(QStringLiteral("btnShowIO"))->click();
+        TDataSet* rows = w_->dbModule->adoIOShow;
+        QTableView* grid = w_->findChild<QTableView*>(QStringLiteral("dbgIOMonitor"));
+        QCOMPARE(rows->HeldRows(), repo::IoMonitorPageRows);
+        QCOMPARE(grid->model()->rowCount(), repo::IoMonitorPageRows);
+        // The row moving past the last one held reads the next page.
+        rows->MoveTo(repo::IoMonitorPageRows - 1);
+        rows->Next();
+        QCOMPARE(rows->RecNo(), repo::IoMonitorPageRows);
+        QCOMPARE(grid->model()->rowCount(), 2 * repo::IoMonitorPageRows);
+        // The grid scrolled to its end reads the rest.
+        for (int i = 0; i < 5 && grid->model()->canFetchMore({}); ++i) {
+            grid->scrollToBottom();
+            QApplication::processEvents();
+            if (grid->model()->canFetchMore({})) grid->model()->fetchMore({});
+        }
+        QCOMPARE(grid->model()->rowCount(), events);
+        QSet<QString> holders;
+        QString previous = QStringLiteral("99");
+        for (int r = 0; r < events; ++r) {
+            holders << rows->Value(r, rows->FieldIndex(QStringLiteral("HolderNo"))).toString();
+            const QString time = rows->Value(r, rows->FieldIndex(QStringLiteral("IOTime"))).toString();
+            QVERIFY2(time <= previous, qPrintable(time + QStringLiteral(" after ") + previous));
+            previous = time;
+        }
+        QCOMPARE(holders.size(), events);
     }
 
     // An event stored while its card was unknown is the same event once the

@@ -45,6 +45,9 @@ using namespace delk;
 
 namespace {
 
+// The download shows where it is at most this often.
+constexpr int ShowEveryMs = 50;
+
 // Marks the download as running for as long as it lives, on every way out.
 class RunningFlag {
 public:
@@ -258,19 +261,33 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
     {
         LongTask busyWindow(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         QLineEdit* indexEdit = page_->edLogGetIndex;
+        // The bar, the index and the last record read are shown at most
+        // every ShowEveryMs, and as the run ended: setting a dozen texts for
+        // each of tens of thousands of events would cost more than reading it.
+        quint32 lastIndex = 0;
+        std::optional<ControllerLogRecord> lastReply;
+        QElapsedTimer shown;
+        const auto show = [&] {
+            progress->setValue(int(qMin<quint32>(lastIndex, quint32(progress->maximum()))));
+            indexEdit->setText(QString::number(lastIndex));
+            if (lastReply) ShowLogReply(*lastReply);
+            lastReply.reset();
+            shown.start();
+        };
         report = RunDownload(
             db, device.deviceNo, device.doorNo, quint32(total), LogPositions()[device.deviceNo],
             [this](quint32 index) { return ReadLogIndex(w_, index); },
             [&](quint32 index, const ControllerLogRecord* reply) {
-                progress->setValue(int(qMin<quint32>(index, quint32(progress->maximum()))));
-                indexEdit->setText(QString::number(index));
-                if (reply) ShowLogReply(*reply);
+                lastIndex = index;
+                if (reply) lastReply = *reply;
+                if (!shown.isValid() || shown.elapsed() >= ShowEveryMs) show();
             },
             [&busyWindow] { return busyWindow.StopAsked(); });
+        if (lastIndex != 0) show();
         SaveLogPosition(PlaceOf(endpoint), LogPositions()[device.deviceNo]);
-        // The monitor reads every event not shown yet: the window handles
-        // its events first, so that the last batch's store and the read do
-        // not add up to one long stretch without them.
+        // The monitor reads the first page of the events not shown yet: the
+        // window handles its events first, so that the last batch's store
+        // and the read do not add up to one long stretch without them.
         ProcessMessages();
         RefreshMonitor();
     }

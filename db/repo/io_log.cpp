@@ -276,7 +276,7 @@ QString IoMonitorSql(Engine engine)
                "IOData.IODate,IOData.IOTime,IOData.IOStatus,IOData.DataNo,IOData.Shown FROM (IOData LEFT JOIN HolderData ON ")
            + ColumnsEqualNoCase(engine, QStringLiteral("IOData.HolderNo"), QStringLiteral("HolderData.HolderNo"))
            + QStringLiteral(") INNER JOIN DeviceUnit ON IOData.DeviceNo = DeviceUnit.DeviceNo WHERE "
-                            "IOData.DeviceNo = ? AND IOData.Shown=0 ORDER BY IOData.IODate DESC,IOData.IOTime DESC");
+                            "IOData.DeviceNo = ? AND IOData.Shown=0 ORDER BY IOData.IODate DESC,IOData.IOTime DESC,IOData.DataNo DESC");
 }
 
 // The export's rows are IOData's own: the joined card and holder add columns, not rows.

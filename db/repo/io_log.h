@@ -91,8 +91,10 @@ void MarkIoEventsShown(TConnection& db, int deviceNo);
 
 // The I/O monitor's rows: the device's events not yet shown, newest first
 // (one parameter: the device number). Holder numbers are joined without
-// regard to letter case.
+// regard to letter case. Events of the same second come newest stored
+// first, so that pages of IoMonitorPageRows rows follow on without a gap.
 QString IoMonitorSql(Engine engine);
+constexpr int IoMonitorPageRows = 200;
 
 // The database log export's rows, newest first: every event, or (two date
 // parameters, "yyyy/MM/dd", both days included) those of a date range. Columns
