@@ -1,19 +1,21 @@
-// Card transfer benchmark against the device emulator: sending 1,000 cards
-// over loopback TCP and over a pseudo-terminal, importing 10,000 cards and
-// exporting 10,000 to CSV over the pseudo-terminal. Each figure is the
-// program's own time per card: the handler's whole time less the same number
-// of bare exchanges of the same command (the link's round trips) and the
-// pauses the handler keeps on purpose (500 ms before sending). The import
-// runs three times; the median of its own work is compared with its limit of
-// 0.1 ms per card, and an event probe says how long the window went without
-// handling events meanwhile.
-// Arguments: [import count] [export count].
+// Card transfer benchmark against the device emulator (its own process):
+// sending 10,000 cards over loopback TCP and over a pseudo-terminal,
+// importing 10,000 cards and exporting 10,000 to CSV over the
+// pseudo-terminal. Each figure is the program's own CPU time per card (the
+// process CPU clock; the emulator's does not count) beyond the raw exchange:
+// the handler's CPU time less that of the same number of bare exchanges of
+// the same command under the same whole-window guard. Limit 0.1 ms per card
+// for the send and the import (the export is printed for comparison); an
+// event probe says how long the window went without handling events
+// (limit 100 ms).
+// Arguments: [card count].
 #include "app/long_task.h"
 #include "app/module.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
 #include "link/device_link.h"
+#include "bench_common.h"
 #include "event_probe.h"
 #include "support/card_records.h"
 #include "support/emulator.h"
@@ -24,16 +26,14 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
-#include <algorithm>
 #include <cstdio>
-#include <vector>
 
 namespace {
 
-constexpr double SendPauseMs = 500;
-constexpr double ImportLimitMs = 0.1;   // own work per imported card
+constexpr double OwnLimitMs = 0.1;       // own CPU time per card beyond the raw exchange
+constexpr double StretchLimitMs = 100;
 
-double Ms(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; }
+bench::Verdict verdict;
 
 void Click(TfrmModule* w, const char* name) { w->findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
 void Set(TfrmModule* w, const char* name, const QString& text) { w->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text); }
@@ -46,24 +46,49 @@ QByteArray Selector(quint32 n)
     return s;
 }
 
-// count bare exchanges of the command each handler sends once per card, under
-// the same long-task guard the handlers hold (a command outside it also pays
-// for locking and unlocking the window each time).
-double BareMs(TfrmModule* w, quint16 command, int count, const std::function<QByteArray(int)>& request)
+// The CPU time of count bare exchanges of the command each handler sends
+// once per card, under the whole-window guard the handlers hold.
+double BareCpuMs(TfrmModule* w, quint16 command, int count, const std::function<QByteArray(int)>& request)
 {
     LongTask busy(*w->Link, {w});
-    QElapsedTimer t;
-    t.start();
+    const bench::CpuClock cpu;
     for (int i = 1; i <= count; ++i) w->SendCommand(command, request(i));
-    return Ms(t);
+    return cpu.Ms();
 }
 
-double Report(const char* what, int cards, double handlerMs, double bareMs, double pauseMs)
+// A handler run: its CPU time, its wall time and the event probe.
+struct Run {
+    double cpuMs = 0;
+    double wallMs = 0;
+    EventProbe probe;
+};
+
+void RunHandler(TfrmModule* w, const char* button, Run& run)
 {
-    const double own = (handlerMs - bareMs - pauseMs) / cards;
-    std::printf("%-24s %6d cards: handler %9.1f ms, bare exchanges %9.1f ms, pauses %6.0f ms -> own work %.3f ms per card\n",
-                what, cards, handlerMs, bareMs, pauseMs, own);
-    return own;
+    run.probe.Start();
+    QElapsedTimer t;
+    t.start();
+    const bench::CpuClock cpu;
+    Click(w, button);
+    run.cpuMs = cpu.Ms();
+    run.wallMs = double(t.nsecsElapsed()) / 1e6;
+    run.probe.Stop();
+}
+
+void Report(const char* what, int cards, const Run& run, double bareCpuMs, bool target)
+{
+    const double own = (run.cpuMs - bareCpuMs) / cards;
+    std::printf("%s, %d cards: handler %.0f ms wall, %.0f ms CPU; bare exchanges %.0f ms CPU (%.4f ms each)\n", what,
+                cards, run.wallMs, run.cpuMs, bareCpuMs, bareCpuMs / cards);
+    run.probe.Print(what);
+    const QByteArray label = QByteArray(what) + " own CPU per card beyond the exchange";
+    if (target) {
+        verdict.Check(label.constData(), own, OwnLimitMs, "ms");
+        verdict.Check((QByteArray(what) + " longest stretch without events").constData(), run.probe.LongestMs(),
+                      StretchLimitMs, "ms");
+    } else {
+        std::printf("  %-58s %10.3f ms (no target)\n", label.constData(), own);
+    }
 }
 
 void FillDevice(Emulator& emu, int count)
@@ -81,21 +106,22 @@ void SendAll(WindowFixture& fx, Emulator& emu, const char* link, int cards)
     w->findChild<QCheckBox*>(QStringLiteral("chkClearFirst"))->setChecked(false);
     w->pnlCardView->btnHolderCardClick();
     emu.Control(QStringLiteral("card clear"));
-    QElapsedTimer t;
-    t.start();
-    Click(w, "btnSendCardData");
-    const double handler = Ms(t);
+    Run run;
+    RunHandler(w, "btnSendCardData", run);
+    const int sent = emu.Control(QStringLiteral("card count")).mid(3).toInt();
     emu.Control(QStringLiteral("card clear"));
     // A write of the same size; the UID differs per card.
     QByteArray request(96, '\0');
     request[0] = 1;
     request[48] = 0x11;
-    const double bare = BareMs(w, 0x8051, cards, [&](int i) {
+    const double bare = BareCpuMs(w, 0x8051, cards, [&](int i) {
         QByteArray r = request;
         r[12] = char(i), r[13] = char(i >> 8), r[14] = 0x5A;
         return r;
     });
-    Report(qPrintable(QStringLiteral("send all (%1)").arg(QLatin1String(link))), cards, handler, bare, SendPauseMs);
+    const QByteArray what = "send all (" + QByteArray(link) + ")";
+    Report(what.constData(), cards, run, bare, true);
+    verdict.Require((what + ": every card reached the device").constData(), sent == cards);
 }
 
 } // namespace
@@ -104,9 +130,8 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int sendCount = 1000;
-    const int importCount = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const int exportCount = argc > 2 ? std::atoi(argv[2]) : 10000;
+    const int cards = argc > 1 ? std::atoi(argv[1]) : 10000;
+    bench::PrintLoad("at the start");
 
     Emulator emu;
     if (!emu.Start()) {
@@ -118,71 +143,46 @@ int main(int argc, char** argv)
     TfrmModule* w = fx.Create();
     w->show();
 
-    // 1,000 assigned cards in the holder-card view.
+    // The assigned cards in the holder-card view.
     w->dbModule->adoConn->Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
                                        "VALUES ('0001', 'Bench', '1', 1)"));
     w->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = printf('%016X', CardNo), HolderNo = '0001', "
                                        "CardFlag = '1', CardStopUse = '0' WHERE CardNo <= ?"),
-                        {sendCount});
+                        {cards});
 
     if (!fx.ConnectTcp(emu.TcpPort())) {
         std::fprintf(stderr, "TCP link did not open\n");
         return 1;
     }
-    SendAll(fx, emu, "TCP", sendCount);
+    SendAll(fx, emu, "TCP", cards);
     // The fixture closes the TCP link first and makes sure the serial port is the one open.
     if (!fx.OpenSerial(emu.PtyPath())) {
         std::fprintf(stderr, "pseudo-terminal did not open\n");
         return 1;
     }
-    SendAll(fx, emu, "pty", sendCount);
+    SendAll(fx, emu, "pty", cards);
 
-    // Import into free slots, over the pseudo-terminal, with the event probe.
-    // The bare exchanges are timed just before and just after each import and
-    // averaged: the round trips of the pseudo-terminal drift by a third from
-    // one run to the next, and bracketing the import cancels the drift. The
-    // import runs three times into emptied slots; the median is its figure.
+    // Import into free slots, over the pseudo-terminal.
     emu.Control(QStringLiteral("card clear"));
-    FillDevice(emu, importCount);
+    FillDevice(emu, cards);
     Set(w, "edtCS", QStringLiteral("1"));
-    Set(w, "edtCE", QString::number(importCount));
-    const auto bare = [&] { return BareMs(w, 0x8052, importCount, [](int i) { return Selector(quint32(i)); }); };
-    std::vector<double> owns;
-    for (int round = 1; round <= 3; ++round) {
-        w->dbModule->adoConn->Execute(
-            QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
-        const double bareBefore = bare();
-        EventProbe probe;
-        probe.Start();
-        QElapsedTimer t;
-        t.start();
-        Click(w, "btnImportCard");
-        const double import = Ms(t);
-        probe.Stop();
-        const double bareAfter = bare();
-        std::printf("%-24s round %d: bare exchanges before %.1f ms, after %.1f ms\n", "import (pty)", round,
-                    bareBefore, bareAfter);
-        owns.push_back(Report("import (pty)", importCount, import, (bareBefore + bareAfter) / 2, 0));
-        probe.Print("import (pty)");
-    }
-    std::sort(owns.begin(), owns.end());
-    const double own = owns[1];
-    std::printf("%-24s own work %.3f ms per card (median of %.3f, %.3f, %.3f), limit %.3f ms, ratio %.2f\n",
-                "import (pty)", own, owns[0], owns[1], owns[2], ImportLimitMs, own / ImportLimitMs);
+    Set(w, "edtCE", QString::number(cards));
+    w->dbModule->adoConn->Execute(
+        QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+    Run import;
+    RunHandler(w, "btnImportCard", import);
+    const double importBare = BareCpuMs(w, 0x8052, cards, [](int i) { return Selector(quint32(i)); });
+    Report("import (pty)", cards, import, importBare, true);
     const int stored = w->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
-    if (stored != qMin(importCount, 10000)) std::printf("  (only %d cards stored)\n", stored);
+    verdict.Require("import (pty): every card stored", stored == cards);
 
     // Export to CSV over the pseudo-terminal.
-    emu.Control(QStringLiteral("card clear"));
-    FillDevice(emu, exportCount);
     Set(w, "edCardNoS", QStringLiteral("1"));
-    Set(w, "edCardNoE", QString::number(exportCount));
+    Set(w, "edCardNoE", QString::number(cards));
     fx.dialogs.fileNames.enqueue(fx.WorkDir() + QStringLiteral("/CARD.CSV"));
-    QElapsedTimer t;
-    t.start();
-    Click(w, "btnExportCard");
-    const double exportMs = Ms(t);
-    const double exportBare = BareMs(w, 0x8052, exportCount, [](int i) { return Selector(quint32(i)); });
-    Report("export to CSV (pty)", exportCount, exportMs, exportBare, 0);
-    return 0;
+    Run exported;
+    RunHandler(w, "btnExportCard", exported);
+    const double exportBare = BareCpuMs(w, 0x8052, cards, [](int i) { return Selector(quint32(i)); });
+    Report("export to CSV (pty)", cards, exported, exportBare, false);
+    return verdict.Finish("bench_cards");
 }

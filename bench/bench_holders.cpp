@@ -4,8 +4,11 @@
 // change, a holder search and Update All Cards over the 5,000 listed cards,
 // on SQLite and, with a PostgreSQL server in the environment (DELK_PG_HOST,
 // see .ci/postgres.sh), on the server. Targets on SQLite: each under 200 ms,
-// the update of all cards under one second.
+// the update of all cards under one second (medians of five runs); the
+// server's times are printed for comparison. Exits non-zero when a target
+// is missed.
 #include "app/module.h"
+#include "bench_common.h"
 #include "db/repo/cards.h"
 #include "db/dataset.h"
 #include "support/working_db.h"
@@ -61,7 +64,10 @@ double Time(const std::function<void()>& step)
     return double(t.nsecsElapsed()) / 1e6;
 }
 
-void Report(const QString& what, std::vector<double> ms)
+bench::Verdict verdict;
+
+// Prints the runs; on SQLite checks the median against limitMs.
+void Report(const QString& what, std::vector<double> ms, double limitMs = 0)
 {
     std::sort(ms.begin(), ms.end());
     QTextStream(stdout) << QStringLiteral("%1: median %2 ms, min %3 ms, max %4 ms (%5 runs)\n")
@@ -70,6 +76,7 @@ void Report(const QString& what, std::vector<double> ms)
                                .arg(ms.front(), 0, 'f', 1)
                                .arg(ms.back(), 0, 'f', 1)
                                .arg(ms.size());
+    if (limitMs > 0) verdict.Check(qPrintable(what + QStringLiteral(", median")), ms[ms.size() / 2], limitMs, "ms");
 }
 
 void Measure(bool postgres, const QString& name)
@@ -98,11 +105,12 @@ void Measure(bool postgres, const QString& name)
         if (fx.dialogs.boxes.size() != 1 || w->pnlCardView->dbgShow->model()->rowCount() != 5000)
             QTextStream(stderr) << "unexpected state: " << fx.dialogs.Texts().join(QLatin1Char('|')) << '\n';
     }
-    Report(name + QStringLiteral(", btnAddClick (holder panel)"), add);
-    Report(name + QStringLiteral(", btnCardViewClick"), view);
-    Report(name + QStringLiteral(", department filter change"), filter);
-    Report(name + QStringLiteral(", holder search"), search);
-    Report(name + QStringLiteral(", btnUpdateAllClick over 5000 cards"), updateAll);
+    const double limit = postgres ? 0 : 200, updateLimit = postgres ? 0 : 1000;
+    Report(name + QStringLiteral(", btnAddClick (holder panel)"), add, limit);
+    Report(name + QStringLiteral(", btnCardViewClick"), view, limit);
+    Report(name + QStringLiteral(", department filter change"), filter, limit);
+    Report(name + QStringLiteral(", holder search"), search, limit);
+    Report(name + QStringLiteral(", btnUpdateAllClick over 5000 cards"), updateAll, updateLimit);
 }
 
 } // namespace
@@ -111,8 +119,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::PrintLoad("at the start");
     Measure(false, QStringLiteral("SQLite"));
     if (PgAvailable()) Measure(true, QStringLiteral("PostgreSQL"));
     else QTextStream(stdout) << "PostgreSQL: skipped (DELK_PG_HOST is not set)\n";
-    return 0;
+    QTextStream(stdout).flush();
+    return verdict.Finish("bench_holders");
 }

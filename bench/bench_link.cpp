@@ -1,7 +1,9 @@
 // Link benchmark: command round trips per second against the device emulator
 // on loopback TCP and on a pseudo-terminal, and the CPU time the program uses
-// while a command waits out its reply time-out.
+// while a command waits out its reply time-out (target: under 5 % of one
+// core: it sleeps rather than spins). Exits non-zero when a target is missed.
 #include "app/module.h"
+#include "bench_common.h"
 #include "link/link_state.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
@@ -12,6 +14,8 @@
 #include <sys/resource.h>
 
 namespace {
+
+bench::Verdict verdict;
 
 double CpuSeconds()
 {
@@ -44,6 +48,8 @@ void WaitOutTimeout(TfrmModule* w, Emulator& emu, const char* link)
     const double cpu = CpuSeconds() - cpu0;
     std::printf("%-4s waiting out the time-out: %.3f s wall, %.4f s CPU (%.2f %% of one core)\n", link, wall, cpu,
                 100.0 * cpu / wall);
+    verdict.Check((QByteArray(link) + " waiting out the time-out: CPU share of one core").constData(), 100.0 * cpu / wall,
+                  5, "%");
     emu.Control(QStringLiteral("fault clear"));
 }
 
@@ -53,6 +59,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::PrintLoad("at the start");
     const int count = argc > 1 ? std::atoi(argv[1]) : 300;
 
     Emulator emu;
@@ -80,5 +87,5 @@ int main(int argc, char** argv)
         RoundTrips(w, "pty", count);
         WaitOutTimeout(w, emu, "pty");
     }
-    return 0;
+    return verdict.Finish("bench_link");
 }

@@ -1,22 +1,26 @@
-// Log download benchmark: the first download of a 10,000-event controller log
-// from the emulator over the pseudo-terminal into the local database, then a
-// second download after 10 new events, then a download of 10,000 new events
-// with 1,000,000 rows already stored in IOData. For each: the total time, the
-// round trips, the time spent in the link (from request to reply, measured
-// around every command), the prescribed pauses, and what is left per event:
-// the program's own work, database included. An event probe says how long
-// the window went without handling events during each large download.
-// Limits: own work per event on the empty table 0.15 ms; with 1,000,000 rows
-// stored at most 1.2 times the empty table's figure; no stretch of more than
-// 100 ms without handling events.
-// Arguments: [events per download] [rows stored before the last download].
+// Log download benchmark: the window's log download from the device emulator
+// (its own process) over a pseudo-terminal into the local database.
+//   1. 10,000 events into an empty IOData;
+//   2. 10 more events (the next download reads only those);
+//   3. a second device's 65,535 events with 1,000,000 rows already stored,
+//      the stored rows one second apart up to the last new event, so that
+//      every new event's date and time is also a stored row's and the
+//      duplicate lookup finds candidates as it does in real use.
+// For the large downloads: the program's own CPU time per event (the process
+// CPU clock: the emulator's does not count; limit 0.1 ms), the longest
+// stretch without event handling (limit 100 ms), and how much the peak
+// resident memory rose over the download: memory stays flat in the number of
+// events (the 65,535-event download may rise at most MemorySlackMb more than
+// the 10,000-event one). The pauses the download makes on purpose cost no
+// CPU time.
+// Arguments: [events of the first download] [events of the last] [rows stored].
 #include "app/module.h"
+#include "bench_common.h"
 #include "db/dataset.h"
-#include "db/logs/log_state.h"
+#include "db/db_module.h"
 #include "event_probe.h"
 #include "link/device_link.h"
 #include "support/emulator.h"
-#include "support/panels.h"
 #include "support/window_fixture.h"
 
 #include <QApplication>
@@ -29,19 +33,11 @@
 
 namespace {
 
-// The pauses the download makes on purpose: 100 ms before the total is read,
-// 1000 ms after it, 100 ms at the end.
-constexpr double PausesMs = 1200.0;
-constexpr double EmptyLimitMs = 0.15;   // own work per event, empty IOData
-constexpr double StoredRatioLimit = 1.2;   // the same with the rows stored, against the empty figure
+constexpr double OwnLimitMs = 0.1;        // own CPU time per event
 constexpr double StretchLimitMs = 100.0;
+constexpr double MemorySlackMb = 8.0;
 
-struct LinkClock {
-    QElapsedTimer t;
-    qint64 ns = 0;
-};
-
-int Requests(Emulator& emu) { return emu.Control(QStringLiteral("requests")).mid(3).toInt(); }
+bench::Verdict verdict;
 
 qlonglong Scalar(TfrmModule* w, const QString& sql)
 {
@@ -51,37 +47,38 @@ qlonglong Scalar(TfrmModule* w, const QString& sql)
 }
 
 struct Figures {
-    double perEventMs = 0;
-    double longestStretchMs = 0;
+    double cpuPerEventMs = 0;
+    double memoryRiseMb = 0;
 };
 
-Figures Run(const char* what, TfrmModule* w, Emulator& emu, LinkClock& clock, int events)
+double longestStretchMs = 0;   // of every download
+
+Figures Download(const char* what, TfrmModule* w, int events)
 {
-    const int requests = Requests(emu);
-    clock.ns = 0;
+    const double rssBefore = bench::StatusMb("VmRSS");
+    bench::ResetPeakMemory();
     EventProbe probe;
     probe.Start();
     QElapsedTimer t;
     t.start();
+    const bench::CpuClock cpu;
     w->findChild<QPushButton*>(QStringLiteral("btnDownloadLog"))->click();
-    const double totalMs = double(t.nsecsElapsed()) / 1e6;
+    const double cpuMs = cpu.Ms();
+    const double wallMs = double(t.nsecsElapsed()) / 1e6;
     probe.Stop();
-    const double linkMs = double(clock.ns) / 1e6;
-    const int trips = Requests(emu) - requests;
-    const double ownMs = totalMs - linkMs - PausesMs;
-    std::printf("%s: %d events, %d round trips, total %.0f ms, link %.0f ms (%.3f ms per round trip), pauses %.0f ms,\n"
-                "  own work %.0f ms = %.3f ms per event\n",
-                what, events, trips, totalMs, linkMs, linkMs / qMax(trips, 1), PausesMs, ownMs, ownMs / events);
+    const double rise = bench::StatusMb("VmHWM") - rssBefore;
+    std::printf("%s: %d events, %.0f ms wall, %.0f ms CPU; resident memory %.1f MB before, peak %.1f MB above it\n",
+                what, events, wallMs, cpuMs, rssBefore, rise);
     probe.Print(what);
-    return {ownMs / events, probe.LongestMs()};
+    longestStretchMs = qMax(longestStretchMs, probe.LongestMs());
+    return {cpuMs / events, rise};
 }
 
-// Older events of the device in IOData up to `rows` rows, in one transaction
-// of bound inserts: one every 31 seconds backwards from the day before the
-// emulator's log starts, so every time of day comes up again and again. All
-// the stored events count as shown (the I/O monitor then lists the new ones,
-// as after the first download). Returns the time per row in microseconds.
-double FillStoredRows(TfrmModule* w, int deviceNo, const QString& doorNo, qlonglong rows)
+// Stored events of device deviceNo up to `rows` rows in IOData, one second
+// apart backwards from `last`, card-less (CardNo NULL), under a holder
+// number no new event has: each is a candidate of the duplicate lookup for
+// a new event at its date and time, and none is its duplicate.
+void FillStoredRows(TfrmModule* w, int deviceNo, const QString& doorNo, qlonglong rows, const QDateTime& last)
 {
     QSqlDatabase db = w->dbModule->adoConn->Database();
     const qlonglong have = Scalar(w, QStringLiteral("SELECT COUNT(*) FROM IOData"));
@@ -91,9 +88,9 @@ double FillStoredRows(TfrmModule* w, int deviceNo, const QString& doorNo, qlongl
     QSqlQuery q(db);
     q.prepare(QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
                              "VALUES (?, ?, NULL, ?, ?, ?, '0001', 1)"));
-    QDateTime when(QDate(2018, 6, 24), QTime(23, 59, 59), Qt::UTC);
+    QDateTime when = last;
     qlonglong added = 0;
-    for (qlonglong n = have; n < rows; ++n, ++added, when = when.addSecs(-31)) {
+    for (qlonglong n = have; n < rows; ++n, ++added, when = when.addSecs(-1)) {
         q.bindValue(0, deviceNo);
         q.bindValue(1, doorNo);
         q.bindValue(2, QStringLiteral("00000000A5%1").arg(n % 4096, 6, 16, QLatin1Char('0')).toUpper());
@@ -105,10 +102,8 @@ double FillStoredRows(TfrmModule* w, int deviceNo, const QString& doorNo, qlongl
         }
     }
     db.commit();
-    const double perRowUs = added ? double(t.nsecsElapsed()) / 1e3 / double(added) : 0;
-    std::printf("filled IOData with %lld rows in one transaction of bound inserts: %.2f us per row\n", added, perRowUs);
-    QSqlQuery(db).exec(QStringLiteral("UPDATE IOData SET Shown = 1"));
-    return perRowUs;
+    std::printf("stored %lld rows of device %d (one second apart up to %s) in %.1f s\n", added, deviceNo,
+                qPrintable(last.toString(Qt::ISODate)), double(t.elapsed()) / 1000.0);
 }
 
 } // namespace
@@ -117,11 +112,13 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int events = argc > 1 ? std::atoi(argv[1]) : 10000;
-    const qlonglong storedRows = argc > 2 ? std::atoll(argv[2]) : 1000000;
+    const int firstEvents = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int lastEvents = argc > 2 ? std::atoi(argv[2]) : 65535;
+    const qlonglong storedRows = argc > 3 ? std::atoll(argv[3]) : 1000000;
+    bench::PrintLoad("at the start");
 
-    Emulator emu;
-    if (!emu.Start() || emu.PtyPath().isEmpty()) {
+    Emulator first, second;
+    if (!first.Start() || first.PtyPath().isEmpty() || !second.Start() || second.PtyPath().isEmpty()) {
         std::fprintf(stderr, "emulator did not start with a pseudo-terminal\n");
         return 1;
     }
@@ -129,55 +126,48 @@ int main(int argc, char** argv)
     fx.InstallLocalDatabase();
     TfrmModule* w = fx.Create();
     w->show();
-    if (!fx.OpenSerial(emu.PtyPath())) {
-        std::fprintf(stderr, "could not open %s\n", qPrintable(emu.PtyPath()));
+    if (!fx.OpenSerial(first.PtyPath())) {
+        std::fprintf(stderr, "could not open %s\n", qPrintable(first.PtyPath()));
         return 1;
     }
 
-    // Time every command from its start to its end, around the window's own display.
-    LinkClock clock;
-    delk::LinkView& view = w->Link->view;
-    auto started = view.waitStarted;
-    auto ended = view.waitEnded;
-    view.waitStarted = [&clock, started](int ms) {
-        clock.t.start();
-        if (started) started(ms);
-    };
-    view.waitEnded = [&clock, ended](int ms) {
-        if (ended) ended(ms);
-        clock.ns += clock.t.nsecsElapsed();
-    };
-
-    emu.Control(QStringLiteral("log events %1").arg(events));
-    const Figures empty = Run("first download (empty IOData)", w, emu, clock, events);
-    std::printf("  own work per event %.3f ms, limit %.2f ms, ratio %.2f\n", empty.perEventMs, EmptyLimitMs,
-                empty.perEventMs / EmptyLimitMs);
-    emu.Control(QStringLiteral("log events 10"));
-    Run("second download", w, emu, clock, 10);
+    first.Control(QStringLiteral("log events %1").arg(firstEvents));
+    const Figures a = Download("first download (empty IOData)", w, firstEvents);
+    first.Control(QStringLiteral("log events 10"));
+    Download("second download", w, 10);
     const qlonglong afterTwo = Scalar(w, QStringLiteral("SELECT COUNT(*) FROM IOData"));
-    if (afterTwo != events + 10) {
-        std::printf("rows stored: %lld (expected %d)\n", afterTwo, events + 10);
-        return 1;
-    }
+    verdict.Require("the first two downloads stored every event", afterTwo == firstEvents + 10);
 
-    // The same download with the rows of a long history already stored.
-    const int deviceNo = int(Scalar(w, QStringLiteral("SELECT MIN(DeviceNo) FROM IOData")));
+    // The second device: registered by its download with the next number.
+    const int deviceNo = int(Scalar(w, QStringLiteral("SELECT MAX(DeviceNo) FROM DeviceUnit"))) + 1;
     QSqlQuery door(w->dbModule->adoConn->Database());
     door.exec(QStringLiteral("SELECT DoorNo FROM IOData LIMIT 1"));
     door.next();
-    FillStoredRows(w, deviceNo, door.value(0).toString(), storedRows);
+    // Its events start where the emulator starts an empty log, one second apart.
+    const QDateTime start(QDate(2018, 6, 25), QTime(8, 0, 0), Qt::UTC);
+    FillStoredRows(w, deviceNo, door.value(0).toString(), storedRows, start.addSecs(lastEvents - 1));
     const qlonglong before = Scalar(w, QStringLiteral("SELECT COUNT(*) FROM IOData"));
-    emu.Control(QStringLiteral("log events %1").arg(events));
+    if (!fx.OpenSerial(second.PtyPath())) {
+        std::fprintf(stderr, "could not open %s\n", qPrintable(second.PtyPath()));
+        return 1;
+    }
+    second.Control(QStringLiteral("log events %1").arg(lastEvents));
     const QString label = QStringLiteral("download with %1 rows stored").arg(before);
-    const Figures stored = Run(qPrintable(label), w, emu, clock, events);
-    std::printf("  own work per event %.3f ms = %.2f times the empty table's, limit %.1f, ratio %.2f\n",
-                stored.perEventMs, stored.perEventMs / empty.perEventMs, StoredRatioLimit,
-                stored.perEventMs / empty.perEventMs / StoredRatioLimit);
-    const double longest = qMax(empty.longestStretchMs, stored.longestStretchMs);
-    std::printf("longest stretch without events %.0f ms, limit %.0f ms, ratio %.2f\n", longest, StretchLimitMs,
-                longest / StretchLimitMs);
-
+    const Figures b = Download(qPrintable(label), w, lastEvents);
     const qlonglong after = Scalar(w, QStringLiteral("SELECT COUNT(*) FROM IOData"));
-    std::printf("rows stored: %lld (expected %lld)\n", after, before + events);
-    return after == before + events ? 0 : 1;
+    const qlonglong candidates = Scalar(
+        w, QStringLiteral("SELECT COUNT(*) FROM IOData s JOIN IOData n ON n.IODate = s.IODate AND n.IOTime = s.IOTime "
+                          "AND n.DeviceNo = %1 AND s.DeviceNo = %1 AND s.CardNo IS NULL AND n.DataNo > s.DataNo "
+                          "AND s.HolderNo LIKE '00000000A5%'").arg(deviceNo));
+    std::printf("rows stored: %lld (expected %lld); new events with a stored row at their date and time: %lld\n", after,
+                before + lastEvents, candidates);
+
+    std::printf("figures:\n");
+    verdict.Check("10,000-event download: own CPU per event", a.cpuPerEventMs, OwnLimitMs, "ms");
+    verdict.Check("65,535-event download: own CPU per event", b.cpuPerEventMs, OwnLimitMs, "ms");
+    verdict.Check("longest stretch without events (every download)", longestStretchMs, StretchLimitMs, "ms");
+    verdict.Check("memory rise, 65,535 events less 10,000 events", b.memoryRiseMb - a.memoryRiseMb, MemorySlackMb, "MB");
+    verdict.Require("the last download stored every event", after == before + lastEvents);
+    verdict.Require("the stored rows shared dates and times with the new events", candidates >= lastEvents / 2);
+    return verdict.Finish("bench_log_download");
 }

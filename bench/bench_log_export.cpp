@@ -4,8 +4,10 @@
 // writing the same query to a file (run before and after the window, the
 // faster run counts). Prints the times and their ratio to the limit of 1.5,
 // the process's peak memory during the export against 80 MB, and the event
-// probe's longest stretch without events against 100 ms.
+// probe's longest stretch without events against 100 ms; exits non-zero when
+// any of them misses.
 #include "app/module.h"
+#include "bench_common.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/repo/io_log.h"
@@ -70,6 +72,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    bench::PrintLoad("at the start");
 
     WindowFixture fx;
     fx.InstallLocalDatabase();
@@ -126,5 +129,12 @@ int main(int argc, char** argv)
     std::printf("peak memory during the export %.0f MB (in use before it %.0f MB%s; limit 80 MB, ratio %.2f)\n", peak,
                 peakBefore, peakReset ? "" : ", peak not reset: the whole run's", peak / 80.0);
     probe.Print("export");
-    return lines == rows + 1 && !fx.dialogs.boxes.size() ? 0 : 1;
+    std::printf("figures:\n");
+    bench::Verdict verdict;
+    verdict.Require("the sqlite3 shell ran (the limit)", shellMs > 0);
+    if (shellMs > 0) verdict.Check("export time over the sqlite3 shell's", windowMs / shellMs, 1.5, "x");
+    verdict.Check("peak memory during the export", peak, 80, "MB");
+    verdict.Check("longest stretch without events", probe.LongestMs(), 100, "ms");
+    verdict.Require("every row exported, no box", lines == rows + 1 && fx.dialogs.boxes.isEmpty());
+    return verdict.Finish("bench_log_export");
 }

@@ -1,12 +1,14 @@
 // Reader pages benchmark against the device emulator:
 //  - the CPU time the program uses while the card read test loop runs with a
 //    100 ms pass delay, on loopback TCP (target: under 5 % of one core);
-//  - the settings engine's own time per Set round trip beyond the link's
-//    (target: under 0.2 ms), on the pseudo-terminal: a Set handler's click
-//    against a bare SendCommand of the same block, alternating, as the median
-//    of the pairs' differences; and the engine alone on a link that answers
-//    at once.
+//  - the settings engine's own CPU time per Set round trip beyond the link's
+//    (target: under 0.2 ms), on the pseudo-terminal: the process CPU time of
+//    the Set handler's clicks less that of as many bare SendCommands of the
+//    same block (the emulator runs in a process of its own); and the engine
+//    alone on a link that answers at once.
+// Exits non-zero when a target is missed.
 #include "app/module.h"
+#include "bench_common.h"
 #include "devices/reader/engine/settings_page.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
@@ -22,6 +24,8 @@
 #include <sys/resource.h>
 
 namespace {
+
+bench::Verdict verdict;
 
 double CpuSeconds()
 {
@@ -62,13 +66,12 @@ void CardLoopCpu(TfrmModule* w, Emulator& emu, int seconds)
     const QString polls = emu.Control(QStringLiteral("reader count 0101")).mid(3);
     std::printf("card read loop, 100 ms delay: %.2f s wall, %.3f s CPU (%.2f %% of one core), %s polls\n", wall, cpu,
                 100.0 * cpu / wall, qPrintable(polls));
+    verdict.Check("card read loop: CPU share of one core", 100.0 * cpu / wall, 5, "%");
 }
 
-// The settings engine's own time per Set beyond the link's, on the
-// pseudo-terminal, whose round trips vary far less than TCP's. A Set click
-// and a bare SendCommand of the same block alternate, and the figure is the
-// median of the differences of each pair, so a slow stretch of the link
-// weighs on both sides of one pair rather than on one side of the total.
+// The settings engine's own CPU time per Set beyond the link's, on the
+// pseudo-terminal: the CPU time of the Set clicks less that of as many bare
+// SendCommands of the same block.
 void SetRoundTrips(TfrmModule* w, int count)
 {
     auto* button = w->findChild<QPushButton*>(QStringLiteral("btnSetCommDelay"));
@@ -77,25 +80,19 @@ void SetRoundTrips(TfrmModule* w, int count)
     button->click();
     w->SendCommand(0x0005, block);
 
-    std::vector<double> bare, handler, extra;
     QElapsedTimer t;
-    for (int i = 0; i < count; ++i) {
-        t.start();
-        w->SendCommand(0x0005, block);
-        bare.push_back(double(t.nsecsElapsed()) / 1e6);
-        t.start();
-        button->click();
-        handler.push_back(double(t.nsecsElapsed()) / 1e6);
-        extra.push_back(handler.back() - bare.back());
-    }
-    const auto median = [](std::vector<double> v) {
-        std::sort(v.begin(), v.end());
-        return v[v.size() / 2];
-    };
-    const double engine = median(extra);
-    std::printf("Set Comm. Delay on the pseudo-terminal: median %.3f ms per click, bare SendCommand %.3f ms: engine and "
-                "report %.3f ms (limit 0.2 ms, ratio %.2f)\n",
-                median(handler), median(bare), engine, engine / 0.2);
+    t.start();
+    bench::CpuClock bareCpu;
+    for (int i = 0; i < count; ++i) w->SendCommand(0x0005, block);
+    const double bare = bareCpu.Ms() / count, bareWall = double(t.nsecsElapsed()) / 1e6 / count;
+    t.restart();
+    bench::CpuClock handlerCpu;
+    for (int i = 0; i < count; ++i) button->click();
+    const double handler = handlerCpu.Ms() / count, handlerWall = double(t.nsecsElapsed()) / 1e6 / count;
+    std::printf("Set Comm. Delay on the pseudo-terminal: %.3f ms wall, %.3f ms CPU per click; bare SendCommand "
+                "%.3f ms wall, %.3f ms CPU\n",
+                handlerWall, handler, bareWall, bare);
+    verdict.Check("Set: engine and report CPU per click beyond the exchange", handler - bare, 0.2, "ms");
 
     EchoLink echo;
     reader::SettingsPage::UseLink(&echo);
@@ -113,6 +110,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::PrintLoad("at the start");
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
     const int count = argc > 2 ? std::atoi(argv[2]) : 300;
 
@@ -141,5 +139,5 @@ int main(int argc, char** argv)
         }
         SetRoundTrips(w, count);
     }
-    return 0;
+    return verdict.Finish("bench_reader");
 }

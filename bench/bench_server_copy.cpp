@@ -1,17 +1,18 @@
 // First start on a PostgreSQL server: the window's show steps copy the local
 // file's tables to an empty server database. The local file holds 1,000,000
-// log rows (IOData); the figure is the time of the whole first start divided
-// by the rows copied (target: at most 12 µs per row); the copy goes by COPY
-// in pieces, and the indexes are made after it. The limit it compares with
-// is measured in the same run on the same server: the same rows, ready in
-// memory, put in with 500-row multi-row INSERTs of bound values, prepared
-// once, in one transaction (and, for comparison, the same through QtSql's
-// own binding). Also prints how long the window went without handling
-// events.
+// log rows (IOData); the figure is the wall time of the whole first start per
+// row copied. Its limit, measured in the same run on the same server: psql's
+// \copy of the same rows (from a file in COPY's text form) into the same
+// table, followed by the same indexes (the table's key and the working
+// indexes of IOData), per row; the first start may take at most 1.5 times
+// that. An event probe says how long the window went without handling events
+// through the copy and the index builds (limit 100 ms). The program's CPU
+// time per row is printed for comparison.
 //
-// Needs a server (`source .ci/postgres.sh`); without one it says so and
-// skips. Usage: bench_server_copy [rows]
+// Needs a server (`source .ci/postgres.sh`) and psql; without a server it
+// says so and skips. Usage: bench_server_copy [rows]
 #include "app/module.h"
+#include "bench_common.h"
 #include "event_probe.h"
 #include "db/dataset.h"
 #include "db/dialect.h"
@@ -24,6 +25,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -34,8 +38,8 @@ using namespace delk;
 
 namespace {
 
-constexpr double TargetUsPerRow = 12.0;
-constexpr int LimitRowsPerInsert = 500;
+constexpr double RatioLimit = 1.5;
+constexpr double StretchLimitMs = 100;
 
 const QStringList& LogColumns()
 {
@@ -45,97 +49,76 @@ const QStringList& LogColumns()
     return columns;
 }
 
-// The values of log row i, the same in the local file and in the limit run.
-QVariantList LogRow(int i)
+// Log row i in COPY's text form, the same as the local file's (LogRowSql).
+void AppendLogRow(QByteArray& out, int i)
 {
-    return {i % 8 + 1,
-            QStringLiteral("1"),
-            i % 10000 + 1,
-            QString::number(i % 3000 + 1),
-            QStringLiteral("2026/%1/%2 ").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')),
-            QStringLiteral("%1:%2:%3")
-                .arg(i / 3600 % 24, 2, 10, QLatin1Char('0'))
-                .arg(i / 60 % 60, 2, 10, QLatin1Char('0'))
-                .arg(i % 60, 2, 10, QLatin1Char('0')),
-            QStringLiteral("0001"),
-            1};
+    char line[128];
+    const int n = std::snprintf(line, sizeof line, "%d\t1\t%d\t%d\t2026/%02d/%02d \t%02d:%02d:%02d\t0001\t1\n", i % 8 + 1,
+                                i % 10000 + 1, i % 3000 + 1, i % 12 + 1, i % 28 + 1, i / 3600 % 24, i / 60 % 60, i % 60);
+    out.append(line, n);
 }
 
-// The same rows in SQL, for filling the local file quickly.
+// The rows in SQL, for filling the local file quickly.
 const char* LogRowSql = "INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
                         "SELECT i % 8 + 1, '1', i % 10000 + 1, CAST(i % 3000 + 1 AS TEXT), "
                         "printf('2026/%02d/%02d ', i % 12 + 1, i % 28 + 1), "
                         "printf('%02d:%02d:%02d', i / 3600 % 24, i / 60 % 60, i % 60), '0001', 1 FROM n";
 
-// An empty IOData table on a new server database.
-struct EmptyLogTable {
-    EmptyLogTable()
-    {
-        conn.SetTarget(pg.Target());
-        for (const TableDefinition& t : WorkingSchema())
-            if (t.name == QLatin1String("IOData")) conn.Execute(CreateTableStatement(Engine::PostgreSQL, t.name, t.columns));
-    }
-    ~EmptyLogTable() { conn.Close(); }
-    int Rows() { return conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM IOData")).toInt(); }
+// The limit: psql's \copy of the rows into IOData as the program makes it
+// on the server (its key included), then the working indexes of IOData.
+// Returns microseconds per row, or a negative number when psql failed.
+double PsqlCopyUsPerRow(int rows)
+{
     PgDatabase pg;
-    TConnection conn{"limit"};
-};
-
-QString InsertSql(int rows)
-{
-    const QString one = QLatin1Char('(') + QStringList(LogColumns().size(), QStringLiteral("?")).join(QLatin1Char(',')) +
-                        QLatin1Char(')');
-    return QStringLiteral("INSERT INTO IOData (%1) VALUES ").arg(LogColumns().join(QLatin1Char(','))) +
-           QStringList(rows, one).join(QLatin1Char(','));
-}
-
-// The limit: the rows, ready in memory, in multi-row INSERTs with bound
-// values, the statement prepared once, all in one transaction. With
-// viaQtSql the values go through QtSql's own binding (for comparison: the
-// server parses them as literal text), else through libpq as the copy does.
-double BulkInsertUsPerRow(int rows, bool viaQtSql)
-{
-    EmptyLogTable table;
-    std::vector<QVariant> values;
-    values.reserve(size_t(rows) * size_t(LogColumns().size()));
-    for (int i = 0; i < rows; ++i)
-        for (const QVariant& v : LogRow(i)) values.push_back(v);
-    const size_t per = size_t(LimitRowsPerInsert) * size_t(LogColumns().size());
-
+    const ConnectionTarget target = pg.Target();
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("rows.txt"));
+    {
+        QByteArray text;
+        text.reserve(qsizetype(rows) * 64);
+        for (int i = 0; i < rows; ++i) AppendLogRow(text, i);
+        QFile f(file);
+        if (!f.open(QIODevice::WriteOnly) || f.write(text) != text.size()) return -1;
+    }
+    QStringList statements;
+    for (const TableDefinition& t : WorkingSchema())
+        if (t.name == QLatin1String("IOData")) statements << CreateTableStatement(Engine::PostgreSQL, t.name, t.columns);
+    const auto psql = [&](const QStringList& commands) {
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("PGPASSWORD"), target.password);
+        p.setProcessEnvironment(env);
+        QStringList args{QStringLiteral("-X"), QStringLiteral("-q"), QStringLiteral("-v"), QStringLiteral("ON_ERROR_STOP=1"),
+                         QStringLiteral("-h"), target.host, QStringLiteral("-p"), QString::number(target.port),
+                         QStringLiteral("-U"), target.user, QStringLiteral("-d"), target.database};
+        for (const QString& c : commands) args << QStringLiteral("-c") << c;
+        p.start(QStringLiteral("psql"), args);
+        p.waitForFinished(-1);
+        if (p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
+            std::fprintf(stderr, "psql: %s\n", p.readAllStandardError().constData());
+            return false;
+        }
+        return true;
+    };
+    if (!psql(statements)) return -1;
+    QStringList copy{QStringLiteral("\\copy iodata (%1) FROM '%2'").arg(LogColumns().join(QLatin1Char(',')), file)};
+    for (const IndexDefinition& index : WorkingIndexes())
+        if (index.table == QLatin1String("IOData")) copy << CreateIndexStatement(Engine::PostgreSQL, index);
     QElapsedTimer t;
     t.start();
-    QSqlDatabase db = table.conn.Database();
-    table.conn.BeginTransaction();
-    if (viaQtSql) {
-        QSqlQuery full(db);
-        if (!full.prepare(InsertSql(LimitRowsPerInsert))) throw DelkError(SqlErrorText(full.lastError()));
-        for (size_t from = 0; from < values.size(); from += per) {
-            const size_t to = std::min(values.size(), from + per);
-            QSqlQuery tail(db);
-            QSqlQuery& q = to - from == per ? full : tail;
-            if (to - from != per && !q.prepare(InsertSql(int((to - from) / size_t(LogColumns().size())))))
-                throw DelkError(SqlErrorText(q.lastError()));
-            for (size_t i = from; i < to; ++i) q.bindValue(int(i - from), values[i]);
-            if (!q.exec()) throw DelkError(SqlErrorText(q.lastError()));
-        }
-    } else {
-        PgStatement full(db, InsertSql(LimitRowsPerInsert));
-        std::vector<QVariant> batch;
-        for (size_t from = 0; from < values.size(); from += per) {
-            const size_t to = std::min(values.size(), from + per);
-            batch.assign(values.begin() + qsizetype(from), values.begin() + qsizetype(to));
-            if (to - from == per) full.Exec(batch);
-            else PgStatement(db, InsertSql(int((to - from) / size_t(LogColumns().size())))).Exec(batch);
-        }
-    }
-    table.conn.Commit();
+    if (!psql(copy)) return -1;
     const double us = double(t.nsecsElapsed()) / 1e3 / rows;
-    if (table.Rows() != rows) std::fprintf(stderr, "bulk insert stored %d of %d rows\n", table.Rows(), rows);
-    return us;
+    TConnection check("limit");
+    check.SetTarget(target);
+    const int stored = check.Scalar(QStringLiteral("SELECT COUNT(*) FROM IOData")).toInt();
+    check.Close();
+    if (stored != rows) std::fprintf(stderr, "psql stored %d of %d rows\n", stored, rows);
+    return stored == rows ? us : -1;
 }
 
 struct FirstStart {
     double ms = 0;
+    double cpuMs = 0;
     int copied = 0;
 };
 
@@ -153,8 +136,10 @@ FirstStart TimeFirstStart(int rows, EventProbe& probe)
     QElapsedTimer t;
     probe.Start();
     t.start();
+    const bench::CpuClock cpu;
     TfrmModule* w = fx.Create();
     w->show();
+    result.cpuMs = cpu.Ms();
     result.ms = double(t.nsecsElapsed()) / 1e6;
     probe.Stop();
     for (const auto& box : fx.dialogs.boxes)
@@ -179,26 +164,26 @@ int main(int argc, char** argv)
         return 0;
     }
     const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    bench::PrintLoad("at the start");
+    bench::Verdict verdict;
     try {
-        const double limit = BulkInsertUsPerRow(rows, false);
-        const double qtsql = BulkInsertUsPerRow(rows, true);
+        const double limit = PsqlCopyUsPerRow(rows);
         EventProbe probe;
         const FirstStart first = TimeFirstStart(rows, probe);
         const double perRow = first.ms * 1e3 / rows;
-        std::printf("limit: %d rows in %d-row INSERTs of bound values, one transaction: %.2f us per row\n", rows,
-                    LimitRowsPerInsert, limit);
-        std::printf("  the same through QtSql's binding (values sent as literal text): %.2f us per row\n", qtsql);
-        std::printf("first start on PostgreSQL, %d log rows: %.0f ms, %.2f us per row (target %.0f us, ratio %.2f; "
-                    "%.2f x the limit)\n",
-                    rows, first.ms, perRow, TargetUsPerRow, perRow / TargetUsPerRow, perRow / limit);
+        std::printf("limit: psql \\copy of %d rows and the same indexes: %.2f us per row\n", rows, limit);
+        std::printf("first start on PostgreSQL, %d log rows: %.0f ms wall, %.2f us per row; program CPU %.0f ms, "
+                    "%.2f us per row\n",
+                    rows, first.ms, perRow, first.cpuMs, first.cpuMs * 1e3 / rows);
         probe.Print("first start");
-        if (first.copied != rows) {
-            std::fprintf(stderr, "copied %d of %d rows\n", first.copied, rows);
-            return 1;
-        }
+        std::printf("figures:\n");
+        verdict.Require("psql's copy ran (the limit)", limit > 0);
+        if (limit > 0) verdict.Check("first start per row, over psql's copy per row", perRow / limit, RatioLimit, "x");
+        verdict.Check("first start: longest stretch without events", probe.LongestMs(), StretchLimitMs, "ms");
+        verdict.Require("every row copied", first.copied == rows);
     } catch (const DelkError& e) {
         std::fprintf(stderr, "bench_server_copy: %s\n", qPrintable(e.text()));
         return 1;
     }
-    return 0;
+    return verdict.Finish("bench_server_copy");
 }

@@ -3,8 +3,10 @@
 // creates the 10,000 card slots, and (b) on a start whose database already
 // holds them. With a PostgreSQL server in the environment (DELK_PG_HOST, see
 // .ci/postgres.sh) it also times the server as the default database. Targets:
-// both SQLite figures under one second.
+// both SQLite figures under one second (medians of five runs); the others are
+// printed for comparison. Exits non-zero when a target is missed.
 #include "app/module.h"
+#include "bench_common.h"
 #include "db/dataset.h"
 #include "db/query_support.h"
 #include "support/db_fixture.h"
@@ -38,7 +40,10 @@ double TimeStart(WindowFixture& fx)
     return ms;
 }
 
-void Report(const char* what, std::vector<double> ms)
+bench::Verdict verdict;
+
+// Prints the runs; checks the median against limitMs when one is given.
+void Report(const char* what, std::vector<double> ms, double limitMs = 0)
 {
     std::sort(ms.begin(), ms.end());
     QTextStream(stdout) << QStringLiteral("%1: median %2 ms, min %3 ms, max %4 ms (%5 runs)\n")
@@ -47,11 +52,12 @@ void Report(const char* what, std::vector<double> ms)
                                .arg(ms.front(), 0, 'f', 1)
                                .arg(ms.back(), 0, 'f', 1)
                                .arg(ms.size());
+    if (limitMs > 0) verdict.Check((QByteArray(what) + ", median").constData(), ms[ms.size() / 2], limitMs, "ms");
 }
 
 // One fresh folder per run: setup prepares it, then the first start and a
 // second start (slots present) are timed.
-void Measure(const char* first, const char* second, const std::function<void(WindowFixture&)>& setup)
+void Measure(const char* first, const char* second, const std::function<void(WindowFixture&)>& setup, double limitMs = 0)
 {
     std::vector<double> firstMs, secondMs;
     for (int i = 0; i < kRuns; ++i) {
@@ -60,8 +66,8 @@ void Measure(const char* first, const char* second, const std::function<void(Win
         firstMs.push_back(TimeStart(fx));
         secondMs.push_back(TimeStart(fx));
     }
-    Report(first, firstMs);
-    Report(second, secondMs);
+    Report(first, firstMs, limitMs);
+    Report(second, secondMs, limitMs);
 }
 
 } // namespace
@@ -70,9 +76,10 @@ int main(int argc, char** argv)
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    bench::PrintLoad("at the start");
 
     Measure("SQLite, first start (creates 10000 card slots)", "SQLite, start with 10000 card slots",
-            [](WindowFixture& fx) { fx.InstallLocalDatabase(); });
+            [](WindowFixture& fx) { fx.InstallLocalDatabase(); }, 1000);
 
     {
         // Listing the 10,000 slots with their holders.
@@ -100,5 +107,6 @@ int main(int argc, char** argv)
     } else {
         QTextStream(stdout) << "PostgreSQL: skipped (DELK_PG_HOST is not set)\n";
     }
-    return 0;
+    QTextStream(stdout).flush();
+    return verdict.Finish("bench_startup");
 }
