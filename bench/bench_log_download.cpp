@@ -75,8 +75,8 @@ Figures Download(const char* what, TfrmModule* w, int events)
 }
 
 // Stored events of device deviceNo up to `rows` rows in IOData, one second
-// apart backwards from `last`, card-less (CardNo NULL), under a holder
-// number no new event has: each is a candidate of the duplicate lookup for
+// apart backwards from `last`, of cards in no slot (CardNo NULL, the UID as
+// holder number and card id) that no new event has: each is a candidate of the duplicate lookup for
 // a new event at its date and time, and none is its duplicate.
 void FillStoredRows(TfrmModule* w, int deviceNo, const QString& doorNo, qlonglong rows, const QDateTime& last)
 {
@@ -86,14 +86,16 @@ void FillStoredRows(TfrmModule* w, int deviceNo, const QString& doorNo, qlonglon
     t.start();
     db.transaction();
     QSqlQuery q(db);
-    q.prepare(QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
-                             "VALUES (?, ?, NULL, ?, ?, ?, '0001', 1)"));
+    q.prepare(QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown, "
+                             "CardID) VALUES (?, ?, NULL, ?, ?, ?, '0001', 1, ?)"));
     QDateTime when = last;
     qlonglong added = 0;
     for (qlonglong n = have; n < rows; ++n, ++added, when = when.addSecs(-1)) {
         q.bindValue(0, deviceNo);
         q.bindValue(1, doorNo);
-        q.bindValue(2, QStringLiteral("00000000A5%1").arg(n % 4096, 6, 16, QLatin1Char('0')).toUpper());
+        const QString uid = QStringLiteral("00000000A5%1").arg(n % 4096, 6, 16, QLatin1Char('0')).toUpper();
+        q.bindValue(2, uid);
+        q.bindValue(5, uid);
         q.bindValue(3, when.toString(QStringLiteral("yyyy/MM/dd ")));
         q.bindValue(4, when.toString(QStringLiteral("HH:mm:ss")));
         if (!q.exec()) {
