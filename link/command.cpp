@@ -78,11 +78,14 @@ void TfrmModule::ConnectLinkView()
     };
     // While a command waits the port page is disabled, and so are the command
     // pages unless a polling loop runs (its Stop button must stay usable).
-    // Under a long task they stay so until it ends: enabling and disabling
-    // them around each exchange lays out and repaints both pages each time.
+    // A long task's own guard holds what it must: the pages are not enabled
+    // and disabled around each of its exchanges, which lays out and repaints
+    // both pages each time.
     v.waitStarted = [this](int timeoutMs) {
-        if (pcPort->isEnabled()) pcPort->setEnabled(false);
-        if (!Link->LoopRunning && pcCommand->isEnabled()) pcCommand->setEnabled(false);
+        if (!Link->LongTaskRunning()) {
+            pcPort->setEnabled(false);
+            if (!Link->LoopRunning) pcCommand->setEnabled(false);
+        }
         if (timeoutMs > 0) {
             if (pbMain->isHidden()) pbMain->show();
             if (timeoutMs > 100) waitBarPending_ = Link->LongTaskRunning();

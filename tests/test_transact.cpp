@@ -147,8 +147,8 @@ private slots:
         QVERIFY(!w->pbMain->isHidden());
     }
 
-    // Under a long task the pages are disabled once, not around every
-    // exchange, and the hidden request and response fields get their text
+    // Under a long task the pages are not enabled and disabled around every
+    // exchange (the task's guard holds what it must), and the hidden request and response fields get their text
     // once, when the task ends: the same text the last exchange would have
     // left in them.
     void longTaskLaysOutNothingPerExchange()
@@ -175,14 +175,13 @@ private slots:
         {
             LongTask task(*w->Link);
             for (int i = 0; i < 4; ++i) QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
-            QVERIFY(!w->pcPort->isEnabled() && !w->pcCommand->isEnabled());
             QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
             QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 200), quint8(0));
             QVERIFY(!w->pbMain->isHidden());
             QCOMPARE(texts, 0);
         }
-        QCOMPARE(port.changes, 2);
-        QCOMPARE(command.changes, 2);
+        QCOMPARE(port.changes, 0);
+        QCOMPARE(command.changes, 0);
         QVERIFY(w->pcPort->isEnabled() && w->pcCommand->isEnabled());
         QVERIFY(w->pbMain->isHidden());
         QCOMPARE(w->edRequest->text(), request);
