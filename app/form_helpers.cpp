@@ -6,6 +6,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include "app/long_task.h"
+#include "link/device_link.h"
+
 #include <QEventLoop>
 #include <QGroupBox>
 #include <QLabel>
@@ -163,7 +166,7 @@ QColor GroundColor(const QWidget* w) { return w->palette().color(QPalette::Base)
 
 void ProcessMessages() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-void WaitProcessing(int ms)
+void LoopPause(int ms)
 {
     if (ms <= 0) {
         ProcessMessages();
@@ -172,6 +175,13 @@ void WaitProcessing(int ms)
     QEventLoop loop;
     QTimer::singleShot(ms, Qt::PreciseTimer, &loop, &QEventLoop::quit);
     loop.exec();
+}
+
+void WaitProcessing(int ms)
+{
+    std::optional<WaitCursor> cursor;
+    if (ms >= delk::DeviceLink::SlowWaitMs) cursor.emplace();
+    LoopPause(ms);
 }
 
 #include "platform/error_display.h"

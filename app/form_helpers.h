@@ -73,8 +73,13 @@ QColor GroundColor(const QWidget* w);
 
 // Lets the window handle what is pending (repaints, clicks, timers) once.
 void ProcessMessages();
-// Waits ms milliseconds while the window keeps handling its messages.
+// Waits ms milliseconds while the window keeps handling its messages. A wait
+// of DeviceLink::SlowWaitMs or more is one the user sits through: it shows
+// the wait cursor.
 void WaitProcessing(int ms);
+// The same without the wait cursor: the pauses of a polling loop, which the
+// user ends with its Stop button.
+void LoopPause(int ms);
 
 class QAbstractButton;
 class QAction;

@@ -8,6 +8,10 @@
 #include <QKeyEvent>
 #include <QMainWindow>
 
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+
+WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
+
 namespace {
 
 // The innermost stoppable run, and whether its question is on the screen.

@@ -14,10 +14,21 @@
 #include <QList>
 #include <QPointer>
 #include <QWidget>
+#include <optional>
 
 namespace delk {
 class DeviceLink;
 }
+
+// The wait cursor while it lives. Nested guards keep it until the outermost
+// ends.
+class WaitCursor {
+public:
+    WaitCursor();
+    ~WaitCursor();
+    WaitCursor(const WaitCursor&) = delete;
+    WaitCursor& operator=(const WaitCursor&) = delete;
+};
 
 class LongTask {
 public:

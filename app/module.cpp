@@ -20,6 +20,7 @@
 #include "link/port_pages.h"
 #include "platform/error_display.h"
 
+#include <QApplication>
 #include <QAction>
 #include <QCloseEvent>
 #include <QGroupBox>
@@ -42,6 +43,11 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     pcPort = new TPortPages(this, pnlTop);
     BuildLinkControls();
     ConnectLinkView();
+    // A reply that keeps the user waiting shows the wait cursor.
+    Link->view.waitCursor = [](bool on) {
+        if (on) QApplication::setOverrideCursor(Qt::WaitCursor);
+        else QApplication::restoreOverrideCursor();
+    };
     gbCommon = new TIdentityGroup(this, centralWidget());
     // The database's components before the panels that show them; the I/O
     // monitor last, over the lower part of the window.

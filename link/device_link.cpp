@@ -322,6 +322,15 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     QElapsedTimer clock;
     clock.start();
     bool complete = false;
+    // A slow reply shows the wait cursor until the exchange ends, however it ends.
+    struct SlowWait {
+        const LinkView& view;
+        bool shown = false;
+        ~SlowWait()
+        {
+            if (shown && view.waitCursor) view.waitCursor(false);
+        }
+    } slow{view};
     for (;;) {
         dev = Port();
         if (!dev) {
@@ -343,6 +352,10 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
         }
         if (complete) break;
         const qint64 elapsed = clock.elapsed();
+        if (!slow.shown && elapsed >= SlowWaitMs && !LoopRunning && view.waitCursor) {
+            slow.shown = true;
+            view.waitCursor(true);
+        }
         if (timeoutMs > 0 && view.waitProgress) view.waitProgress(int(elapsed / 100));
         if (elapsed > limit) {
             ShowNote(ModuleText(61));
@@ -350,7 +363,8 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
         }
         // Wake at the deadline, at the next 100 ms step of the bar, or on data.
         const qint64 toDeadline = limit - elapsed + 1;
-        const qint64 toStep = timeoutMs > 0 ? 100 - elapsed % 100 : toDeadline;
+        qint64 toStep = timeoutMs > 0 ? 100 - elapsed % 100 : toDeadline;
+        if (!slow.shown && elapsed < SlowWaitMs) toStep = qMin(toStep, SlowWaitMs - elapsed);
         Pump(dev, int(qMin(toDeadline, toStep)));
     }
     if (!complete) {

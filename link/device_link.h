@@ -41,6 +41,10 @@ struct LinkView {
     // whether it was the TCP link and the system's reason.
     std::function<void(bool tcp, const QString& reason)> linkLost;
     std::function<void()> longTaskEnded;                // the last long task ended
+    // The wait cursor: on once a reply has been awaited SlowWaitMs (unless a
+    // polling loop runs, whose Stop button the user is meant to use), off
+    // when that exchange ends.
+    std::function<void(bool on)> waitCursor;
 };
 
 // The text of the response field for a reply frame and a note.
@@ -55,6 +59,9 @@ public:
     static constexpr qint64 InputBufferLimit = 4 * FrameBufferSize;
     // Pause after a request goes out on TCP, as the devices expect.
     static constexpr int TcpSendPauseMs = 5;
+    // A reply awaited this long is a wait the user sees (LinkView::waitCursor);
+    // a quicker one passes without the cursor changing.
+    static constexpr int SlowWaitMs = 200;
 
     explicit DeviceLink(QObject* parent = nullptr);
     ~DeviceLink() override;

@@ -187,6 +187,38 @@ private slots:
         QCOMPARE(w->isVisible(), action > 2);
     }
 
+    // A reply the user waits for shows the wait cursor until the exchange
+    // ends, a time-out included; a polling loop's wait does not (its Stop
+    // button is what the user is meant to use).
+    void slowReplyShowsTheWaitCursor_data()
+    {
+        QTest::addColumn<bool>("loop");
+        QTest::newRow("a command") << false;
+        QTest::newRow("a polling loop's command") << true;
+    }
+    void slowReplyShowsTheWaitCursor()
+    {
+        QFETCH(bool, loop);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->show();
+        QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
+        QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
+        QList<Qt::CursorShape> atTimeOut;
+        const auto shown = w->Link->view.showResponse;
+        w->Link->view.showResponse = [&](const QString& text) {
+            shown(text);
+            if (text == ModuleText(61))
+                atTimeOut << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+        };
+        w->Link->LoopRunning = loop ? 1 : 0;
+        QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(0));
+        w->Link->LoopRunning = 0;
+        emu_.Control(QStringLiteral("fault clear"));
+        QCOMPARE(atTimeOut, QList<Qt::CursorShape>{loop ? Qt::ArrowCursor : Qt::WaitCursor});
+        QVERIFY(!QApplication::overrideCursor());
+    }
+
     // A connect to an address that does not answer shows the wait cursor
     // while it waits and says in the status field that it failed.
     void connectThatGetsNoAnswer()

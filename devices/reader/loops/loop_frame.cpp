@@ -75,7 +75,7 @@ bool LoopFrame::NextPass()
 void LoopFrame::Sleep(int ms)
 {
     if (pauseObserver) pauseObserver(ms);
-    WaitProcessing(ms);
+    LoopPause(ms);
 }
 
 void LoopFrame::Finish(bool success) { window_->ShowResult(success ? 1 : 0); }
