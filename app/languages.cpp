@@ -139,7 +139,11 @@ const CaptionEntry kCaptionTable[] = {
     {433, "", "labFingerprintHolder"},
     {434, "", "labAddDept"},
     {435, "", "labEraseDept"},
-    {436, "", "chkPersist"},};
+    {436, "", "chkPersist"},
+    {605, "", "btnHolderSearch"},
+    {606, "", "btnSelectAll"},
+    {607, "", "btnCancelAll"},
+    {608, "", "btnFlashIOData"},};
 
 struct GridTitles {
     const char* grid;

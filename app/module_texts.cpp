@@ -59,8 +59,8 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /*  54 */ {"NET", "网络", "網路"},
     /*  55 */ {"Speed", "波特率", "鮑率"},
     /*  56 */ {"Port", "端口", "連接埠"},
-    /*  57 */ {"Port close", "连接阜关闭", "連接阜關閉"},
-    /*  58 */ {"Port open", "连接阜开启", "連接阜開啟"},
+    /*  57 */ {"Port close", "端口已关闭", "連接埠已關閉"},
+    /*  58 */ {"Port open", "端口已打开", "連接埠已開啟"},
     /*  59 */ {"Connect IP:", "连接IP:", "連線IP:"},
     /*  60 */ {"Listen port:", "监听端口:", "監聽連接埠:"},
     /*  61 */ {"Communication timeout!", "通信超时！", "通訊逾時！"},
@@ -607,6 +607,11 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 602 */ {"These cards sit in more than one card slot, as earlier versions could store them: %1. Get Card and Return Card act on the slot selected; Delete Card frees the lowest.", "以下卡片位于多个卡位中（旧版本可能如此保存）：%1。“发卡”和“退卡”作用于所选卡位；“删除卡片”释放编号最小的卡位。", "以下卡片位於多個卡位中（舊版本可能如此儲存）：%1。「發卡」和「退卡」作用於所選卡位；「刪除卡片」釋放編號最小的卡位。"},
     /* 603 */ {"%1 (slots %2)", "%1（卡位%2）", "%1（卡位%2）"},
     /* 604 */ {"Card %1 is no longer in slot %2 (it was changed meanwhile); nothing was returned. The view now shows the slots as they are.", "卡片%1已不在卡位%2中（其间已被更改），未退卡。视图现显示卡位的当前状态。", "卡片%1已不在卡位%2中（其間已被變更），未退卡。檢視現顯示卡位的目前狀態。"},
+    /* 605 */ {"Search", "查找", "搜尋"},
+    /* 606 */ {"All", "全选", "全選"},
+    /* 607 */ {"None", "全不选", "全不選"},
+    /* 608 */ {"Mark as Shown", "标记为已显示", "標記為已顯示"},
+    /* 609 */ {"The cards on the device were cleared. No database is open, so the cards of the database were not cleared.", "设备中的卡片已清除。未打开数据库，因此数据库中的卡片未清除。", "設備中的卡片已清除。未開啟資料庫，因此資料庫中的卡片未清除。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

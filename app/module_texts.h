@@ -156,8 +156,6 @@ constexpr int RowLogExportSilentStop = 581;
 constexpr int RowLogRecordsNotRead = 582;
 constexpr int RowLogReadNext = 583;
 
-
-
 // The link: a port that would not open, a link the device closed (the status
 // field's prefix before the port and the system's reason).
 constexpr int RowPortOpenFailed = 584;
@@ -187,7 +185,14 @@ constexpr int RowCardsInSeveralSlots = 602;   // %1 the cards, each as the next 
 constexpr int RowCardSlotsList = 603;   // %1 the card, %2 its slot numbers
 constexpr int RowReturnSlotChanged = 604;   // %1 the card, %2 the slot
 
-constexpr int ModuleTextRowCount = 605;
+// Button captions the program added; Clear All without a database.
+constexpr int RowHolderSearch = 605;
+constexpr int RowSelectAll = 606;
+constexpr int RowSelectNone = 607;
+constexpr int RowMarkShown = 608;   // btnFlashIOData: marks the listed events as shown
+constexpr int RowClearAllNoDatabase = 609;
+
+constexpr int ModuleTextRowCount = 610;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -101,7 +101,8 @@ void TfrmModule::SavePortSettings()
         if (!reg.OpenKey(PortSettingsKey, true)) return;
         const bool tcp = pcPort->currentWidget() == pcPort->tsTcpServer;
         if (pcPort->currentWidget() == pcPort->tsCom) {
-            ComPortName = pcPort->cmbComPort->currentText();
+            // The name as the port was opened with it (btnComOpenClick trims it).
+            ComPortName = pcPort->cmbComPort->currentText().trimmed();
             ComBaudRate = ModeTextFromIndexes(pcPort->cmbComBaud->currentText(), pcPort->cmbComParity->currentIndex(),
                                               pcPort->cmbComData->currentIndex(), pcPort->cmbComStop->currentIndex());
         } else if (tcp) {

@@ -7,6 +7,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/card_holder_rules.h"
+#include "db/cards/card_rules.h"
 #include "db/dataset.h"
 #include "db/db_dates.h"
 #include "db/db_module.h"
@@ -130,10 +131,18 @@ void delk::ShowCardValidity(TfrmModule* w, TDataSet* dataSet, bool writeEndText)
 void TFingerprintGroup::ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId)
 {
     const QString cardId = dataSet->FieldByName(QStringLiteral("CardID")).AsString();
+    holderUid_ = cardId;
+    holderName_ = dataSet->FieldByName(QStringLiteral("HolderName")).AsString();
     edFingerUID->setText(trimCardId ? TrimBlanks(cardId) : cardId);
-    labHolderName->setText(dataSet->FieldByName(QStringLiteral("HolderName")).AsString());
+    edFingerUIDChange();
 
     ShowCardValidity(w_, dataSet, writeEndText);
+}
+
+void TFingerprintGroup::edFingerUIDChange()
+{
+    const bool same = delk::CardIdKey(edFingerUID->text()).compare(delk::CardIdKey(holderUid_), Qt::CaseInsensitive) == 0;
+    labHolderName->setText(same ? holderName_ : QString());
 }
 
 // ------------------------------------------------------------ the buttons

@@ -4,10 +4,13 @@
 #include "platform/error_display.h"
 
 #include <QHeaderView>
+#include <QIcon>
 #include <QItemSelectionModel>
+#include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
 #include <QTableView>
+#include <algorithm>
 
 using namespace delk;
 
@@ -66,12 +69,8 @@ void TDataSource::ApplyColumns()
 
 QString LongestColumnValue(const QString& field)
 {
-    // A card id, and a holder number, which the I/O monitor fills with the
-    // UID of a card no holder has: 16 hexadecimal digits.
-    static const QString uid = QStringLiteral("DDDDDDDDDDDDDDDD");
     static const QString dateTime = QStringLiteral("2047/12/31 23:59:59");
     static const QHash<QString, QString> longest = {
-        {QStringLiteral("cardid"), uid},          {QStringLiteral("holderno"), uid},
         {QStringLiteral("effectivedate"), dateTime}, {QStringLiteral("expiredate"), dateTime},
         {QStringLiteral("iodate"), dateTime},     {QStringLiteral("iotime"), QStringLiteral("23:59:59")},
         {QStringLiteral("cardno"), QStringLiteral("10000")}, {QStringLiteral("fingerno"), QStringLiteral("9999")},
@@ -80,26 +79,114 @@ QString LongestColumnValue(const QString& field)
     return longest.value(field.toLower());
 }
 
+namespace {
+
+// The held rows whose values are measured; beyond them a column keeps the
+// width the rows measured gave it.
+constexpr int MeasuredRows = 5000;
+// Of the values of a column, the few longest by their characters (a wide
+// character counting twice) are measured in the font.
+constexpr int MeasuredValues = 8;
+
+int RoughWidth(const QString& text)
+{
+    int n = 0;
+    for (const QChar c : text) n += c.unicode() >= 0x2E80 ? 2 : 1;
+    return n;
+}
+
+} // namespace
+
+int TDataSource::TitleWidth(int column) const
+{
+    QHeaderView* header = grid_->horizontalHeader();
+    QStyleOptionHeader title;
+    title.initFrom(header);
+    title.orientation = Qt::Horizontal;
+    title.section = column;
+    // A current row makes the header draw its titles bold.
+    QFont font = header->font();
+    const QVariant own = headerData(column, Qt::Horizontal, Qt::FontRole);
+    if (own.canConvert<QFont>()) font = own.value<QFont>();
+    font.setBold(true);
+    title.fontMetrics = QFontMetrics(font);
+    title.text = headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    const QVariant decoration = headerData(column, Qt::Horizontal, Qt::DecorationRole);
+    title.icon = decoration.value<QIcon>();
+    if (title.icon.isNull()) title.icon = QIcon(decoration.value<QPixmap>());
+    if (header->isSortIndicatorShown()) title.sortIndicator = QStyleOptionHeader::SortDown;
+    return header->style()->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header).width();
+}
+
+int TDataSource::ValueWidth(int column) const
+{
+    QStyle* style = grid_->style();
+    const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1;
+    const QFontMetrics metrics = grid_->fontMetrics();
+    QStringList values;
+    const QString fixed = LongestColumnValue(ColumnField(column));
+    if (!fixed.isEmpty()) {
+        values << fixed;
+    } else if (column < int(map_.size()) && map_[size_t(column)] >= 0 && ds_->Active()) {
+        const int field = map_[size_t(column)];
+        const int rows = std::min(ds_->HeldRows(), MeasuredRows);
+        std::vector<std::pair<int, QString>> longest;   // rough width, text: the longest few
+        for (int r = 0; r < rows; ++r) {
+            QString text = DisplayText(ds_->Value(r, field));
+            const int rough = RoughWidth(text);
+            if (int(longest.size()) == MeasuredValues && rough <= longest.back().first) continue;
+            longest.emplace_back(rough, std::move(text));
+            std::sort(longest.begin(), longest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+            if (int(longest.size()) > MeasuredValues) longest.pop_back();
+        }
+        for (auto& [rough, text] : longest) values << text;
+    }
+    int width = 0;
+    for (const QString& v : values) width = std::max(width, metrics.horizontalAdvance(v));
+    if (width == 0) return 0;
+    const int picture = pictures_.value(column, 0);
+    // A picture over the middle of the cell: the value stands left of it.
+    if (picture > 0) return 2 * (textMargin + width) + picture + 2;
+    return width + 2 * textMargin + 2;
+}
+
 void TDataSource::FitColumns()
 {
     if (!grid_) return;
-    // At least the given width, and room for the title and for the longest
-    // value the column can hold, in the font in use (the widths given were
-    // measured in another font).
     QHeaderView* header = grid_->horizontalHeader();
-    QStyle* style = grid_->style();
-    const int cellMargin = 2 * (style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1) + 2;
-    for (int i = 0; i < columnCount(); ++i) {
-        int width = i < widths_.size() ? widths_[i] : header->sectionSize(i);
-        QStyleOptionHeader title;
-        title.initFrom(header);
-        title.text = headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-        title.fontMetrics = header->fontMetrics();
-        width = qMax(width, style->sizeFromContents(QStyle::CT_HeaderSection, &title, QSize(), header).width());
-        const QString value = LongestColumnValue(ColumnField(i));
-        if (!value.isEmpty()) width = qMax(width, grid_->fontMetrics().horizontalAdvance(value) + cellMargin);
-        header->resizeSection(i, width);
+    const int n = columnCount();
+    const size_t count = static_cast<size_t>(std::max(n, 0));
+    std::vector<int> title(count), need(count), want(count);
+    long titles = 0, needed = 0, wanted = 0;
+    for (int i = 0; i < n; ++i) {
+        const size_t k = size_t(i);
+        title[k] = TitleWidth(i);
+        need[k] = std::max(title[k], ValueWidth(i));
+        want[k] = std::max(need[k], i < widths_.size() ? widths_[i] : header->defaultSectionSize());
+        titles += title[k];
+        needed += need[k];
+        wanted += want[k];
     }
+    // The room the grid has for its columns, a vertical scroll bar allowed for.
+    const int room = grid_->width() - 2 * grid_->frameWidth() - grid_->verticalScrollBar()->sizeHint().width();
+    std::vector<int> width = want;
+    if (wanted > room && n > 0) {
+        // First the given widths give way, then the values beyond the titles;
+        // the titles always stay whole.
+        const bool valuesFit = needed <= room;
+        const std::vector<int>& floor = valuesFit ? need : title;
+        const std::vector<int>& ceiling = valuesFit ? want : need;
+        const long floorSum = valuesFit ? needed : titles;
+        const long extra = std::max(0L, long(room) - floorSum);
+        long spread = 0;
+        for (int i = 0; i < n; ++i) spread += ceiling[size_t(i)] - floor[size_t(i)];
+        for (int i = 0; i < n; ++i) {
+            const size_t k = size_t(i);
+            const long share = spread > 0 ? (ceiling[k] - floor[k]) * extra / spread : 0;
+            width[k] = floor[k] + int(share);
+        }
+    }
+    for (int i = 0; i < n; ++i) header->resizeSection(i, width[size_t(i)]);
 }
 
 int TDataSource::rowCount(const QModelIndex& parent) const
@@ -118,6 +205,8 @@ QVariant TDataSource::data(const QModelIndex& index, int role) const
     if (!index.isValid() || index.column() >= int(map_.size())) return QVariant();
     if (role == Qt::DisplayRole) return DisplayText(ds_->Value(index.row(), map_[size_t(index.column())]));
     if (role == Qt::BackgroundRole && colors_.contains(index.column())) return colors_.value(index.column());
+    if (role == Qt::TextAlignmentRole && alignments_.contains(index.column()))
+        return QVariant::fromValue(alignments_.value(index.column()));
     return QVariant();
 }
 

@@ -14,7 +14,9 @@
 
 class QTableView;
 
-// The longest text a column of this field can show (empty: not bounded).
+// The longest text a column of this field can show, for the fields whose
+// values have a fixed form (dates, times, status words, numbers); empty for
+// the others, whose column is sized for the longest value the grid holds.
 QString LongestColumnValue(const QString& field);
 
 // Shows a query in a grid: one column per field name given (all fields when
@@ -29,8 +31,13 @@ public:
     void Bind(QTableView* grid);
     // A ground colour for one column of the grid.
     void SetColumnColor(int column, const QColor& color) { colors_.insert(column, color); }
+    // The alignment of one column's values (left by default).
+    void SetColumnAlignment(int column, Qt::Alignment alignment) { alignments_.insert(column, alignment); }
     // The widths of the grid's first columns, in pixels.
     void SetColumnWidths(const QList<int>& widths);
+    // A picture pictureWidth wide is drawn over the middle of the column's
+    // cells: the column is sized so that the value stays visible left of it.
+    void SetColumnPicture(int column, int pictureWidth) { pictures_.insert(column, pictureWidth); }
 
     int rowCount(const QModelIndex& parent = {}) const override;
     int columnCount(const QModelIndex& parent = {}) const override;
@@ -42,9 +49,17 @@ public:
     bool setHeaderData(int section, Qt::Orientation orientation, const QVariant& value, int role = Qt::EditRole) override;
     // The name of the data set field a grid column shows (empty when none).
     QString ColumnField(int column) const;
-    // Widens the bound grid's columns to their titles and longest values in
-    // the grid's font (again after a language switch).
+    // Sizes the bound grid's columns (again after every reset and language
+    // switch): each at least its given width and room for its title as the
+    // header draws it for a current row (bold, with its decoration) and for
+    // the longest value it holds, in the fonts in use. Where that is more
+    // than the grid's width, the columns share the width: each keeps its
+    // title, and the room beyond the titles goes to the values in proportion
+    // to what they need, so every column of the grid stays on screen.
     void FitColumns();
+    // The width a column needs for its title, and for its values.
+    int TitleWidth(int column) const;
+    int ValueWidth(int column) const;
 
 private:
     void Reload();
@@ -58,6 +73,8 @@ private:
     std::vector<int> map_;   // grid column -> data set field (-1: none)
     QHash<int, QString> titles_;
     QHash<int, QColor> colors_;
+    QHash<int, Qt::Alignment> alignments_;
+    QHash<int, int> pictures_;
     QList<int> widths_;
     QPointer<QTableView> grid_;
     bool syncing_ = false;

@@ -51,12 +51,13 @@ QString NotSqliteReason(const QString& path)
     return ModuleText(access ? RowAccessFileNotSqlite : RowNotSqliteFile).arg(path);
 }
 
-QString InsertStatement(const QString& table, const QStringList& columns, int rowCount)
+QString InsertStatement(Engine engine, const QString& table, const QStringList& columns, int rowCount)
 {
     const QString one = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) +
                         QLatin1Char(')');
     return QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
-        .arg(table, columns.join(QLatin1Char(',')), QStringList(rowCount, one).join(QLatin1Char(',')));
+        .arg(SqlName(engine, table), SqlNames(engine, columns).join(QLatin1Char(',')),
+             QStringList(rowCount, one).join(QLatin1Char(',')));
 }
 
 } // namespace
@@ -247,7 +248,7 @@ RowInserter::Prepared& RowInserter::StatementFor(int rowCount)
     QSqlDatabase db = conn_.Database();
     auto p = std::make_unique<Prepared>();
     p->rows = rowCount;
-    const QString sql = InsertStatement(table_, columns_, rowCount);
+    const QString sql = InsertStatement(conn_.engine(), table_, columns_, rowCount);
     if (conn_.engine() == Engine::PostgreSQL) {
         p->server = std::make_unique<PgStatement>(db, sql);
     } else {
@@ -301,7 +302,9 @@ bool RowInserter::CopyTakes(const std::vector<QVariantList>& rows, size_t from, 
 
 void RowInserter::SendCopy(const std::vector<QVariantList>& rows, size_t from, size_t to)
 {
-    if (!copy_) copy_ = std::make_unique<PgCopy>(conn_.Database(), table_, columns_);
+    if (!copy_)
+        copy_ = std::make_unique<PgCopy>(conn_.Database(), SqlName(Engine::PostgreSQL, table_),
+                                         SqlNames(Engine::PostgreSQL, columns_));
     // The savepoint goes in the same exchange as the copy's start.
     copy_->Send(rows, from, to, skipFailedRows_ ? QByteArrayLiteral("SAVEPOINT delk_rows;") : QByteArray());
     if (skipFailedRows_) runningRows_.assign(rows.begin() + qsizetype(from), rows.begin() + qsizetype(to));

@@ -65,6 +65,10 @@ void TDbModule::BuildQueries()
     dasFingerData = source(adoFingerData, {QStringLiteral("HolderNo"), QStringLiteral("Selected"), QStringLiteral("Finished"),
                                            QStringLiteral("HolderName"), QStringLiteral("FingerNo"), QStringLiteral("CardID")});
     dasFingerData->SetColumnWidths({61, 35, 45, 114, 68, 165});
+    // The tick and cross pictures (26 pixels, db/fingerprints/finger_data_panel.cpp)
+    // stand over the middle of the Selected and Finished cells.
+    dasFingerData->SetColumnPicture(1, 26);
+    dasFingerData->SetColumnPicture(2, 26);
     const QColor skyBlue = BgrColor(ClSkyBlue);
     dasFingerData->SetColumnColor(3, skyBlue);
     dasFingerData->SetColumnColor(5, skyBlue);
@@ -72,6 +76,10 @@ void TDbModule::BuildQueries()
                                QStringLiteral("CardNo"), QStringLiteral("HolderNo"), QStringLiteral("HolderName"),
                                QStringLiteral("IODate"), QStringLiteral("IOTime"), QStringLiteral("IOStatus")});
     dasIO->SetColumnWidths({64, 93, 76, 58, 122, 88, 151, 120, 110});
+    // DeviceName, CardNo, HolderName and IOTime on money green; the status words centred.
+    const QColor moneyGreen = BgrColor(ClMoneyGreen);
+    for (int column : {1, 3, 5, 7}) dasIO->SetColumnColor(column, moneyGreen);
+    dasIO->SetColumnAlignment(8, Qt::AlignCenter);
 }
 
 void TDbModule::BuildSoftDbTab()

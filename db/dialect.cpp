@@ -97,7 +97,7 @@ QString MappedColumn(Engine engine, const ColumnInfo& c)
     RequirePlainName(c.name);
     const QString type = ColumnType(engine, c);
     if (type.isEmpty()) throw DelkError(ModuleText(RowColumnTypeUnmapped).arg(c.name));
-    return c.name + QLatin1Char(' ') + type;
+    return SqlName(engine, c.name) + QLatin1Char(' ') + type;
 }
 
 } // namespace
@@ -107,6 +107,19 @@ bool IsPlainIdentifier(const QString& name)
     // The whole text: "$" alone would also match before a final line break.
     static const QRegularExpression re(QRegularExpression::anchoredPattern(QStringLiteral("[A-Za-z_][A-Za-z0-9_]*")));
     return re.match(name).hasMatch();
+}
+
+QString SqlName(Engine engine, const QString& name)
+{
+    RequirePlainName(name);
+    return QLatin1Char('"') + (engine == Engine::PostgreSQL ? name.toLower() : name) + QLatin1Char('"');
+}
+
+QStringList SqlNames(Engine engine, const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& n : names) quoted << SqlName(engine, n);
+    return quoted;
 }
 
 QString ColumnType(Engine engine, const ColumnInfo& c)
@@ -145,7 +158,7 @@ QString CreateTableStatement(Engine engine, const QString& table, const QList<Co
     if (columns.first().kind != FieldKind::AutoNumber && !ColumnType(engine, columns.first()).isEmpty())
         defs.first() += QStringLiteral(" NOT NULL");
     return QStringLiteral(" CREATE TABLE %1 ( %2, PRIMARY KEY (%3) )")
-        .arg(table, defs.join(QStringLiteral(", ")), columns.first().name);
+        .arg(SqlName(engine, table), defs.join(QStringLiteral(", ")), SqlName(engine, columns.first().name));
 }
 
 QStringList AddColumnStatements(Engine engine, const QString& table, const QList<ColumnInfo>& columns)
@@ -154,10 +167,11 @@ QStringList AddColumnStatements(Engine engine, const QString& table, const QList
     QStringList adds;
     for (const ColumnInfo& c : columns) adds << QStringLiteral("ADD COLUMN ") + MappedColumn(engine, c);
     if (adds.isEmpty()) return {};
+    const QString name = SqlName(engine, table);
     if (engine == Engine::PostgreSQL)
-        return {QStringLiteral(" ALTER TABLE %1 %2 ").arg(table, adds.join(QStringLiteral(", ")))};
+        return {QStringLiteral(" ALTER TABLE %1 %2 ").arg(name, adds.join(QStringLiteral(", ")))};
     QStringList statements;
-    for (const QString& add : adds) statements << QStringLiteral(" ALTER TABLE %1 %2 ").arg(table, add);
+    for (const QString& add : adds) statements << QStringLiteral(" ALTER TABLE %1 %2 ").arg(name, add);
     return statements;
 }
 
@@ -167,18 +181,20 @@ QStringList ColumnRuleStatements(Engine engine, const QString& table, const QLis
     RequirePlainName(table);
     QStringList broken;
     if (columns.first().kind != FieldKind::AutoNumber && IsPlainIdentifier(columns.first().name))
-        broken << QStringLiteral("NEW.%1 IS NULL").arg(columns.first().name);
+        broken << QStringLiteral("NEW.%1 IS NULL").arg(SqlName(engine, columns.first().name));
     for (const ColumnInfo& c : columns)
         if (c.kind == FieldKind::Text && c.size > 0 && IsPlainIdentifier(c.name))
-            broken << QStringLiteral("length(NEW.%1) > %2").arg(c.name).arg(c.size);
+            broken << QStringLiteral("length(NEW.%1) > %2").arg(SqlName(engine, c.name)).arg(c.size);
     QStringList statements;
     for (const char* when : {"INSERT", "UPDATE"}) {
-        const QString trigger = QStringLiteral("delk_rules_%1_%2").arg(table, QString::fromLatin1(when).toLower());
+        const QString trigger =
+            SqlName(engine, QStringLiteral("delk_rules_%1_%2").arg(table, QString::fromLatin1(when).toLower()));
         statements << QStringLiteral("DROP TRIGGER IF EXISTS %1").arg(trigger);
         if (broken.isEmpty()) continue;
         statements << QStringLiteral("CREATE TRIGGER %1 BEFORE %2 ON %3 WHEN %4 BEGIN SELECT RAISE(ABORT, "
-                                     "'A value does not fit its column of %3 (too long, or an empty key)'); END")
-                          .arg(trigger, QString::fromLatin1(when), table, broken.join(QStringLiteral(" OR ")));
+                                     "'A value does not fit its column of %5 (too long, or an empty key)'); END")
+                          .arg(trigger, QString::fromLatin1(when), SqlName(engine, table),
+                               broken.join(QStringLiteral(" OR ")), table);
     }
     return statements;
 }
@@ -217,7 +233,7 @@ QList<ColumnInfo> ReadColumns(Engine engine, QSqlDatabase& db, const QString& ta
         return columns;
     }
     RequirePlainName(table);
-    ExecSql(q, QStringLiteral("PRAGMA table_info(%1)").arg(table));
+    ExecSql(q, QStringLiteral("PRAGMA table_info(%1)").arg(SqlName(engine, table)));
     struct Raw {
         QString name, type;
         bool pk;

@@ -39,6 +39,14 @@ struct ColumnInfo {
 // with a digit. Only such names are ever put into SQL text as names.
 bool IsPlainIdentifier(const QString& name);
 
+// A plain name as the statements the program builds write it: in double
+// quotes, so that a name that is a reserved word ("Order", "Group") stays a
+// name. On the server in lower case, the form an unquoted name folds to, so
+// that it reaches the same table or column as the program's own statements.
+// Raises DelkError for a name that is not plain.
+QString SqlName(Engine engine, const QString& name);
+QStringList SqlNames(Engine engine, const QStringList& names);
+
 // The column's type as the engine declares it in CREATE TABLE, or an empty
 // text when the kind has no mapping (Other). An AutoNumber column must be the
 // table's primary key for SQLite to number it.

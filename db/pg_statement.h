@@ -81,7 +81,7 @@ private:
 // the same text a bound parameter gives it (PgStatement).
 class PgCopy {
 public:
-    // table and columns: plain names (checked by the caller).
+    // table and columns: names as the statement writes them (SqlName, db/dialect.h).
     PgCopy(QSqlDatabase db, const QString& table, const QStringList& columns);
     ~PgCopy();   // waits for a copy still going
     PgCopy(const PgCopy&) = delete;

@@ -74,11 +74,12 @@ void CopyRows(TConnection& source, TConnection& target, const QString& sourceTab
             break;
         }
     }
-    const qint64 total = source.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + sourceTable).toLongLong();
+    const QString sourceName = SqlName(source.engine(), sourceTable);
+    const qint64 total = source.Scalar(QStringLiteral("SELECT COUNT(*) FROM ") + sourceName).toLongLong();
     if (progress) progress(targetTable, 0, total);
     if (names.isEmpty() || total == 0) return;
 
-    ForwardRows q(source.Database(), QStringLiteral("SELECT * FROM ") + sourceTable);
+    ForwardRows q(source.Database(), QStringLiteral("SELECT * FROM ") + sourceName);
     // On SQLite multi-row INSERTs of bound values, each statement prepared
     // once for the table; on the server COPY. A statement or copy the target
     // refuses is tried again row by row, so only the refused rows are left

@@ -4,4 +4,4 @@
 #include <QtGlobal>
 
 constexpr quint32 ClGreen = 0x008000, ClLime = 0x00FF00, ClYellow = 0x00FFFF, ClRed = 0x0000FF, ClWhite = 0xFFFFFF,
-                  ClSkyBlue = 0xF0CAA6;
+                  ClSkyBlue = 0xF0CAA6, ClMoneyGreen = 0xC0DCC0;

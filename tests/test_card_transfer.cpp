@@ -3,6 +3,7 @@
 // sending and clearing all cards, the import and the CSV export, with the
 // bytes the controller received and the rows the database holds afterwards.
 #include "app/module.h"
+#include "link/device_link.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
@@ -20,6 +21,9 @@
 #include "support/window_fixture.h"
 #include "support/working_db.h"
 
+#include <QApplication>
+#include <QCursor>
+#include <QTimer>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFile>
@@ -620,8 +624,22 @@ private slots:
 
     // Without a working database nothing is sent, not even the clearing, and
     // the user is told why.
-    void sendAllWithoutDatabaseSendsNothing()
+    // Without a working database: Send All sends nothing, not even the
+    // clearing; Clear All clears the device and says that the database's
+    // cards were not cleared, instead of asking about them.
+    void withoutDatabase_data()
     {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QStringList>("boxes");
+        QTest::addColumn<int>("cardsLeft");
+        QTest::newRow("send all") << "btnSendCardData" << QStringList{ModuleText(RowSendCardsNoDatabase)} << 1;
+        QTest::newRow("clear all") << "btnClearAllCard" << QStringList{ModuleText(378), ModuleText(RowClearAllNoDatabase)} << 0;
+    }
+    void withoutDatabase()
+    {
+        QFETCH(QString, button);
+        QFETCH(QStringList, boxes);
+        QFETCH(int, cardsLeft);
         Emulator emu;
         QVERIFY(emu.Start());
         WindowFixture fx;
@@ -630,11 +648,12 @@ private slots:
         QVERIFY(fx.ConnectTcp(emu.TcpPort()));
         emu.Control(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
         fx.dialogs.boxes.clear();
+        fx.dialogs.answers.enqueue(Dialogs::IdYes);
         const int requests = emu.Control(QStringLiteral("requests")).mid(3).toInt();
-        w->findChild<QPushButton*>(QStringLiteral("btnSendCardData"))->click();
-        QCOMPARE(fx.dialogs.Texts(), QStringList{ModuleText(RowSendCardsNoDatabase)});
-        QCOMPARE(emu.Control(QStringLiteral("requests")).mid(3).toInt(), requests);
-        QCOMPARE(emu.Control(QStringLiteral("card count")), QStringLiteral("OK 1"));
+        w->findChild<QPushButton*>(button)->click();
+        QCOMPARE(fx.dialogs.Texts(), boxes);
+        if (cardsLeft) QCOMPARE(emu.Control(QStringLiteral("requests")).mid(3).toInt(), requests);
+        QCOMPARE(emu.Control(QStringLiteral("card count")), QStringLiteral("OK %1").arg(cardsLeft));
     }
 
     // The clearing before sending waits as long as the user typed, also past
@@ -783,8 +802,20 @@ private slots:
         b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, '0001', 'A1')"));
         b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
         for (int a : answers) b.fx.dialogs.answers.enqueue(a);
+        // The pause after the device's answer: the first thing the window
+        // handles after the exchange is within it.
+        Qt::CursorShape inPause = Qt::BlankCursor;
+        const auto shown = b.w->Link->view.showResponse;
+        b.w->Link->view.showResponse = [&](const QString& text) {
+            shown(text);
+            if (!text.isEmpty())
+                QTimer::singleShot(0, b.w, [&] {
+                    inPause = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+                });
+        };
         b.Click("btnClearAllCard");
 
+        if (deviceCleared) QCOMPARE(inPause, Qt::WaitCursor);
         QCOMPARE(b.Boxes(), questions);
         if (questions.size() == 3) QVERIFY(b.fx.dialogs.boxes[2].flags & Dialogs::MbDefButton2);
         QCOMPARE(b.DeviceCards(), deviceCleared ? 0 : 1);

@@ -52,7 +52,7 @@ QString Dump(TConnection& conn)
         for (const ColumnInfo& c : conn.Columns(t)) cols << c.name.toLower() + QLatin1Char(' ') + KindText(c);
         lines << t.toLower() + QLatin1Char('(') + cols.join(QStringLiteral(", ")) + QLatin1Char(')');
         TDataSet rows(&conn, "rows");
-        rows.AddSQL(QStringLiteral("SELECT * FROM %1 ORDER BY 1").arg(t));
+        rows.AddSQL(QStringLiteral("SELECT * FROM \"%1\" ORDER BY 1").arg(t));
         rows.Open();
         for (int r = 0; r < rows.RecordCount(); ++r) {
             QStringList values;
@@ -166,6 +166,16 @@ private slots:
                 {QStringLiteral("CREATE TABLE carddata (cardno INT, PRIMARY KEY (cardno))"),
                  QStringLiteral("INSERT INTO carddata VALUES (7)")},
                 QStringLiteral("carddata(cardno int, cardid text(16))\n7|NULL"));
+        // Names that are reserved words are names in every statement the upgrade builds.
+        AddCase("a table and columns named with reserved words come with their rows",
+                {QStringLiteral("CREATE TABLE \"Order\" (\"Group\" INT, \"Select\" VARCHAR(10), PRIMARY KEY (\"Group\"))"),
+                 QStringLiteral("INSERT INTO \"Order\" VALUES (1, 'one')")},
+                {}, QStringLiteral("order(group int, select text(10))\n1|one"));
+        AddCase("a column named with a reserved word is added",
+                {QStringLiteral("CREATE TABLE \"Order\" (Id INT, \"Where\" VARCHAR(4), PRIMARY KEY (Id))")},
+                {QStringLiteral("CREATE TABLE \"order\" (Id INT, PRIMARY KEY (Id))"),
+                 QStringLiteral("INSERT INTO \"order\" VALUES (2)")},
+                QStringLiteral("order(id int, where text(4))\n2|NULL"));
         AddCase("a table the target refuses does not stop the run",
                 {QStringLiteral("CREATE TABLE B (G GUID, N INT, PRIMARY KEY (G))"),
                  QStringLiteral("CREATE TABLE C (Id INT, PRIMARY KEY (Id))"), QStringLiteral("INSERT INTO C VALUES (3)")},

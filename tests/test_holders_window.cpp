@@ -411,6 +411,14 @@ private slots:
         QCOMPARE(GridColumn(w, "dbgAutoAddCard", 3), (QStringList{"Ann", "Bob"}));
         QCOMPARE(w->gbFingerprint->edFingerUID->text(), QStringLiteral("00000000000000A1"));
         QCOMPARE(w->gbFingerprint->labHolderName->text(), QStringLiteral("Ann"));
+        // The holder's name stands beside her card's UID only: another UID
+        // typed clears it, hers in another form brings it back.
+        QTest::keyClick(w->gbFingerprint->edFingerUID, Qt::Key_Backspace);
+        QCOMPARE(w->gbFingerprint->labHolderName->text(), QString());
+        w->gbFingerprint->edFingerUID->setText(QStringLiteral("00000000000000B2"));
+        QCOMPARE(w->gbFingerprint->labHolderName->text(), QString());
+        w->gbFingerprint->edFingerUID->setText(QStringLiteral("a1"));
+        QCOMPARE(w->gbFingerprint->labHolderName->text(), QStringLiteral("Ann"));
         Click(w, "btnUnusedCard");
         QCOMPARE(w->pnlAutoAddCard->dbgAutoAddCard->model()->rowCount(), CardSlotCount - 2);
         Click(w, "btnAllCardData");

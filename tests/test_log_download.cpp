@@ -689,6 +689,25 @@ private slots:
         QCOMPARE(fx_->dialogs.boxes.size(), 2);
         QVERIFY(fx_->dialogs.boxes[0].text.contains(QStringLiteral("DevicePort")));
     }
+
+    // The I/O monitor's DeviceName, CardNo, HolderName and IOTime columns
+    // stand on money green, the others on the grid's ground; the status
+    // words are centred.
+    void monitorColours()
+    {
+        Control({"log events 1"});
+        Download();
+        QTableView* grid = w_->findChild<QTableView*>(QStringLiteral("dbgIOMonitor"));
+        QCOMPARE(grid->model()->rowCount(), 1);
+        for (int column = 0; column < 9; ++column) {
+            const QVariant ground = grid->model()->index(0, column).data(Qt::BackgroundRole);
+            if (column == 1 || column == 3 || column == 5 || column == 7)
+                QCOMPARE(ground.value<QColor>(), QColor(QStringLiteral("#C0DCC0")));
+            else
+                QVERIFY2(!ground.isValid(), qPrintable(QString::number(column)));
+        }
+        QCOMPARE(grid->model()->index(0, 8).data(Qt::TextAlignmentRole).value<Qt::Alignment>(), Qt::Alignment(Qt::AlignCenter));
+    }
 };
 
 QTEST_MAIN(TestLogDownload)

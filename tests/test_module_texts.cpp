@@ -5,6 +5,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/data_source.h"
+#include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
 #include "link/port_pages.h"
 #include "platform/registry.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStyle>
 #include <QtTest>
 #include <iconv.h>
@@ -47,8 +49,9 @@ const PinnedRow kPinned[] = {
           "DELK Management System Supports: NARVO All DELK, QARN  Devices.\n\n Ver Date: [20180810 AM]", nullptr}},
     {16, {"Command error!", "指令错误!", "指令錯誤!"}},
     {17, {"Command ok.", "指令完成.", "指令完成."}},
-    {57, {"Port close", "连接阜关闭", "連接阜關閉"}},
-    {58, {"Port open", "连接阜开启", "連接阜開啟"}},
+    // The port status as a technician writes it (the design's texts had 阜 for 端/埠).
+    {57, {"Port close", "端口已关闭", "連接埠已關閉"}},
+    {58, {"Port open", "端口已打开", "連接埠已開啟"}},
     {126, {"NV86/NV2", "NV86/NV2", "NV86/NV2"}},
     {196, {"Log", "Log", "進出資料"}},
     {371, {"Local DB Ready", "本机DB连线成功", "本機DB連線成功"}},
@@ -228,6 +231,11 @@ const AddedRow kAddedEnglish[] = {
     {RowCardsInSeveralSlots, "These cards sit in more than one card slot, as earlier versions could store them: %1. Get Card and Return Card act on the slot selected; Delete Card frees the lowest."},
     {RowCardSlotsList, "%1 (slots %2)"},
     {RowReturnSlotChanged, "Card %1 is no longer in slot %2 (it was changed meanwhile); nothing was returned. The view now shows the slots as they are."},
+    {RowHolderSearch, "Search"},
+    {RowSelectAll, "All"},
+    {RowSelectNone, "None"},
+    {RowMarkShown, "Mark as Shown"},
+    {RowClearAllNoDatabase, "The cards on the device were cleared. No database is open, so the cards of the database were not cleared."},
 };
 constexpr int FirstAddedRow = 449;
 
@@ -300,14 +308,13 @@ private slots:
             QVERIFY2(listed.contains(row), qPrintable(QStringLiteral("row %1 is not in kAddedEnglish").arg(row)));
     }
 
-    // 阜 was a slip for 埠 in the two port-status texts; it must not spread.
-    void noPortTypoOutsidePinnedCells()
+    // 阜 was a slip for 埠 in the design's two port-status texts; no cell has it.
+    void noPortTypo()
     {
         for (int row = 0; row < ModuleTextRowCount; ++row)
             for (int column : {1, 2})
-                if (!IsPinned(row, column))
-                    QVERIFY2(!ModuleTextIn(row, column).contains(QChar(0x961C)),
-                             qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
+                QVERIFY2(!ModuleTextIn(row, column).contains(QChar(0x961C)),
+                         qPrintable(QStringLiteral("row %1 column %2").arg(row).arg(column)));
     }
 
     // Each Chinese column can be written in its language's code page: the
@@ -391,6 +398,26 @@ private slots:
             QVERIFY2(needed <= room, qPrintable(QStringLiteral("%1 \"%2\": %3 > %4").arg(name, text).arg(needed).arg(room)));
         }
         QVERIFY(checked > 0);
+    }
+
+    // The buttons the program added have their captions in every language;
+    // the I/O monitor's button says that it marks the events as shown.
+    void addedButtonsFollowTheLanguage_data() { AddLanguageRows(); }
+    void addedButtonsFollowTheLanguage()
+    {
+        QFETCH(int, language);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        w->findChild<QAction*>(QString::fromLatin1(language == 0 ? "mnuEnglish" : language == 1 ? "mnuSimplified" : "mnuTraditional"))
+            ->trigger();
+        const QList<QPair<const char*, int>> buttons = {{"btnHolderSearch", RowHolderSearch}, {"btnSelectAll", RowSelectAll},
+                                                        {"btnCancelAll", RowSelectNone}, {"btnFlashIOData", RowMarkShown}};
+        for (const auto& [name, row] : buttons) {
+            auto* button = w->findChild<QPushButton*>(QLatin1String(name));
+            QVERIFY2(button, name);
+            QCOMPARE(button->text(), ModuleTextIn(row, language));
+        }
+        QCOMPARE(ModuleTextIn(RowMarkShown, 0), QStringLiteral("Mark as Shown"));
     }
 
     void sameInAllLanguages()
@@ -513,8 +540,11 @@ private slots:
         }
     }
 
-    // Every grid column shows its whole title and its longest value (a card's
-    // 16-digit UID, a full date and time) in the font of each language.
+    // Every grid column shows its whole title as the header draws it for a
+    // current row (bold), every column of a grid stands within the grid's
+    // width, and where the grid has the room every value it holds (a card's
+    // 16-digit UID, a full date and time, a holder's name) shows whole; the
+    // fingerprint grid's 1 and 0 stand left of the tick and cross.
     void gridColumnsFitTitlesAndValues_data()
     {
         QTest::addColumn<QString>("menu");
@@ -529,44 +559,61 @@ private slots:
         fx.InstallLocalDatabase();
         TfrmModule* w = fx.Create();
         w->show();
+        TConnection& conn = *w->dbModule->adoConn;
+        conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, PunchCard) VALUES ('0001', 'Ann', 1), "
+                                    "('0002', 'Annabelle Montgomery', 1)"));
+        conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000A53C0D8B', HolderNo = '0001', CardFlag = '1', "
+                                    "EffectiveDate = '2026-12-28 20:58:08', ExpireDate = '2046-12-28 20:58:08' WHERE CardNo = 1"));
+        conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, Selected, Finished) "
+                                    "VALUES (1, '0001', '00000000A53C0D8B', 1, 0)"));
         w->findChild<QAction*>(menu)->trigger();
         // The columns come from the grids' queries: each panel opens its own.
         for (const char* button : {"btnAdd", "btnFingerData", "btnShowIO"})
             w->findChild<QPushButton*>(QLatin1String(button))->click();
         w->pnlCardView->btnHolderCardClick();
-        // By field, in lower case as the grids name them.
-        const QHash<QString, QString> longest = {
-            {QStringLiteral("cardid"), QStringLiteral("00000000A53C0D8B")},
-            {QStringLiteral("holderno"), QStringLiteral("00000000A53C0D8B")},
-            {QStringLiteral("effectivedate"), QStringLiteral("2026/12/28 20:58:08")},
-            {QStringLiteral("expiredate"), QStringLiteral("2026/12/28 20:58:08")},
-            {QStringLiteral("iodate"), QStringLiteral("2026/12/28 20:58:08")},
-            {QStringLiteral("iotime"), QStringLiteral("20:58:08")},
-            {QStringLiteral("iostatus"), QStringLiteral("Invalid Date Range")},
-        };
         int checked = 0, values = 0;
-        for (const char* name : {"dbgIOMonitor", "dbgFingerData", "dbgShow", "dbgCard", "dbgGetCards", "dbgAutoAddCard"}) {
+        for (const char* name : {"dbgIOMonitor", "dbgFingerData", "dbgShow", "dbgCard", "dbgGetCards", "dbgAutoAddCard", "dbgHolder"}) {
             auto* grid = w->findChild<QTableView*>(QLatin1String(name));
             QVERIFY2(grid && grid->model(), name);
             auto* source = dynamic_cast<TDataSource*>(grid->model());
             QVERIFY2(source, name);
             QHeaderView* header = grid->horizontalHeader();
+            QFont bold = header->font();
+            bold.setBold(true);
             const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
+            const int textMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
+            // Every column on screen, a vertical scroll bar allowed for.
+            const int room = grid->width() - 2 * grid->frameWidth() - grid->verticalScrollBar()->sizeHint().width();
+            QVERIFY2(header->length() <= room, qPrintable(QStringLiteral("%1: %2 > %3 px").arg(QLatin1String(name)).arg(header->length()).arg(room)));
+            // The values: what the grid holds, and the longest of the fixed forms.
+            QList<QStringList> shown(source->columnCount());
+            int needed = 0;
+            for (int i = 0; i < source->columnCount(); ++i) {
+                for (int r = 0; r < source->rowCount(); ++r) shown[i] << source->index(r, i).data().toString();
+                const QString fixed = LongestColumnValue(source->ColumnField(i));
+                if (!fixed.isEmpty()) shown[i] << fixed;
+                int need = QFontMetrics(bold).horizontalAdvance(source->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()) + headerMargin;
+                for (const QString& v : shown[i]) need = std::max(need, grid->fontMetrics().horizontalAdvance(v) + 2 * textMargin);
+                needed += need;
+            }
             for (int i = 0; i < source->columnCount(); ++i) {
                 const QString title = source->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
-                const QString value = longest.value(source->ColumnField(i).toLower());
                 const int width = header->sectionSize(i);
                 const QByteArray where = QStringLiteral("%1 column %2 \"%3\": %4 px").arg(QLatin1String(name)).arg(i).arg(title).arg(width).toUtf8();
-                QVERIFY2(header->fontMetrics().horizontalAdvance(title) + headerMargin <= width, where.constData());
-                if (!value.isEmpty()) {
-                    QVERIFY2(grid->fontMetrics().horizontalAdvance(value) + 4 <= width, where.constData());
+                QVERIFY2(QFontMetrics(bold).horizontalAdvance(title) + headerMargin <= width, where.constData());
+                ++checked;
+                if (needed > room) continue;   // the grid shares its width: the values may be cut
+                const bool pictured = QLatin1String(name) == QLatin1String("dbgFingerData") && (i == 1 || i == 2);
+                for (const QString& v : shown[i]) {
+                    const int right = textMargin + grid->fontMetrics().horizontalAdvance(v);
+                    // The tick and cross stand over the middle of the cell, 13 pixels to each side.
+                    QVERIFY2(pictured ? right <= width / 2 - 13 : right + textMargin <= width, (where + " " + v.toUtf8()).constData());
                     ++values;
                 }
-                ++checked;
             }
         }
         QVERIFY(checked > 20);
-        QVERIFY2(values >= 14, qPrintable(QString::number(values)));
+        QVERIFY2(values >= 20, qPrintable(QString::number(values)));
     }
 
     // The program's own texts come from the table. Two scans of the sources:

@@ -36,6 +36,29 @@ private slots:
     void init() { LanguageIndex = 0; }
     void cleanupTestCase() { shared_.reset(); }
 
+    // The data edits of the card pages take upper case only, and lower-case
+    // text typed in the middle stays where it was typed.
+    void upperCaseEditsKeepTheCursor_data()
+    {
+        QTest::addColumn<QString>("edit");
+        QTest::newRow("UHF write data") << "edUHF_WriteData";
+        QTest::newRow("MIFARE write data") << "edM1Write";
+        QTest::newRow("ISO 15693 write data") << "ed15693Write";
+    }
+    void upperCaseEditsKeepTheCursor()
+    {
+        QFETCH(QString, edit);
+        WindowFixture fx;
+        TfrmModule* w = fx.Create();
+        auto* e = w->findChild<QLineEdit*>(edit);
+        QVERIFY(e);
+        e->setText(QStringLiteral("00000000"));
+        e->setCursorPosition(2);
+        QTest::keyClicks(e, QStringLiteral("c1"));
+        QCOMPARE(e->text(), QStringLiteral("00C1000000"));
+        QCOMPARE(e->cursorPosition(), 4);
+    }
+
     // Rows: controls set, buttons clicked in order, a reply the device gives
     // instead of its own, the data of the last request ("-": nothing sent),
     // the outcome ("ok", "error", "refused": a message and nothing sent,
@@ -280,6 +303,7 @@ private slots:
         }
         ReaderWindow* r = shared_.get();
         QVERIFY(r->Renew());
+        const qsizetype boxes = r->fx.dialogs.Texts().size();
         const auto before = r->Run(setup, reply, clicks);
         QVERIFY(before);
         if (request == QLatin1String("-")) QCOMPARE(r->Requests(), *before);
@@ -289,8 +313,11 @@ private slots:
         if (outcome == QLatin1String("ok")) QVERIFY2(result.startsWith(ModuleText(17)), qPrintable(result));
         else if (outcome == QLatin1String("error")) QVERIFY2(result.startsWith(ModuleText(16)), qPrintable(result));
         else if (outcome == QLatin1String("none")) QVERIFY2(result.isEmpty(), qPrintable(result));
-        else QVERIFY2(!result.isEmpty() && !result.startsWith(ModuleText(17)) && !result.startsWith(ModuleText(16)),
-                      qPrintable(result));
+        else {
+            // A refusal shows its text in a box, as on every reader page (the result field is not shown).
+            QCOMPARE(r->fx.dialogs.Texts().size(), boxes + 1);
+            QVERIFY2(!result.startsWith(ModuleText(17)) && !result.startsWith(ModuleText(16)), qPrintable(result));
+        }
 
         const QString mismatch = r->Mismatch(shows);
         QVERIFY2(mismatch.isEmpty(), qPrintable(mismatch));

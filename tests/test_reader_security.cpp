@@ -90,8 +90,8 @@ private slots:
         r.Click(button);
         if (frame == QLatin1String("-")) {
             QCOMPARE(r.Requests(), before);
-            // Refused with a message: in the result field or as an error box.
-            QVERIFY(!r.Result().isEmpty() || !r.fx.dialogs.Texts().isEmpty());
+            // Refused with a message in a box, as on every reader page (the result field is not shown).
+            QCOMPARE(r.fx.dialogs.Texts().size(), 1);
             QVERIFY(!r.Result().startsWith(ModuleText(17)));
         } else {
             QCOMPARE(r.emu.LastRequest().toHex().toUpper(), frame.toLatin1());

@@ -193,7 +193,7 @@ private slots:
         WindowFixture fx;
         TfrmModule* w = fx.Create();
         w->pcPort->setCurrentWidget(w->pcPort->tsCom);
-        w->pcPort->cmbComPort->setEditText(QStringLiteral("ttyUSB3"));
+        w->pcPort->cmbComPort->setEditText(QStringLiteral(" ttyUSB3 "));   // saved as a port is opened: trimmed
         w->pcPort->cmbComBaud->setCurrentIndex(8);   // 9600
         w->pcPort->cmbComParity->setCurrentIndex(1);
         w->pcPort->cmbComData->setCurrentIndex(0);

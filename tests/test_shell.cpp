@@ -267,7 +267,7 @@ private slots:
         w->mnuSimplified->trigger();
         QCOMPARE(w->Link->PortOpen, quint8(0));
         QVERIFY(!w->Link->TcpConnected());
-        QCOMPARE(w->edStatus->text(), QStringLiteral("连接阜关闭"));
+        QCOMPARE(w->edStatus->text(), QStringLiteral("端口已关闭"));
         QVERIFY(!w->pcPort->btnTcpServerConnect->isHidden());
         TRegistry reg;
         QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\DELKCommandTools")));

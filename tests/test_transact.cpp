@@ -269,6 +269,8 @@ private slots:
         QTest::addColumn<QString>("address");
         QTest::addColumn<QString>("key");
         QTest::newRow("IPv4") << " 10.0.0.7 " << "10.0.0.7";
+        // A device reached by host name has no log position stored: a name could be one of the program's own keys.
+        QTest::newRow("host name") << "gate-7" << "gate-7";
         QTest::newRow("program's own key") << "DELKTools" << "DELKTools";
         QTest::newRow("path into another key") << "10.0.0.7\\..\\DELKCommandTools" << "DELKCommandTools";
     }

@@ -386,7 +386,13 @@ void CardTransfer::btnClearAllCardClick()
         Notice(ModuleText(381), Dialogs::MbIconStop);
         return;
     }
-    WaitProcessing(2000);
+    WaitProcessing(2000);   // the device's own pause after the clear (with the wait cursor)
+    // Without a working database there is nothing to ask about: the box
+    // says so, where the question would lead to the database's raw error.
+    if (!WorkingDatabaseOpen(w_)) {
+        Notice(ModuleText(RowClearAllNoDatabase), Dialogs::MbIconWarning);
+        return;
+    }
     if (Dialogs::MessageBox(ModuleText(379), Dialogs::MessageCaption(), yesNo) != Dialogs::IdYes) return;
     TConnection& conn = *w_->dbModule->adoConn;
     repo::ClearAllCards(conn);

@@ -19,7 +19,7 @@ TIOMonitorPanel::TIOMonitorPanel(TfrmModule* window)
 {
     SetUpPanel(this, window->centralWidget(), "pnlIOMonitor", 2, 264, 945, 430);
     dbgIOMonitor = Grid(this, "dbgIOMonitor", 5, 5, 935, 385);
-    btnFlashIOData = MakeButton(this, "btnFlashIOData", "Clear", 840, 395, 100, 28);
+    btnFlashIOData = MakeButton(this, "btnFlashIOData", "Mark as Shown", 840, 395, 100, 28);
     window->dbModule->dasIO->Bind(dbgIOMonitor);
     InstallWheelHook(dbgIOMonitor, window->dbModule->adoIOShow);
     dbgIOMonitor->setItemDelegateForColumn(8, new IoStatusDelegate(dbgIOMonitor));

@@ -50,6 +50,7 @@ TFingerprintGroup::TFingerprintGroup(TfrmModule* window, QWidget* parent) : QGro
     lblFingerUID = MakeLabel(g, "lblFingerUID", QStringLiteral("UID:"), 10, 52, 40);
     edFingerUID = MakeEdit(g, "edFingerUID", zeros, 16, 55, 50, 160);
     labHolderName = MakeLabel(g, "labHolderName", QString(), 240, 52, 230);
+    connect(edFingerUID, &QLineEdit::textChanged, this, [this] { edFingerUIDChange(); });
     // Steps 4 and 5 stand at the right end of their buttons, clear of them.
     btnAddFinger = MakeButton(g, "btnAddFinger", QStringLiteral("Add FingerPrint"), 10, 80, 112);
     btnSetFingerID = MakeButton(g, "btnSetFingerID", QStringLiteral("Set Finger UID"), 145, 80, 112);

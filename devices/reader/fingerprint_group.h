@@ -68,6 +68,10 @@ public:
     // EffectiveDate, ExpireDate) in the card editors; with writeEndText the
     // validity end also goes into edCardAddEnd (db/card_editors.cpp).
     void ShowCardRow(TDataSet* dataSet, bool writeEndText, bool trimCardId);
+    // labHolderName names the holder of the card row shown last while
+    // edFingerUID holds that row's card id (in any of its forms), and is
+    // empty once another UID is typed (db/card_editors.cpp).
+    void edFingerUIDChange();
     // The stored validity values the user was told cannot be shown as they
     // are: each is told once while the program runs.
     QSet<QString> validityWarned;
@@ -80,6 +84,8 @@ public:
     void btnUpdateAllClick();
 
 private:
+    QString holderUid_;    // the card id of the row whose holder labHolderName names
+    QString holderName_;
     // The pickers' validity with the time of their time edits; false, after
     // telling the user which time is no time of day, when one is not.
     bool ReadValidity(QDateTime* start, QDateTime* end) const;

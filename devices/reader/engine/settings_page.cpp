@@ -4,6 +4,7 @@
 #include "app/module.h"
 #include "app/shape.h"
 #include "link/device_link.h"
+#include "platform/errors.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -175,6 +176,8 @@ QByteArray SettingsPage::Reply() const { return Link().Reply(); }
 bool SettingsPage::Answered() const { return Link().Answered(); }
 
 void SettingsPage::Report(bool ok) { Link().Report(ok); }
+
+void SettingsPage::Refuse(const QString& text) { throw DelkError(text); }
 
 bool SettingsPage::SetGroup(const Group& group)
 {

@@ -57,6 +57,10 @@ public:
     QByteArray Reply() const;
     bool Answered() const;
     void Report(bool ok);
+    // Refuses what the controls hold before anything is sent: the text goes
+    // to a box, as every refusal of the reader pages does (a DelkError the
+    // handler's guard shows), and the handler ends.
+    [[noreturn]] static void Refuse(const QString& text);
 
     // The control named name on this page (nullptr when there is none).
     QObject* Control(const char* name);

@@ -65,8 +65,7 @@ void MasterPage::btnSetMasterPINClick()
 {
     const auto value = MasterPinValue(edMasterPIN->text());
     if (!value) {
-        Window()->ShowMessageText(0, ModuleText(RowMasterPinDigits));
-        return;
+        Refuse(ModuleText(RowMasterPinDigits));
     }
     const bool ok = Exchange(delk::CmdMaster, Header(KindPin) + *value) && Reply().size() == MasterReplySize;
     if (ok) edMasterPIN->setText(MasterPinText(Reply().mid(8)));
@@ -77,8 +76,7 @@ void MasterPage::btnSetMasterUIDClick()
 {
     const auto value = MasterCardValue(edMasterUID->text());
     if (!value) {
-        Window()->ShowMessageText(0, ModuleText(RowMasterCardInvalid));
-        return;
+        Refuse(ModuleText(RowMasterCardInvalid));
     }
     Report(Exchange(delk::CmdMaster, Header(KindCard) + *value) && Reply().size() == MasterReplySize);
 }

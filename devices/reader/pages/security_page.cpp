@@ -88,8 +88,7 @@ void SecurityPage::btnSetPINClick()
     const auto serial = HexValue(Window()->edSN->text());
     const auto pin = HexValue(edSetPIN->text());
     if (!serial || !pin || *pin > 0xFF) {
-        Window()->ShowMessageText(0, ModuleText(RowSerialPinNotHex));
-        return;
+        Refuse(ModuleText(RowSerialPinNotHex));
     }
     QByteArray request(8, '\0');
     for (int i = 0; i < 4; ++i) request[i] = char(quint32(*serial) >> (24 - 8 * i));
@@ -126,8 +125,7 @@ void SecurityPage::btnSetAESClick()
 {
     const auto key = ExactHex(edAESKey->text(), 32);
     if (!key) {
-        Window()->ShowMessageText(0, ModuleText(RowAesKeyLength));
-        return;
+        Refuse(ModuleText(RowAesKeyLength));
     }
     SendKeys(2, *key);
 }
@@ -137,8 +135,7 @@ void SecurityPage::btnSetVRSClick()
     const auto key = ExactHex(edVRSKey->text(), 16);
     const auto pub = ExactHex(edVRSPub->text(), 16);
     if (!key || !pub) {
-        Window()->ShowMessageText(0, ModuleText(RowVrsKeyLength));
-        return;
+        Refuse(ModuleText(RowVrsKeyLength));
     }
     SendKeys(1, *key + *pub);
 }

@@ -3,6 +3,7 @@
 
 #include "app/form_helpers.h"
 #include "app/module.h"
+#include "devices/reader/pages/position_bar.h"
 #include "devices/reader/uhf_codec.h"
 #include "link/command_codes.h"
 
@@ -99,10 +100,7 @@ UhfPage::UhfPage(TfrmModule* window) : SettingsPage(window, "tsUHF", QStringLite
     btnUHF_ReadBlock = MakeButton(gbUHF_Block, "btnUHF_ReadBlock", QStringLiteral("Read block"), 10, 80, 110);
     edUHF_ReadData = MakeValueEdit(gbUHF_Block, "edUHF_ReadData", QString(), 32767, 125, 82, 440);
     MakeLabel(gbUHF_Block, "lblUHF_WriteData", QStringLiteral("Write Block Data:"), 10, 120, 110);
-    edUHF_WriteData = MakeValueEdit(gbUHF_Block, "edUHF_WriteData", QString(16, QLatin1Char('F')), 32, 125, 116, 300);
-    QObject::connect(edUHF_WriteData, &QLineEdit::textEdited, edUHF_WriteData, [e = edUHF_WriteData](const QString& s) {
-        if (s != s.toUpper()) e->setText(s.toUpper());   // the edit takes upper case only
-    });
+    edUHF_WriteData = MakeUpperEdit(gbUHF_Block, "edUHF_WriteData", QString(16, QLatin1Char('F')), 32, 125, 116, 300);
     btnUHF_WriteBlock = MakeButton(gbUHF_Block, "btnUHF_WriteBlock", QStringLiteral("Write block"), 430, 114, 110);
 
     gbUHF_Module = Make<QGroupBox>(this, "gbUHF_Module", 340, 180, 580, 90);
@@ -171,8 +169,7 @@ void UhfPage::btnUHF_WriteBlockClick()
     const auto text = UhfWriteText(UhfBank(Bank()), sbUHF_WriteAddr->value(), sbUHF_WriteLength->value(),
                                    edUHF_WriteData->text());
     if (!text) {
-        Window()->ShowMessageText(0, ModuleText(RowUhfDataNotHex));
-        return;
+        Refuse(ModuleText(RowUhfDataNotHex));
     }
     Report(Exchange(delk::CmdUhfModule, UhfBlock(*text)) && Reply().size() >= 8);
 }
