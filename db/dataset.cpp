@@ -300,11 +300,18 @@ bool RowInserter::CopyTakes(const std::vector<QVariantList>& rows, size_t from, 
     return true;
 }
 
-void RowInserter::SendCopy(const std::vector<QVariantList>& rows, size_t from, size_t to)
+// The copy names the table and its columns as every statement does, so a
+// name that is a reserved word stays a name.
+void RowInserter::StartCopy()
 {
     if (!copy_)
         copy_ = std::make_unique<PgCopy>(conn_.Database(), SqlName(Engine::PostgreSQL, table_),
                                          SqlNames(Engine::PostgreSQL, columns_));
+}
+
+void RowInserter::SendCopy(const std::vector<QVariantList>& rows, size_t from, size_t to)
+{
+    StartCopy();
     // The savepoint goes in the same exchange as the copy's start.
     copy_->Send(rows, from, to, skipFailedRows_ ? QByteArrayLiteral("SAVEPOINT delk_rows;") : QByteArray());
     if (skipFailedRows_) runningRows_.assign(rows.begin() + qsizetype(from), rows.begin() + qsizetype(to));
@@ -338,7 +345,7 @@ void RowInserter::AddCopyText(const QByteArray& lines, int rows)
 {
     if (rows <= 0) return;
     Wait();
-    if (!copy_) copy_ = std::make_unique<PgCopy>(conn_.Database(), table_, columns_);
+    StartCopy();
     copy_->SendText(lines, skipFailedRows_ ? QByteArrayLiteral("SAVEPOINT delk_rows;") : QByteArray());
     if (skipFailedRows_) runningLines_ = lines;
     runningLineCount_ = rows;

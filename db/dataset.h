@@ -245,6 +245,7 @@ private:
     void RowByRow(const std::vector<QVariantList>& rows, size_t from, size_t to);
     void AddStatement(const std::vector<QVariantList>& rows, size_t from, size_t to);
     bool CopyTakes(const std::vector<QVariantList>& rows, size_t from, size_t to) const;
+    void StartCopy();
     void SendCopy(const std::vector<QVariantList>& rows, size_t from, size_t to);
 
     // Rows per COPY on the server: few round trips, and a refused piece is

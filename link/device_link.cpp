@@ -14,6 +14,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstring>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 
@@ -299,8 +300,16 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     if (!dev) return 0;
     const bool tcp = TcpConnected();
     lostWithReply_ = false;
-    // Input left over from an earlier exchange belongs to no reply of ours.
+    // Input left over from an earlier exchange belongs to no reply of ours:
+    // what the system already holds for the socket is taken in and dropped
+    // too, since no event may have run since it arrived.
     DiscardUnasked();
+    if (tcp_) {
+        const qintptr fd = tcp_->socketDescriptor();
+        char scratch[4096];
+        ssize_t n;
+        while (fd >= 0 && (n = ::recv(int(fd), scratch, sizeof scratch, MSG_DONTWAIT)) > 0) discarded_ += quint64(n);
+    }
     if (com_) com_->clear(QSerialPort::Input);
 
     collecting_ = true;

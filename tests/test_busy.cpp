@@ -206,9 +206,9 @@ private slots:
         QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
         QList<Qt::CursorShape> atTimeOut;
         const auto shown = w->Link->view.showResponse;
-        w->Link->view.showResponse = [&](const QString& text) {
-            shown(text);
-            if (text == ModuleText(61))
+        w->Link->view.showResponse = [&](const QByteArray& frame, const QString& note) {
+            shown(frame, note);
+            if (note == ModuleText(61))
                 atTimeOut << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
         };
         w->Link->LoopRunning = loop ? 1 : 0;

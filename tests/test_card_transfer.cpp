@@ -806,9 +806,9 @@ private slots:
         // handles after the exchange is within it.
         Qt::CursorShape inPause = Qt::BlankCursor;
         const auto shown = b.w->Link->view.showResponse;
-        b.w->Link->view.showResponse = [&](const QString& text) {
-            shown(text);
-            if (!text.isEmpty())
+        b.w->Link->view.showResponse = [&](const QByteArray& frame, const QString& note) {
+            shown(frame, note);
+            if (!frame.isEmpty() || !note.isEmpty())
                 QTimer::singleShot(0, b.w, [&] {
                     inPause = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
                 });

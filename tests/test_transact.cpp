@@ -355,7 +355,9 @@ private slots:
         QVERIFY(!w->pcPort->btnComOpen->isHidden());
         ComPortName = QStringLiteral("/dev/no-such-port");
         QCOMPARE(w->pcPort->OpenPort(), quint8(0));
-        QCOMPARE(w->edStatus->text(), QStringLiteral("Port close"));
+        // A port that does not open says so, with the port, its mode and the system's reason.
+        QVERIFY2(w->edStatus->text().startsWith(QStringLiteral("Port open failed: /dev/no-such-port 9600,O,7,2 (")),
+                 qPrintable(w->edStatus->text()));
         QCOMPARE(w->edMessage->text(), QStringLiteral("Open communication port error!"));
     }
 
