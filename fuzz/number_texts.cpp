@@ -24,11 +24,13 @@ namespace {
 std::optional<qint64> Digits(const QString& text)
 {
     const QString t = text.trimmed();
-    if (t.isEmpty() || t.size() > 12) return std::nullopt;
+    if (t.isEmpty()) return std::nullopt;
+    // Leading zeros add nothing; a value past twelve digits is only "too big".
+    constexpr qint64 TooBig = 1'000'000'000'000;
     qint64 v = 0;
     for (QChar c : t) {
         if (c < u'0' || c > u'9') return std::nullopt;
-        v = v * 10 + (c.unicode() - u'0');
+        v = qMin(v * 10 + (c.unicode() - u'0'), TooBig);
     }
     return v;
 }
