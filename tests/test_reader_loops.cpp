@@ -95,16 +95,17 @@ private slots:
         QVERIFY(r.Start({"reader poll " + QString::fromLatin1(event.toHex()),
                          "reader poll 0001000000000000 0102030405060708 AAAAAAAAAAAAAAAA",
                          "reader poll 1002000000000000 3132333435363738"}));
-        QString idAfterEvent;
-        QString captionDuringEvent;
-        QTimer::singleShot(60, r.w, [&] {
-            idAfterEvent = r.Value("pnReadID");
-            captionDuringEvent = qobject_cast<QPushButton*>(r.Find("btnAutoRead"))->text();
-        });
-        StopAfter(r.w, 700);
+        // What the user sees in each of the loop's pauses; Stop once the PIN
+        // entry is shown (or after far more pauses than three polls need).
+        QStringList seen;
+        RecordedPauses pauses;
+        pauses.then = [&] {
+            const QString id = r.Value("pnReadID");
+            seen << id + QLatin1Char('|') + qobject_cast<QPushButton*>(r.Find("btnAutoRead"))->text();
+            if (id.startsWith(QStringLiteral("PIN")) || pauses.ms.size() > 50) r.w->btnStop->click();
+        };
         r.Click("btnAutoRead");
-        QCOMPARE(idAfterEvent, QStringLiteral("65536"));
-        QCOMPARE(captionDuringEvent, QStringLiteral("2018/08/16 13:05:09"));
+        QVERIFY2(seen.contains(QStringLiteral("65536|2018/08/16 13:05:09")), qPrintable(seen.join(u',')));
         QCOMPARE(r.Ask("reader count 0201"), QStringLiteral("2"));   // the card and the PIN entry
         QCOMPARE(r.Value("pnReadID"), QStringLiteral("PIN : 12345678"));
         QCOMPARE(qobject_cast<QPushButton*>(r.Find("btnAutoRead"))->text(), QStringLiteral("Auto Read"));
