@@ -2,7 +2,7 @@
 // form an older slot may hold it in (CardIdForms), which feed the lookups.
 // The key is taken again unchanged; every form of an id names that id (its
 // key is the same key), is a card id text and stands once, the key first; a
-// text that is no card id gives only itself, trimmed.
+// text that is no card id gives only itself, trimmed; an id of zero gives none.
 // Input: the text as UTF-8.
 #include "db/cards/card_rules.h"
 
@@ -20,6 +20,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const QString key = CardIdKey(text);
     if (CardIdKey(key) != key) __builtin_trap();
     const QStringList forms = CardIdForms(text);
+    // An id that denotes zero is the free slots' marker: no lookup may ask for it.
+    if (IsZeroCardId(text)) {
+        if (!forms.isEmpty()) __builtin_trap();
+        return 0;
+    }
     if (forms.isEmpty() || forms.first() != key) __builtin_trap();
     if (!IsCardIdText(text.trimmed())) {
         if (key != text.trimmed() || forms.size() != 1) __builtin_trap();
