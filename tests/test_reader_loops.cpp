@@ -153,29 +153,39 @@ private slots:
     }
 
     // The first pass sends the mask, later passes only read until a box
-    // changes; a mask whose send failed goes out again on the next pass.
+    // changes; a mask whose send failed goes out again on the next pass. The
+    // test acts in the loop's own pauses: after pass 2 (a read) it makes the
+    // device silent and ticks a box, after pass 3 (the new mask, timed out)
+    // it lets the device answer again, after pass 5 (a read after the
+    // resend) it looks and stops.
     void didoLoopSendsMasksUntilAccepted()
     {
         ReaderWindow r;
         QVERIFY(r.Start({"reader di 8001"}));
         r.Set("edAutoDelay", "30");
         QStringList seen;
-        QTimer::singleShot(200, r.w, [&] {
-            seen << r.Ask("reader last 1001") << r.Value("shDI1") << r.Value("shDI2") << r.Value("shDI16");
-            r.Control("fault noreply on");
-            r.Set("chkDO3", "1");
-        });
-        // The pass with the new mask times out (1.2 s); then the device answers again.
-        QTimer::singleShot(800, r.w, [&] { r.Control("fault noreply off"); });
-        QTimer::singleShot(1900, r.w, [&] {
-            seen << r.Ask("reader do") << r.Ask("reader last 1001") << r.Ask("reader writes 1001");
-            r.w->btnStop->click();
-        });
         bool hiddenDuringLoop = false;
-        QTimer::singleShot(100, r.w, [&] { hiddenDuringLoop = r.Find("gbDIDONoNc")->isHidden(); });
+        RecordedPauses pauses;
+        pauses.then = [&] {
+            switch (pauses.ms.size()) {
+            case 1: hiddenDuringLoop = r.Find("gbDIDONoNc")->isHidden(); break;
+            case 2:
+                seen << r.Ask("reader last 1001") << r.Value("shDI1") << r.Value("shDI2") << r.Value("shDI16");
+                r.Control("fault noreply on");
+                r.Set("chkDO3", "1");
+                break;
+            case 3: r.Control("fault noreply off"); break;
+            case 5:
+                seen << r.Ask("reader do") << r.Ask("reader last 1001") << r.Ask("reader writes 1001");
+                r.w->btnStop->click();
+                break;
+            default: break;
+            }
+        };
         r.Click("btnAutoDIDO");
+        QCOMPARE(pauses.ms, (QList<int>{30, 30, 30, 30, 30}));
         QVERIFY(hiddenDuringLoop);
-        QCOMPARE(seen.value(0), QString());           // reads only after the first pass
+        QCOMPARE(seen.value(0), QString());           // pass 2 only read
         QCOMPARE(seen.value(1), QStringLiteral("FFFFFF"));
         QCOMPARE(seen.value(2), QStringLiteral("0000FF"));
         QCOMPARE(seen.value(3), QStringLiteral("FFFFFF"));
@@ -183,6 +193,7 @@ private slots:
         QCOMPARE(seen.value(5), QString());
         // The first mask, the one whose reply never came, and its resend.
         QCOMPARE(seen.value(6), QStringLiteral("3"));
+        QCOMPARE(r.Ask("reader count 1001"), QStringLiteral("5"));
         QCOMPARE(r.Result(), Ok());
         QVERIFY(!r.Find("gbDIDONoNc")->isHidden());
         const QString frame = FrameRestored(r, {"btnSetDO", "btnAutoDIDO", "edAutoDelay"});
@@ -198,18 +209,22 @@ private slots:
         QVERIFY(r.Start({"reader di 0001", "reader do refuse on"}));
         r.Set("edAutoDelay", "30");
         QStringList seen;
-        QTimer::singleShot(250, r.w, [&] {
-            seen << r.Ask("reader writes 1001") << r.Value("shDI1") << r.Value("shDI2");
-            r.Set("chkDO3", "1");
-        });
-        QTimer::singleShot(500, r.w, [&] { r.w->btnStop->click(); });
+        RecordedPauses pauses;
+        pauses.then = [&] {
+            if (pauses.ms.size() == 2) {
+                seen << r.Ask("reader writes 1001") << r.Value("shDI1") << r.Value("shDI2");
+                r.Set("chkDO3", "1");
+            } else if (pauses.ms.size() == 4) {
+                r.w->btnStop->click();
+            }
+        };
         r.Click("btnAutoDIDO");
         QCOMPARE(seen.value(0), QStringLiteral("1"));
         QCOMPARE(seen.value(1), QStringLiteral("FFFFFF"));
         QCOMPARE(seen.value(2), QStringLiteral("0000FF"));
         QCOMPARE(r.Ask("reader writes 1001"), QStringLiteral("2"));
         QCOMPARE(r.Ask("reader last 1001"), QString());
-        QVERIFY(r.Ask("reader count 1001").toInt() >= 4);
+        QCOMPARE(r.Ask("reader count 1001"), QStringLiteral("4"));
         QCOMPARE(r.Ask("reader do"), QStringLiteral("0000"));
         QCOMPARE(r.Result(), Ok());
     }
@@ -219,14 +234,15 @@ private slots:
         ReaderWindow r;
         QVERIFY(r.Start({"set model 0303", "reader ai 1150 100 0 0 1240 0"}));
         bool aiShown = false;
-        QTimer::singleShot(150, r.w, [&] {
+        RecordedPauses pauses;
+        pauses.then = [&] {
             aiShown = !r.Find("gbAITest")->isHidden();
             r.w->btnStop->click();
-        });
+        };
         r.Click("btnAutoDIDO");
         QVERIFY(aiShown);
         QVERIFY(r.Find("gbAITest")->isHidden());
-        QVERIFY(r.Ask("reader count 1005").toInt() >= 1);
+        QCOMPARE(r.Ask("reader count 1005"), QStringLiteral("1"));
         QCOMPARE(r.Ask("reader count 1001"), QStringLiteral("0"));
         const QString mismatch = r.Mismatch(
             {"edAI1=1150", "edAV1=10.0", "edAV2=0.9", "edAI5=1240", "edAV5=10.0", "edAV6=0.0"});
@@ -262,8 +278,12 @@ private slots:
         ReaderWindow r;
         QVERIFY(r.Start({"reader poll 0001040000000000 1122334455667788",
                          "reader poll 0001030000000000 AABBCCDDEEFF0011", "reader poll 000101" + QString(42, '0')}));
-        StopAfter(r.w, 900);
+        RecordedPauses pauses;   // stopped in the pause after the second poll
+        pauses.then = [&] {
+            if (pauses.ms.size() == 2) r.w->btnStop->click();
+        };
         r.Click("btnWieCard");
+        QCOMPARE(pauses.ms, (QList<int>{500, 100}));
         QCOMPARE(r.Value("pnWieCard3"), QStringLiteral("8877665544332211"));
         for (const char* n : {"pnWieCard1", "pnWieCard2", "pnWieCard4"}) QCOMPARE(r.Value(n), QString());
         QCOMPARE(r.Result(), Ok());
