@@ -192,7 +192,10 @@ constexpr int RowSelectNone = 607;
 constexpr int RowMarkShown = 608;   // btnFlashIOData: marks the listed events as shown
 constexpr int RowClearAllNoDatabase = 609;
 
-constexpr int ModuleTextRowCount = 610;
+// Template download: records whose card id denotes zero.
+constexpr int RowTemplatesWithoutCard = 610;   // %1 how many
+
+constexpr int ModuleTextRowCount = 611;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -296,7 +296,7 @@ private slots:
 
     // Which holder a template goes to: a card a slot holds in another form
     // (lower case, without its leading zeros), the same unknown card twice in
-    // one run, and a card of sixteen zeros, which a free slot answers for.
+    // one run, and a card of sixteen zeros, filed without a holder.
     void filedUnderTheCardsHolder_data() { AddEngineRows(); }
     void filedUnderTheCardsHolder()
     {
@@ -320,6 +320,52 @@ private slots:
         QCOMPARE(holderOf(4), QString());
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), 2);
+    }
+
+    // A card id of zero marks a free slot and is no card: the template is
+    // filed without card or holder whatever the slots hold (a free slot that
+    // still names a holder, a slot holding zero as typed, no free slot at
+    // all), takes no slot and is named in the summary.
+    void zeroCardIsNoCard_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<QString>("fixture");
+        const QList<std::pair<const char*, const char*>> fixtures = {
+            {"free slot naming a holder", "UPDATE CardData SET HolderNo = '0042' WHERE CardNo = 1"},
+            {"slot holding zero as typed", "UPDATE CardData SET CardID = '00', HolderNo = '0042', CardFlag = '1' WHERE CardNo = 1"},
+            {"no free slot", "UPDATE CardData SET CardID = 'F' || CAST(CardNo AS VARCHAR(8)), HolderNo = '0042'"},
+        };
+        for (bool pg : {false, true})
+            for (const auto& [name, sql] : fixtures)
+                QTest::newRow(qPrintable(QString::fromLatin1(name) + (pg ? QStringLiteral(", postgres") : QString())))
+                    << pg << QString::fromLatin1(sql);
+    }
+    void zeroCardIsNoCard()
+    {
+        QFETCH(QString, fixture);
+        WORKING_DATABASE(db);
+        repo::FillMissingCardSlots(db.conn);
+        db.Exec({QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('0042', 'Ann', '2', 1)"),
+                 fixture});
+        const QVariant cardsBefore = db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'"));
+        Put(a_, 1, FingerRecord(1, "0000000000000000", false));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 1, 1000, NoPauses());
+        QCOMPARE(r.stored, 1);
+        QCOMPARE(r.failed, 0);
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 1")).toString(), QString());
+        QCOMPARE(r.noCard, 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT CardID FROM FingerDataV2 WHERE FingerNo = 1")).toString(),
+                 QStringLiteral("0000000000000000"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")), cardsBefore);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 1);
+        TDataSet view(&db.conn, "adoFingerData");
+        repo::OpenFingerView(view);
+        QCOMPARE(view.HeldRows(), 0);
+        QCOMPARE(TemplatesToDatabaseText(r),
+                 QStringLiteral("Templates read: 1 of 1, stored: 1, failed: 0. 1 of them carry card ID zero, a finger linked "
+                                "to no card: stored without card or holder, so the fingerprint view does not list them."));
     }
 
     // The templates of a run go in batched transactions: one the database

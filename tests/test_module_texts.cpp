@@ -236,6 +236,8 @@ const AddedRow kAddedEnglish[] = {
     {RowSelectNone, "None"},
     {RowMarkShown, "Mark as Shown"},
     {RowClearAllNoDatabase, "The cards on the device were cleared. No database is open, so the cards of the database were not cleared."},
+    {RowTemplatesWithoutCard, "%1 of them carry card ID zero, a finger linked to no card: stored without card or holder, so the "
+                              "fingerprint view does not list them."},
 };
 constexpr int FirstAddedRow = 449;
 

@@ -155,12 +155,13 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
             continue;
         }
         const repo::FileResult filed = filer.File({n, QString(), e->uid, e->templateText, e->duress});
-        if (filed != repo::FileResult::Stored) {
+        if (filed == repo::FileResult::NoSlot || filed == repo::FileResult::Refused) {
             ++r.failed;
             if (filed == repo::FileResult::NoSlot) ++r.noSlot;
             continue;
         }
         ++r.stored;
+        if (filed == repo::FileResult::StoredWithoutCard) ++r.noCard;
         const int lostBefore = lost;
         pending.Step(&lost);
         if (lost != lostBefore) filer.Reload();   // the batch's slots and holders are gone with it
@@ -259,6 +260,7 @@ QString TemplatesToDatabaseText(const FingerTransferResult& r)
 {
     QStringList s{ModuleText(RowTemplatesToDbSummary).arg(r.read).arg(r.range).arg(r.stored).arg(r.failed)};
     if (r.noSlot > 0) s << ModuleText(RowTemplatesNoSlot).arg(r.noSlot);
+    if (r.noCard > 0) s << ModuleText(RowTemplatesWithoutCard).arg(r.noCard);
     if (r.sfm > 0) s << ModuleText(RowTemplatesSfmNotStored).arg(r.sfm);
     if (r.noAnswer > 0) s << ModuleText(RowFingerNoAnswer).arg(r.noAnswer);
     // Where the run stopped, and the numbers after it.

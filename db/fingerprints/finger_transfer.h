@@ -48,6 +48,7 @@ struct FingerTransferResult {
     int stored = 0;         // rows stored / records the reader accepted
     int failed = 0;         // 520-byte records not stored / rows the reader did not accept
     int noSlot = 0;         // of failed: no free card slot for a new card
+    int noCard = 0;         // of stored: a card id that denotes zero, filed without card or holder
     int sfm = 0;            // of read: 400-byte records, shown but never stored
     int noAnswer = 0;       // exchanges the reader did not answer at all
     int unmarked = 0;       // of stored, to a reader: accepted, but the Finished mark did not reach the database
@@ -92,7 +93,9 @@ FingerRange ParseFingerRange(const QString& firstText, const QString& lastText);
 
 // Reads finger numbers first..last (none when last < first) with waitMs per
 // read. A 520-byte record is stored under the holder of its card; a card no
-// slot holds gets a free slot and a new holder (repo::TemplateFiler);
+// slot holds gets a free slot and a new holder (repo::TemplateFiler); a
+// record whose card id denotes zero (a finger with no card) is stored
+// without card and holder and counted in noCard;
 // with no free slot left the record is not stored and counts as failed, as
 // does a record the database refuses (in a savepoint of its own, so only that
 // record is lost) and every record of a batch whose commit the database

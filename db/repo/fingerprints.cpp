@@ -1,5 +1,6 @@
 #include "db/repo/fingerprints.h"
 
+#include "db/cards/card_rules.h"
 #include "db/dataset.h"
 #include "db/db_dates.h"
 #include "db/query_support.h"
@@ -207,7 +208,6 @@ struct TemplateFiler::State {
     bool loaded = false;
     QHash<QString, QString> holderOfCard;   // CardKey -> HolderNo of the lowest slot holding it
     QList<int> freeSlots;                   // ascending; freeSlots[nextFree] is the next to take
-    QStringList freeHolders;                // the HolderNo of each free slot
     int nextFree = 0;
     QSet<QString> holderNos;                // upper case
     bool importDepartment = false;
@@ -230,7 +230,6 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
     if (!s.loaded) {
         s.holderOfCard.clear();
         s.freeSlots.clear();
-        s.freeHolders.clear();
         s.nextFree = 0;
         s.holderNos.clear();
         s.fingerNos.clear();
@@ -239,12 +238,11 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
         ExecSql(q, QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData ORDER BY CardNo"));
         while (q.next()) {
             const QString id = q.value(1).toString();
-            const QString holder = q.value(2).isNull() ? QString() : TrimBlanks(q.value(2).toString());
             if (id == QLatin1String(EmptyCardID)) {
                 s.freeSlots << q.value(0).toInt();
-                s.freeHolders << holder;
                 continue;
             }
+            const QString holder = q.value(2).isNull() ? QString() : TrimBlanks(q.value(2).toString());
             const QString key = CardKey(id);
             if (!s.holderOfCard.contains(key)) s.holderOfCard.insert(key, holder);
         }
@@ -258,24 +256,27 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
         s.loaded = true;
     }
 
-    // A card of sixteen zeros is what a free slot holds: the first free one
-    // answers for it, and nothing is taken.
+    // A card id that denotes zero is the mark of a free slot, no card: the
+    // template is filed without a card and without a holder, and no slot is
+    // looked at (a free slot may still name the holder an earlier version
+    // gave it, and a slot may hold zero as it was typed).
+    const bool noCard = IsZeroCardId(row.cardId);
     const QString key = CardKey(row.cardId);
-    const auto known = s.holderOfCard.constFind(key);
-    QString holderNo;
+    QString holderNo = QStringLiteral("");   // stored as an empty text, as a free slot's
     int slot = -1;
-    if (known != s.holderOfCard.constEnd()) {
-        holderNo = *known;
-    } else if (key == QLatin1String(EmptyCardID) && s.nextFree < s.freeSlots.size()) {
-        holderNo = s.freeHolders[s.nextFree];
-    } else {
-        if (s.nextFree >= s.freeSlots.size()) return FileResult::NoSlot;
-        // The slot's own number, or the next number no holder has, so that the
-        // template is never filed under another person.
-        slot = s.freeSlots[s.nextFree];
-        int number = slot;
-        while (s.holderNos.contains(QString::number(number))) ++number;
-        holderNo = QString::number(number);
+    if (!noCard) {
+        const auto known = s.holderOfCard.constFind(key);
+        if (known != s.holderOfCard.constEnd()) {
+            holderNo = *known;
+        } else {
+            if (s.nextFree >= s.freeSlots.size()) return FileResult::NoSlot;
+            // The slot's own number, or the next number no holder has, so that
+            // the template is never filed under another person.
+            slot = s.freeSlots[s.nextFree];
+            int number = slot;
+            while (s.holderNos.contains(QString::number(number))) ++number;
+            holderNo = QString::number(number);
+        }
     }
     const bool update = s.fingerNos.contains(row.fingerNo);
     const bool addDepartment = slot >= 0 && !s.importDepartment;
@@ -299,7 +300,7 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
         if (addDepartment) s.importDepartment = true;
     }
     s.fingerNos.insert(row.fingerNo);
-    return FileResult::Stored;
+    return noCard ? FileResult::StoredWithoutCard : FileResult::Stored;
 }
 
 std::optional<QString> HolderOfCard(TConnection& conn, const QString& cardId)

@@ -68,7 +68,10 @@ void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row);
 // Files templates read from a reader, one after another, inside the
 // transaction open on conn (row.holderNo is not read): each under the holder
 // of the card slot that holds its card ID, or, for a card no slot holds,
-// under the new holder AdoptCardForTemplate would make. Each template goes in
+// under the new holder AdoptCardForTemplate would make. A card ID that
+// denotes zero is no card: that template is filed with no holder and no slot
+// is looked at or taken (StoredWithoutCard; the fingerprint view, which lists
+// templates with their holders, does not show it). Each template goes in
 // a savepoint of its own: NoSlot when no card slot is free and Refused when
 // the database refused a statement, both with nothing of this template
 // written. The filer reads the card slots, the holder numbers, the import
@@ -77,7 +80,7 @@ void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row);
 // (statements prepared once). After a commit the database refused, Reload()
 // makes it read them again. Card IDs are compared as the card numbers their
 // hexadecimal digits denote (letter case and leading zeros ignored).
-enum class FileResult { Stored, NoSlot, Refused };
+enum class FileResult { Stored, StoredWithoutCard, NoSlot, Refused };
 class TemplateFiler {
 public:
     explicit TemplateFiler(TConnection& conn);
