@@ -234,6 +234,20 @@ private slots:
         }
         for (const char* card : {"10", "0F", "00000000000000A0"}) QVERIFY2(!IsZeroCardId(QLatin1String(card)), card);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID = ?"), {QString::fromLatin1(EmptyCardID)}).toInt(), 3);
+
+        // A real card placed into such a slot belongs to nobody, by either
+        // way of placing it.
+        db.conn.Execute(QStringLiteral("UPDATE CardData SET HolderNo = 'H3', CardFlag = '1', "
+                                       "EffectiveDate = '2017-01-01 00:00:00' WHERE CardNo = 3"));
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("A1")).cardNo, 1);
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("A2")).cardNo, 2);
+        CardPlacer placer(db.conn);
+        QCOMPARE(placer.Place(QStringLiteral("A3")).cardNo, 3);
+        for (int slot : {2, 3}) {
+            QCOMPARE(SlotValue(db, QStringLiteral("HolderNo"), slot).toString(), QString());
+            QCOMPARE(SlotValue(db, QStringLiteral("CardFlag"), slot).toString(), QStringLiteral("0"));
+            QVERIFY(SlotValue(db, QStringLiteral("EffectiveDate"), slot).isNull());
+        }
     }
 
     // A slot another client took between the lookup and the write is seen

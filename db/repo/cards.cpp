@@ -237,6 +237,17 @@ QList<CardInSlots> CardsInSeveralSlots(TConnection& conn)
     return several;
 }
 
+namespace {
+
+// Puts a card id into a slot while it is still free. The card belongs to
+// nobody yet: a free slot may still name the holder and validity an earlier
+// version gave it under the card id zero, and those go.
+const QString TakeFreeSlot = QStringLiteral(
+    "UPDATE CardData SET CardID = ?, HolderNo = '', CardFlag = '0', EffectiveDate = NULL, "
+    "ExpireDate = NULL WHERE CardNo = ? AND CardID = ?");
+
+} // namespace
+
 PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
 {
     if (IsZeroCardId(cardId)) return {PlaceOutcome::NotACard, 0};
@@ -250,8 +261,7 @@ PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
         const int cardNo = slot.toInt();
         // The slot is taken only while it is still free: another program may
         // have taken it since it was read, and then the next one is tried.
-        if (ExecuteCounted(conn, QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?"),
-                           {CardIdKey(cardId), cardNo, empty})
+        if (ExecuteCounted(conn, TakeFreeSlot, {CardIdKey(cardId), cardNo, empty})
             == 1)
             return {PlaceOutcome::Added, cardNo};
         after = cardNo;
@@ -260,7 +270,7 @@ PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
 
 CardPlacer::CardPlacer(TConnection& conn)
     : conn_(conn),
-      take_(std::make_unique<RepeatedStatement>(conn, QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = ? AND CardID = ?")))
+      take_(std::make_unique<RepeatedStatement>(conn, TakeFreeSlot))
 {
     Load();
 }
