@@ -373,6 +373,17 @@ private slots:
         QCOMPARE(rows(), expected);
         OpenCardSlots(view, SlotList::Used);
         QCOMPARE(rows(), expected);
+        // The holder panel's list of one holder's cards: that holder's own.
+        const auto cardsOf = [&](const QString& holderNo) {
+            OpenCardsOfHolder(view, holderNo);
+            QStringList r;
+            for (int row = 0; row < view.HeldRows(); ++row) r << view.Value(row, view.FieldIndex(QStringLiteral("CardNo"))).toString();
+            return r.join(QLatin1Char(' '));
+        };
+        QCOMPARE(cardsOf(QStringLiteral("B7")), QStringLiteral("1"));
+        QCOMPARE(cardsOf(QStringLiteral("b7")), QStringLiteral("2"));
+        QCOMPARE(cardsOf(lowerCx), QStringLiteral("3"));
+        QCOMPARE(cardsOf(lowerCx == QLatin1String("CX") ? QStringLiteral("Cx") : QStringLiteral("CX")), QString());
 
         QCOMPARE(UpdateHolder(db.conn, {QStringLiteral("b7"), QStringLiteral("Bea Lee"), QStringLiteral("2")}), 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = 'B7'")).toString(), QStringLiteral("Ben"));

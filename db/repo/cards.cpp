@@ -129,9 +129,13 @@ void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& 
 
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo)
 {
+    // The slots that belong to this holder row as the views join them, so a
+    // holder whose number differs from another's only in letter case lists
+    // only its own cards.
     RunQuery(&query,
-             QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE ") +
-                 TextEqualsNoCase(query.Connection()->engine(), QStringLiteral("HolderNo")) + QStringLiteral(" ORDER BY CardNo"),
+             QStringLiteral("SELECT CardData.CardNo, CardData.CardID, CardData.HolderNo FROM CardData INNER JOIN HolderData ON ")
+                 + CardHolderJoin(query.Connection()->engine())
+                 + QStringLiteral(" WHERE TRIM(HolderData.HolderNo) = ? ORDER BY CardData.CardNo"),
              {holderNo});
 }
 
