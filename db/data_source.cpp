@@ -9,6 +9,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionHeader>
+#include <QStyleOptionViewItem>
 #include <QTableView>
 #include <algorithm>
 
@@ -88,11 +89,17 @@ constexpr int MeasuredRows = 5000;
 // character counting twice) are measured in the font.
 constexpr int MeasuredValues = 8;
 
-int RoughWidth(const QString& text)
+// The width of text as the sum of its characters' advances (no kerning),
+// the advances kept in cache: enough to find the few widest of many values.
+int RoughWidth(const QString& text, const QFontMetrics& metrics, QHash<char16_t, int>& cache)
 {
-    int n = 0;
-    for (const QChar c : text) n += c.unicode() >= 0x2E80 ? 2 : 1;
-    return n;
+    int width = 0;
+    for (const QChar c : text) {
+        auto it = cache.constFind(c.unicode());
+        if (it == cache.constEnd()) it = cache.insert(c.unicode(), metrics.horizontalAdvance(c));
+        width += *it;
+    }
+    return width;
 }
 
 } // namespace
@@ -123,6 +130,7 @@ int TDataSource::ValueWidth(int column) const
     QStyle* style = grid_->style();
     const int textMargin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid_) + 1;
     const QFontMetrics metrics = grid_->fontMetrics();
+    QHash<char16_t, int> advances;
     QStringList values;
     const QString fixed = LongestColumnValue(ColumnField(column));
     if (!fixed.isEmpty()) {
@@ -133,7 +141,7 @@ int TDataSource::ValueWidth(int column) const
         std::vector<std::pair<int, QString>> longest;   // rough width, text: the longest few
         for (int r = 0; r < rows; ++r) {
             QString text = DisplayText(ds_->Value(r, field));
-            const int rough = RoughWidth(text);
+            const int rough = RoughWidth(text, metrics, advances);
             if (int(longest.size()) == MeasuredValues && rough <= longest.back().first) continue;
             longest.emplace_back(rough, std::move(text));
             std::sort(longest.begin(), longest.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
@@ -141,13 +149,53 @@ int TDataSource::ValueWidth(int column) const
         }
         for (auto& [rough, text] : longest) values << text;
     }
+    // Each value measured as the grid's cells lay it out (the style's own
+    // size of an item with that text, its margins included), so that a value
+    // measured whole is drawn whole.
+    QStyleOptionViewItem item;
+    item.initFrom(grid_);
+    item.widget = grid_;
+    item.font = grid_->font();
+    item.features = QStyleOptionViewItem::HasDisplay;
+    item.displayAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     int width = 0;
-    for (const QString& v : values) width = std::max(width, metrics.horizontalAdvance(v));
+    for (const QString& v : values) {
+        if (v.isEmpty()) continue;
+        item.text = v;
+        width = std::max(width, style->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), grid_).width());
+    }
     if (width == 0) return 0;
+    // The cell is the section less the grid line.
+    const int line = grid_->showGrid() ? 1 : 0;
     const int picture = pictures_.value(column, 0);
-    // A picture over the middle of the cell: the value stands left of it.
-    if (picture > 0) return 2 * (textMargin + width) + picture + 2;
-    return width + 2 * textMargin + 2;
+    // A picture over the middle of the cell: the value (textMargin in from
+    // the cell's left) stands left of it.
+    if (picture > 0) return 2 * (width - textMargin) + picture + line;
+    return width + line;
+}
+
+namespace {
+
+// Which values stay whole first where a grid cannot show them all: the card
+// id (the key of every row), then the other values of a fixed form (dates,
+// times, numbers, status words), then free text (names, holder numbers),
+// whose length has no bound.
+int WholeFirstRank(const QString& field)
+{
+    if (field.compare(QStringLiteral("CardID"), Qt::CaseInsensitive) == 0) return 0;
+    return LongestColumnValue(field).isEmpty() ? 2 : 1;
+}
+
+} // namespace
+
+int TDataSource::ColumnRoom() const
+{
+    int room = grid_->width() - 2 * grid_->frameWidth();
+    // A vertical scroll bar takes its width only where the rows need one.
+    const int rowsHigh = rowCount() * grid_->verticalHeader()->defaultSectionSize();
+    const int viewHigh = grid_->height() - 2 * grid_->frameWidth() - grid_->horizontalHeader()->sizeHint().height();
+    if (ds_->CanFetchMore() || rowsHigh > viewHigh) room -= grid_->verticalScrollBar()->sizeHint().width();
+    return room;
 }
 
 void TDataSource::FitColumns()
@@ -167,23 +215,33 @@ void TDataSource::FitColumns()
         needed += need[k];
         wanted += want[k];
     }
-    // The room the grid has for its columns, a vertical scroll bar allowed for.
-    const int room = grid_->width() - 2 * grid_->frameWidth() - grid_->verticalScrollBar()->sizeHint().width();
+    const int room = ColumnRoom();
     std::vector<int> width = want;
-    if (wanted > room && n > 0) {
-        // First the given widths give way, then the values beyond the titles;
-        // the titles always stay whole.
-        const bool valuesFit = needed <= room;
-        const std::vector<int>& floor = valuesFit ? need : title;
-        const std::vector<int>& ceiling = valuesFit ? want : need;
-        const long floorSum = valuesFit ? needed : titles;
-        const long extra = std::max(0L, long(room) - floorSum);
-        long spread = 0;
-        for (int i = 0; i < n; ++i) spread += ceiling[size_t(i)] - floor[size_t(i)];
-        for (int i = 0; i < n; ++i) {
+    if (wanted > room && needed <= room) {
+        // The given widths give way first: every value stays whole, and the
+        // room beyond the values is shared in proportion to what the given
+        // widths asked beyond them.
+        const long extra = room - needed, spread = wanted - needed;
+        for (size_t k = 0; k < count; ++k) width[k] = need[k] + int((want[k] - need[k]) * extra / spread);
+    } else if (wanted > room) {
+        // The values cannot all be whole: the titles stay whole, and the room
+        // beyond them makes whole as many values as it can, in the order of
+        // WholeFirstRank and the fewest pixels short first; a value that
+        // cannot be whole gets what is left.
+        width = title;
+        std::vector<int> order(count);
+        for (size_t k = 0; k < count; ++k) order[k] = int(k);
+        std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+            const int ra = WholeFirstRank(ColumnField(a)), rb = WholeFirstRank(ColumnField(b));
+            if (ra != rb) return ra < rb;
+            return need[size_t(a)] - title[size_t(a)] < need[size_t(b)] - title[size_t(b)];
+        });
+        long left = std::max(0L, long(room) - titles);
+        for (int i : order) {
             const size_t k = size_t(i);
-            const long share = spread > 0 ? (ceiling[k] - floor[k]) * extra / spread : 0;
-            width[k] = floor[k] + int(share);
+            const long take = std::min(left, long(need[k] - title[k]));
+            width[k] += int(take);
+            left -= take;
         }
     }
     for (int i = 0; i < n; ++i) header->resizeSection(i, width[size_t(i)]);

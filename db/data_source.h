@@ -52,11 +52,15 @@ public:
     // Sizes the bound grid's columns (again after every reset and language
     // switch): each at least its given width and room for its title as the
     // header draws it for a current row (bold, with its decoration) and for
-    // the longest value it holds, in the fonts in use. Where that is more
-    // than the grid's width, the columns share the width: each keeps its
-    // title, and the room beyond the titles goes to the values in proportion
-    // to what they need, so every column of the grid stays on screen.
+    // the longest value it holds, in the fonts in use. Every column stays
+    // within the grid's width (ColumnRoom): the given widths give way first;
+    // where the values cannot all be whole, the titles stay whole and the
+    // room beyond them makes whole as many values as it can, the card id
+    // first, then the other values of a fixed form, then names.
     void FitColumns();
+    // The width the columns have in the bound grid: inside its frame, less a
+    // vertical scroll bar where the rows need one.
+    int ColumnRoom() const;
     // The width a column needs for its title, and for its values.
     int TitleWidth(int column) const;
     int ValueWidth(int column) const;

@@ -20,6 +20,7 @@
 #include <QHeaderView>
 #include <QTableView>
 #include <QAction>
+#include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTcpServer>
@@ -29,9 +30,11 @@
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QStyle>
+#include <QStyleOptionViewItem>
 #include <QtTest>
 #include <iconv.h>
 #include <iterator>
+#include <numeric>
 
 namespace {
 
@@ -544,19 +547,38 @@ private slots:
 
     // Every grid column shows its whole title as the header draws it for a
     // current row (bold), every column of a grid stands within the grid's
-    // width, and where the grid has the room every value it holds (a card's
-    // 16-digit UID, a full date and time, a holder's name) shows whole; the
+    // width (no sideways scrolling; a vertical scroll bar takes room only
+    // where the rows need one), and where the grid has the room every value
+    // it holds (a card's 16-digit UID, a full date and time, a holder's
+    // name) shows whole; where it has not, the card id is whole whenever the
+    // room beyond the titles allows it and no room is left unused. The
     // fingerprint grid's 1 and 0 stand left of the tick and cross.
+    // The width a grid cell needs to show text whole, as the style lays the
+    // cell out (its text margins included) and with the grid line.
+    static int cellNeed(QTableView* grid, const QString& text)
+    {
+        QStyleOptionViewItem item;
+        item.initFrom(grid);
+        item.widget = grid;
+        item.font = grid->font();
+        item.features = QStyleOptionViewItem::HasDisplay;
+        item.text = text;
+        return grid->style()->sizeFromContents(QStyle::CT_ItemViewItem, &item, QSize(), grid).width() + (grid->showGrid() ? 1 : 0);
+    }
     void gridColumnsFitTitlesAndValues_data()
     {
         QTest::addColumn<QString>("menu");
-        QTest::newRow("English") << "mnuEnglish";
-        QTest::newRow("Simplified") << "mnuSimplified";
-        QTest::newRow("Traditional") << "mnuTraditional";
+        QTest::addColumn<int>("holders");
+        QTest::newRow("English") << "mnuEnglish" << 2;
+        QTest::newRow("Simplified") << "mnuSimplified" << 2;
+        QTest::newRow("Traditional") << "mnuTraditional" << 2;
+        // Enough cards for the card view's vertical scroll bar.
+        QTest::newRow("English, a long card view") << "mnuEnglish" << 12;
     }
     void gridColumnsFitTitlesAndValues()
     {
         QFETCH(QString, menu);
+        QFETCH(int, holders);
         WindowFixture fx;
         fx.InstallLocalDatabase();
         TfrmModule* w = fx.Create();
@@ -566,6 +588,10 @@ private slots:
                                     "('0002', 'Annabelle Montgomery', 1)"));
         conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000A53C0D8B', HolderNo = '0001', CardFlag = '1', "
                                     "EffectiveDate = '2026-12-28 20:58:08', ExpireDate = '2046-12-28 20:58:08' WHERE CardNo = 1"));
+        for (int i = 2; i < holders; ++i)
+            conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000000000%1', HolderNo = '0001', CardFlag = '1', "
+                                        "EffectiveDate = '2026-12-28 20:58:08', ExpireDate = '2046-12-28 20:58:08' WHERE CardNo = %1")
+                             .arg(i + 10));
         conn.Execute(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, Selected, Finished) "
                                     "VALUES (1, '0001', '00000000A53C0D8B', 1, 0)"));
         w->findChild<QAction*>(menu)->trigger();
@@ -579,40 +605,61 @@ private slots:
             QVERIFY2(grid && grid->model(), name);
             auto* source = dynamic_cast<TDataSource*>(grid->model());
             QVERIFY2(source, name);
+            // The grid on screen, laid out as the user sees it.
+            for (QWidget* p = grid; p; p = p->parentWidget()) p->show();
+            QApplication::processEvents();
             QHeaderView* header = grid->horizontalHeader();
             QFont bold = header->font();
             bold.setBold(true);
             const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header);
             const int textMargin = grid->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, grid) + 1;
-            // Every column on screen, a vertical scroll bar allowed for.
-            const int room = grid->width() - 2 * grid->frameWidth() - grid->verticalScrollBar()->sizeHint().width();
-            QVERIFY2(header->length() <= room, qPrintable(QStringLiteral("%1: %2 > %3 px").arg(QLatin1String(name)).arg(header->length()).arg(room)));
+            const int line = grid->showGrid() ? 1 : 0;   // a cell is its section less the grid line
+            const int room = grid->viewport()->width();
+            QVERIFY2(!grid->horizontalScrollBar()->isVisible() && header->length() <= room,
+                     qPrintable(QStringLiteral("%1: %2 > %3 px").arg(QLatin1String(name)).arg(header->length()).arg(room)));
+            if (holders > 2 && QLatin1String(name) == QLatin1String("dbgShow")) QVERIFY(grid->verticalScrollBar()->isVisible());
             // The values: what the grid holds, and the longest of the fixed forms.
             QList<QStringList> shown(source->columnCount());
-            int needed = 0;
+            QList<int> titleNeed, need;
             for (int i = 0; i < source->columnCount(); ++i) {
                 for (int r = 0; r < source->rowCount(); ++r) shown[i] << source->index(r, i).data().toString();
                 const QString fixed = LongestColumnValue(source->ColumnField(i));
                 if (!fixed.isEmpty()) shown[i] << fixed;
-                int need = QFontMetrics(bold).horizontalAdvance(source->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()) + headerMargin;
-                for (const QString& v : shown[i]) need = std::max(need, grid->fontMetrics().horizontalAdvance(v) + 2 * textMargin);
-                needed += need;
+                titleNeed << QFontMetrics(bold).horizontalAdvance(source->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString()) + headerMargin;
+                int value = 0;
+                for (const QString& v : shown[i]) value = std::max(value, cellNeed(grid, v));
+                need << std::max(titleNeed.last(), value);
             }
+            const int titles = std::accumulate(titleNeed.begin(), titleNeed.end(), 0);
+            const int needed = std::accumulate(need.begin(), need.end(), 0);
+            bool anyCut = false;
             for (int i = 0; i < source->columnCount(); ++i) {
                 const QString title = source->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString();
                 const int width = header->sectionSize(i);
                 const QByteArray where = QStringLiteral("%1 column %2 \"%3\": %4 px").arg(QLatin1String(name)).arg(i).arg(title).arg(width).toUtf8();
-                QVERIFY2(QFontMetrics(bold).horizontalAdvance(title) + headerMargin <= width, where.constData());
+                QVERIFY2(titleNeed[i] <= width, where.constData());
                 ++checked;
-                if (needed > room) continue;   // the grid shares its width: the values may be cut
                 const bool pictured = QLatin1String(name) == QLatin1String("dbgFingerData") && (i == 1 || i == 2);
+                // Qt's own measure of the rows' values, as a column sized to its contents.
+                if (needed <= room && !pictured) QVERIFY2(static_cast<QAbstractItemView*>(grid)->sizeHintForColumn(i) <= width, where.constData());
                 for (const QString& v : shown[i]) {
-                    const int right = textMargin + grid->fontMetrics().horizontalAdvance(v);
+                    const int right = cellNeed(grid, v) - line - textMargin;
                     // The tick and cross stand over the middle of the cell, 13 pixels to each side.
-                    QVERIFY2(pictured ? right <= width / 2 - 13 : right + textMargin <= width, (where + " " + v.toUtf8()).constData());
+                    const bool whole = pictured ? right <= (width - line) / 2 - 13 : cellNeed(grid, v) <= width;
+                    if (needed <= room) QVERIFY2(whole, (where + " " + v.toUtf8()).constData());
+                    if (!whole) {
+                        anyCut = true;
+                        // The card id gives way only where the room beyond the titles cannot hold it.
+                        if (source->ColumnField(i) == QLatin1String("CardID"))
+                            QVERIFY2(room - titles < need[i] - titleNeed[i], (where + " " + v.toUtf8()).constData());
+                        continue;
+                    }
                     ++values;
                 }
             }
+            // Where values are cut, every pixel of the grid goes to them.
+            if (anyCut)
+                QVERIFY2(header->length() == room, qPrintable(QStringLiteral("%1: %2 of %3 px").arg(QLatin1String(name)).arg(header->length()).arg(room)));
         }
         QVERIFY(checked > 20);
         QVERIFY2(values >= 20, qPrintable(QString::number(values)));
