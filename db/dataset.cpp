@@ -164,19 +164,45 @@ QSqlQuery& RepeatedStatement::Run(const QVariantList& params)
     return *query_;
 }
 
+RowSavepoint::RowSavepoint(TConnection& conn)
+    : begin_(conn, QStringLiteral("SAVEPOINT delk_rows")),
+      rollback_(conn, QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows")),
+      release_(conn, QStringLiteral("RELEASE SAVEPOINT delk_rows"))
+{
+}
+
+void RowSavepoint::Exec(RepeatedStatement& s) { s.Run().finish(); }
+
 BatchedTransaction::BatchedTransaction(TConnection& conn, int every) : conn_(conn), every_(qMax(1, every))
 {
+    // SQLite keeps what a savepoint must be able to undo in a journal of its
+    // own, which goes to a temporary file once it passes 64 KiB; a row that
+    // touches a dozen pages of tables and indexes passes that, and from then
+    // on every row of the transaction writes its pages to that file. In
+    // memory, the journal is emptied at every release and stays small.
+    // Only for the batch: elsewhere large sorts must still go to files.
+    if (conn_.engine() == Engine::SQLite) {
+        conn_.Execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
+        scratchInMemory_ = true;
+    }
     conn_.BeginTransaction();
     open_ = true;
 }
 
 BatchedTransaction::~BatchedTransaction()
 {
-    if (!open_) return;
-    try {
-        conn_.Commit();
-    } catch (const DelkError&) {
-        conn_.Rollback();
+    if (open_) {
+        try {
+            conn_.Commit();
+        } catch (const DelkError&) {
+            conn_.Rollback();
+        }
+    }
+    if (scratchInMemory_) {
+        try {
+            conn_.Execute(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+        } catch (const DelkError&) {
+        }
     }
 }
 
@@ -517,6 +543,7 @@ void TConnection::Open()
         const QString text = SqlErrorText(db.lastError());
         Raise(text.isEmpty() ? ModuleText(RowCannotConnect).arg(t.Describe()) : text);
     }
+    if (t.engine == Engine::PostgreSQL) QuietServerNotices(db);
     static quint64 openings = 0;
     opening_ = ++openings;
 }

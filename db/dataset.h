@@ -174,6 +174,32 @@ bool InSavepoint(TConnection& conn, Fn&& fn)
     return true;
 }
 
+// InSavepoint for a loop that runs one savepoint per row: its three
+// statements are prepared once, so a row does not pay for parsing them.
+class RowSavepoint {
+public:
+    explicit RowSavepoint(TConnection& conn);
+
+    template <class Fn>
+    bool Run(Fn&& fn)
+    {
+        Exec(begin_);
+        try {
+            fn();
+        } catch (const DelkError&) {
+            Exec(rollback_);
+            Exec(release_);
+            return false;
+        }
+        Exec(release_);
+        return true;
+    }
+
+private:
+    static void Exec(RepeatedStatement& s);
+    RepeatedStatement begin_, rollback_, release_;
+};
+
 // A transaction for a long loop of independent row changes: it commits every
 // `every` steps, so the loop pays one commit per batch instead of one per row,
 // and a run that stops half way keeps what it committed. What is still open
@@ -199,6 +225,7 @@ private:
     int every_;
     int steps_ = 0;
     bool open_ = false;
+    bool scratchInMemory_ = false;
 };
 
 class PgCopy;

@@ -161,6 +161,11 @@ ServerWaitTicks::ServerWaitTicks(std::function<void()> tick) : tick_(std::move(t
 
 ServerWaitTicks::~ServerWaitTicks() { waitTick = outer_; }
 
+void QuietServerNotices(QSqlDatabase db)
+{
+    PQsetNoticeProcessor(Handle(db), [](void*, const char*) {}, nullptr);
+}
+
 void PgExecute(QSqlDatabase db, const QString& sql)
 {
     PGconn* conn = Handle(db);

@@ -33,6 +33,11 @@ private:
     const std::function<void()>* outer_;
 };
 
+// Keeps the server's notices ("relation ... already exists, skipping") on
+// db, an open QPSQL connection, from libpq's default of printing them to
+// standard error: the program says itself what the user needs to know.
+void QuietServerNotices(QSqlDatabase db);
+
 // Runs sql (one or more statements) on the server of db, an open QPSQL
 // connection, through libpq, waiting as ServerWaitTicks says. Raises
 // DelkError with the server's message.

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <cstdio>
 #include <memory>
 #include <unistd.h>
 
@@ -573,6 +574,29 @@ private slots:
         QVERIFY2(timerTicks >= 10, qPrintable(QString::number(timerTicks)));
         // Without the ticks the wait blocks as before, and the connection is usable.
         PgExecute(t.conn.Database(), QStringLiteral("SELECT 1"));
+    }
+
+    // A table made again on the server draws a notice; none reaches stderr.
+    void serverNoticesStayOffStderr()
+    {
+        REQUIRE_PG();
+        QTemporaryDir dir;
+        Target t(true, dir.path());
+        const QString sql = QStringLiteral("CREATE TABLE IF NOT EXISTS delk_notice_probe (n integer)");
+        PgExecute(t.conn.Database(), sql);
+        QTemporaryFile err;
+        QVERIFY(err.open());
+        std::fflush(stderr);
+        const int saved = dup(2);
+        dup2(err.handle(), 2);
+        PgExecute(t.conn.Database(), sql);
+        t.conn.Execute(sql);
+        std::fflush(stderr);
+        dup2(saved, 2);
+        ::close(saved);
+        err.seek(0);
+        const QByteArray printed = err.readAll();
+        QVERIFY2(printed.isEmpty(), printed.constData());
     }
 
     void unreadableSourceStopsTheRun()

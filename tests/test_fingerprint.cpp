@@ -320,6 +320,9 @@ private slots:
         QCOMPARE(holderOf(4), QString());
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), 2);
+        // The batch kept its savepoint journals in memory; the connection's
+        // large sorts go to files again.
+        if (db.conn.engine() == Engine::SQLite) QCOMPARE(db.Value(QStringLiteral("PRAGMA temp_store")).toInt(), 0);
     }
 
     // A card id of zero marks a free slot and is no card: the template is
@@ -442,7 +445,9 @@ private slots:
         QCOMPARE(Get(a_, 1).at(5), char(2));
         QCOMPARE(Get(a_, 2), QByteArray());
 
+        db.Exec({QStringLiteral("UPDATE FingerDataV2 SET Finished = NULL WHERE FingerNo = 2")});
         repo::ResetFingerFinished(db.conn);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 0")).toInt(), 2);
         a_.Control(QStringLiteral("finger fault refuse"));
         r = CopyTemplatesToDevice(*link, db.conn, rows.mid(0, 1), 1000, NoPauses());
         QCOMPARE(r.stored, 0);

@@ -148,9 +148,9 @@ void TFingerDataHandlers::btnFingerDataClick()
     OpenView();
     QComboBox* holders = p_->cmbFingerHolder;
     holders->clear();
-    holders->addItem(QString());
-    for (const repo::Holder& h : repo::ListHolders(Conn()))
-        holders->addItem(TrimBlanks(h.no) + QStringLiteral(" : ") + TrimBlanks(h.name));
+    QStringList items{QString()};
+    for (const repo::Holder& h : repo::ListHolders(Conn())) items << TrimBlanks(h.no) + QStringLiteral(" : ") + TrimBlanks(h.name);
+    holders->addItems(items);   // at once: one by one, thousands of holders take a while
     holders->setCurrentIndex(0);
 }
 

@@ -66,7 +66,12 @@ void OpenFingerView(TDataSet& query, FingerViewFilter filter, const QString& key
              {key});
 }
 
-void ResetFingerFinished(TConnection& conn) { conn.Execute(QStringLiteral(" UPDATE FingerDataV2 SET Finished = 0 ")); }
+// Only the rows that are not 0 already: rewriting thousands of rows with
+// their templates for nothing would cost every refresh of the view.
+void ResetFingerFinished(TConnection& conn)
+{
+    conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET Finished = 0 WHERE Finished IS NULL OR Finished <> 0"));
+}
 
 void MarkFingerFinished(TConnection& conn, int fingerNo)
 {
@@ -200,11 +205,14 @@ struct TemplateFiler::State {
           updateTemplate(conn, QStringLiteral("UPDATE FingerDataV2 SET HolderNo = ?, FingerTemplate = ?, DuressFinger = ?, "
                                               "CardID = ?, Selected = 1 WHERE FingerNo = ?")),
           addTemplate(conn, QStringLiteral("INSERT INTO FingerDataV2 (HolderNo, FingerTemplate, DuressFinger, CardID, "
-                                           "FingerNo, Selected) VALUES (?, ?, ?, ?, ?, 1)"))
+                                           "FingerNo, Selected) VALUES (?, ?, ?, ?, ?, 1)")),
+          savepoint(conn), effective(DbDateParam(QDate(2017, 1, 1))), expires(DbDateParam(QDate(2047, 1, 1)))
     {
     }
 
     Prepared updateSlot, addHolder, updateTemplate, addTemplate;
+    RowSavepoint savepoint;
+    const QVariant effective, expires;   // of an adopted card
     bool loaded = false;
     QHash<QString, QString> holderOfCard;   // CardKey -> HolderNo of the lowest slot holding it
     QList<int> freeSlots;                   // ascending; freeSlots[nextFree] is the next to take
@@ -280,9 +288,9 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
     }
     const bool update = s.fingerNos.contains(row.fingerNo);
     const bool addDepartment = slot >= 0 && !s.importDepartment;
-    const bool done = InSavepoint(conn_, [&] {
+    const bool done = s.savepoint.Run([&] {
         if (slot >= 0) {
-            s.updateSlot.Run({row.cardId, holderNo, DbDateParam(QDate(2017, 1, 1)), DbDateParam(QDate(2047, 1, 1)), slot});
+            s.updateSlot.Run({row.cardId, holderNo, s.effective, s.expires, slot});
             s.addHolder.Run({holderNo, QLatin1String(ImportHolderPrefix) + holderNo, QLatin1String(ImportDepartmentNo)});
             if (addDepartment)
                 conn_.Execute(QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES (?, ?)"),
