@@ -156,7 +156,7 @@ const GridTitles kGridTitles[] = {
     {"dbgGetCards", {437, 444}},
     {"dbgCard", {437, 444}},
     {"dbgHolder", {175, 440}},
-    {"dbgShow", {437, 444, 175, 440}},
+    {"dbgShow", {437, 444, 175, 440, RowTitleEffectiveDate, RowTitleExpireDate}},
     {"dbgAutoAddCard", {437, 444, 175, 440}},
 };
 

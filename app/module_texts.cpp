@@ -613,6 +613,8 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 608 */ {"Mark as Shown", "标记为已显示", "標記為已顯示"},
     /* 609 */ {"The cards on the device were cleared. No database is open, so the cards of the database were not cleared.", "设备中的卡片已清除。未打开数据库，因此数据库中的卡片未清除。", "設備中的卡片已清除。未開啟資料庫，因此資料庫中的卡片未清除。"},
     /* 610 */ {"%1 of them carry card ID zero, a finger linked to no card: stored without card or holder, so the fingerprint view does not list them.", "其中%1个模板的卡号为零，即指纹未关联卡片：已存储，但没有卡片和持卡人，因此指纹列表中不显示。", "其中%1個範本的卡號為零，即指紋未關聯卡片：已儲存，但沒有卡片和持卡人，因此指紋列表中不顯示。"},
+    /* 611 */ {"EffectiveDate", "生效日期", "生效日期"},
+    /* 612 */ {"ExpireDate", "失效日期", "失效日期"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

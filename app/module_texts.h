@@ -195,7 +195,11 @@ constexpr int RowClearAllNoDatabase = 609;
 // Template download: records whose card id denotes zero.
 constexpr int RowTemplatesWithoutCard = 610;   // %1 how many
 
-constexpr int ModuleTextRowCount = 611;
+// The card view's validity column titles (the field names in English).
+constexpr int RowTitleEffectiveDate = 611;
+constexpr int RowTitleExpireDate = 612;
+
+constexpr int ModuleTextRowCount = 613;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -241,6 +241,8 @@ const AddedRow kAddedEnglish[] = {
     {RowClearAllNoDatabase, "The cards on the device were cleared. No database is open, so the cards of the database were not cleared."},
     {RowTemplatesWithoutCard, "%1 of them carry card ID zero, a finger linked to no card: stored without card or holder, so the "
                               "fingerprint view does not list them."},
+    {RowTitleEffectiveDate, "EffectiveDate"},
+    {RowTitleExpireDate, "ExpireDate"},
 };
 constexpr int FirstAddedRow = 449;
 
@@ -638,6 +640,9 @@ private slots:
                 const int width = header->sectionSize(i);
                 const QByteArray where = QStringLiteral("%1 column %2 \"%3\": %4 px").arg(QLatin1String(name)).arg(i).arg(title).arg(width).toUtf8();
                 QVERIFY2(titleNeed[i] <= width, where.constData());
+                // In Chinese no title stays an English word.
+                static const QRegularExpression englishWord(QStringLiteral("[A-Za-z]{3,}"));
+                if (menu != QLatin1String("mnuEnglish")) QVERIFY2(!englishWord.match(title).hasMatch(), where.constData());
                 ++checked;
                 const bool pictured = QLatin1String(name) == QLatin1String("dbgFingerData") && (i == 1 || i == 2);
                 // Qt's own measure of the rows' values, as a column sized to its contents.
