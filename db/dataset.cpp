@@ -3,6 +3,7 @@
 
 #include "db/db_dates.h"
 #include "db/pg_statement.h"
+#include "db/schema.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
@@ -678,12 +679,34 @@ void TDataSet::ReadRows(std::vector<QVariant>& cells, int limit, int offset, QSt
         for (int i = 0; i < n; ++i) cells.push_back(q.value(i));
 }
 
+namespace {
+
+// The schema's spelling of a column name given in any letter case; other
+// names as they are.
+QString SchemaSpelling(const QString& name)
+{
+    static const QHash<QString, QString> spelling = [] {
+        QHash<QString, QString> h;
+        for (const TableDefinition& t : WorkingSchema())
+            for (const ColumnInfo& c : t.columns) h.insert(c.name.toLower(), c.name);
+        return h;
+    }();
+    return spelling.value(name.toLower(), name);
+}
+
+} // namespace
+
 void TDataSet::Open()
 {
     Close();
     emit AboutToChange();
     try {
         ReadRows(cells_, pageRows_, 0, &fieldNames_);
+        // The server gives unquoted names in lower case: the program's
+        // columns keep the schema's spelling, as on the local file, so a grid
+        // without titles of its own reads the same on both engines.
+        if (conn_->engine() == Engine::PostgreSQL)
+            for (QString& name : fieldNames_) name = SchemaSpelling(name);
         for (int i = 0; i < fieldNames_.size(); ++i) fieldIndex_.insert(fieldNames_[i].toLower(), i);
     } catch (...) {
         fieldNames_.clear();

@@ -206,6 +206,23 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(DelkError, ForwardRows(db.conn.Database(), QStringLiteral("SELECT * FROM NoSuchTable")));
     }
 
+    // A grid without titles of its own shows the field names: the columns
+    // keep the schema's spelling on both engines (the server gives unquoted
+    // names in lower case); other names stay as the engine gives them.
+    void fieldNamesKeepTheSchemasSpelling_data() { AddEngineRows(); }
+    void fieldNamesKeepTheSchemasSpelling()
+    {
+        WORKING_DATABASE(db);
+        TDataSet q(&db.conn, "q");
+        RunQuery(&q, QStringLiteral("SELECT CardData.CardNo, CardData.EffectiveDate, ExpireDate, COUNT(*) AS n FROM CardData "
+                                    "GROUP BY CardData.CardNo, CardData.EffectiveDate, ExpireDate"));
+        QCOMPARE(q.FieldName(0), QStringLiteral("CardNo"));
+        QCOMPARE(q.FieldName(1), QStringLiteral("EffectiveDate"));
+        QCOMPARE(q.FieldName(2), QStringLiteral("ExpireDate"));
+        QCOMPARE(q.FieldName(3), QStringLiteral("n"));
+        QCOMPARE(q.FieldIndex(QStringLiteral("expiredate")), 2);
+    }
+
     // Inserted rows read back as they went in, on both engines (the server
     // takes them by COPY, whose text form escapes these): tab, line breaks,
     // backslashes, a text that reads "\N", an empty text apart from NULL,
