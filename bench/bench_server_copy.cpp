@@ -15,6 +15,7 @@
 #include "bench_common.h"
 #include "event_probe.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
 #include "db/dialect.h"
 #include "db/pg_statement.h"
 #include "db/schema.h"
@@ -134,10 +135,15 @@ FirstStart TimeFirstStart(int rows, EventProbe& probe)
 
     FirstStart result;
     QElapsedTimer t;
+    TfrmModule* w = nullptr;
+    probe.SetLabel([&] {
+        if (!w) return QByteArray("window being made");
+        return (w->isVisible() ? QByteArray("shown: ") : QByteArray("showing: ")) + w->dbModule->labDB->text().toUtf8();
+    });
     probe.Start();
     t.start();
     const bench::CpuClock cpu;
-    TfrmModule* w = fx.Create();
+    w = fx.Create();
     w->show();
     result.cpuMs = cpu.Ms();
     result.ms = double(t.nsecsElapsed()) / 1e6;
