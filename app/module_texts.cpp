@@ -615,6 +615,11 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 610 */ {"%1 of them carry card ID zero, a finger linked to no card: stored without card or holder, so the fingerprint view does not list them.", "其中%1个模板的卡号为零，即指纹未关联卡片：已存储，但没有卡片和持卡人，因此指纹列表中不显示。", "其中%1個範本的卡號為零，即指紋未關聯卡片：已儲存，但沒有卡片和持卡人，因此指紋列表中不顯示。"},
     /* 611 */ {"EffectiveDate", "生效日期", "生效日期"},
     /* 612 */ {"ExpireDate", "失效日期", "失效日期"},
+    /* 613 */ {"The database failed at card number %1; the import stopped after card number %2, and the cards read from %3 on are not stored, as the database could not keep the batch that held them. The cards counted as added or present are stored.", "数据库在序号%1处出错；导入在序号%2之后停止，由于数据库无法保留包含这些卡片的批次，从序号%3起读取的卡片未保存。计为新增或已存在的卡片已保存。", "資料庫在序號%1處出錯；匯入在序號%2之後停止，由於資料庫無法保留包含這些卡片的批次，從序號%3起讀取的卡片未儲存。計為新增或已存在的卡片已儲存。"},
+    /* 614 */ {"Records that could not be read: %1 (%2).", "无法读取的记录：%1个（%2）。", "無法讀取的記錄：%1個（%2）。"},
+    /* 615 */ {"number %1: %2 bytes", "编号%1：%2字节", "編號%1：%2位元組"},
+    /* 616 */ {"The database failed while storing finger number %1, so the download stopped there; the templates counted as stored are kept.", "保存指纹编号%1时数据库出错，下载在此停止；计为已存储的指纹模板已保留。", "儲存指紋編號%1時資料庫出錯，下載在此停止；計為已儲存的指紋範本已保留。"},
+    /* 617 */ {"The database failed while storing the log records from %1 on, so the download stopped there; the %2 new events stored before are kept, and the next download reads the rest again.", "保存从记录%1起的日志时数据库出错，下载在此停止；此前保存的%2条新事件已保留，其余记录将在下次下载时重新读取。", "儲存從記錄%1起的日誌時資料庫出錯，下載在此停止；此前儲存的%2筆新事件已保留，其餘記錄將於下次下載時重新讀取。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

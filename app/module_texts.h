@@ -198,8 +198,16 @@ constexpr int RowTemplatesWithoutCard = 610;   // %1 how many
 // The card view's validity column titles (the field names in English).
 constexpr int RowTitleEffectiveDate = 611;
 constexpr int RowTitleExpireDate = 612;
+// %1 the card whose write failed, %2 the last card read, %3 the first card of the batch the database could not keep
+constexpr int RowImportDatabaseLostBatch = 613;
+// Unreadable template records: %1 how many, %2 the first of them, each
+// named by RowTemplateUnreadableOne (%1 the finger number, %2 its size).
+constexpr int RowTemplatesUnreadable = 614;
+constexpr int RowTemplateUnreadableOne = 615;
+constexpr int RowTemplatesDatabaseStop = 616;   // %1 the finger number being stored
+constexpr int RowLogDatabaseStop = 617;   // %1 the first index not stored, %2 the events added before
 
-constexpr int ModuleTextRowCount = 613;
+constexpr int ModuleTextRowCount = 618;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

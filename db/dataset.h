@@ -158,16 +158,23 @@ private:
 
 // Runs fn inside a savepoint of the open transaction: true when it went
 // through, false (and only its own changes undone) when the database refused
-// it. Other errors go on to the caller.
+// it. Other errors go on to the caller, as does a refusal that took the
+// transaction with it.
 template <class Fn>
 bool InSavepoint(TConnection& conn, Fn&& fn)
 {
     conn.Execute(QStringLiteral("SAVEPOINT delk_rows"));
     try {
         fn();
-    } catch (const DelkError&) {
-        conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
-        conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+    } catch (const DelkError& refusal) {
+        try {
+            conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
+            conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
+        } catch (const DelkError&) {
+            // The transaction itself is gone (SQLite ends it on a full disk):
+            // the refusal's own words say why, not the missing savepoint's.
+            throw refusal;
+        }
         return false;
     }
     conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));

@@ -18,6 +18,7 @@
 #include "support/db_fixture.h"
 #include "support/device_window.h"
 #include "support/emulator.h"
+#include "support/file_size_limit.h"
 #include "support/window_fixture.h"
 #include "support/working_db.h"
 
@@ -33,6 +34,9 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QtTest>
+
+#include <cerrno>
+#include <cstring>
 
 using namespace delk;
 
@@ -947,6 +951,15 @@ private slots:
         QVERIFY(b.w->isEnabled());
     }
 
+    // The sentence of an import the database stopped: where it failed, the
+    // last card read and the first card a lost batch took with it (0: none).
+    static QString ImportStopWhere(int failedAt, int read, int lostFrom)
+    {
+        if (lostFrom != 0 && lostFrom < failedAt) return ModuleText(RowImportDatabaseLostBatch).arg(failedAt).arg(read).arg(lostFrom);
+        return read > failedAt ? ModuleText(RowImportDatabaseStopAfter).arg(failedAt).arg(read)
+                               : ModuleText(RowImportDatabaseStop).arg(failedAt);
+    }
+
     // The first database failure ends the import; the summary says what was
     // stored, its counts add up to the cards read, and the error comes with it.
     // On the server each card is written as it is read; in a local file a
@@ -956,31 +969,37 @@ private slots:
     void importStopsAtTheFirstDatabaseFailure_data()
     {
         QTest::addColumn<bool>("postgres");
-        QTest::addColumn<QString>("refusal");   // "row": one card's write; "commit": the commit of the batch with card 5
+        // "row": one card's write; "commit": the commit of the batch with card 5;
+        // "rollback": one card's write takes the whole open transaction, as a full disk does
+        QTest::addColumn<QString>("refusal");
         QTest::addColumn<int>("cards");
         QTest::addColumn<int>("failedAt");      // the card whose write or commit failed
         QTest::addColumn<int>("read");          // the cards read from the controller; below 0: after failedAt, at most -read
         QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("lostFrom");      // the first card of a batch lost with the failure (0: none)
         for (bool pg : {false, true}) {
             const char* engine = pg ? "postgres" : "sqlite";
             // A batch is 200 cards on the server and 2,000 in a local file.
             const int batch = pg ? 200 : 2000;
             QTest::newRow(qPrintable(QStringLiteral("%1: one card refused").arg(QLatin1String(engine))))
-                << pg << "row" << 10 << 3 << (pg ? 3 : 10) << 2;
+                << pg << "row" << 10 << 3 << (pg ? 3 : 10) << 2 << 0;
             // In a local file a refusal is seen when its group is written: at
             // 250 cards, or sooner when a second has gone by (-250: at most 250).
             QTest::newRow(qPrintable(QStringLiteral("%1: one card refused in a long run").arg(QLatin1String(engine))))
-                << pg << "row" << 600 << 3 << (pg ? 3 : -250) << 2;
+                << pg << "row" << 600 << 3 << (pg ? 3 : -250) << 2 << 0;
             // A card of the second batch is refused: the committed batch and the
             // cards before the refused one stay, counted as added.
             QTest::newRow(qPrintable(QStringLiteral("%1: card of a later batch refused").arg(QLatin1String(engine))))
-                << pg << "row" << batch + 60 << batch + 3 << (pg ? batch + 3 : -(batch + 60)) << batch + 2;
+                << pg << "row" << batch + 60 << batch + 3 << (pg ? batch + 3 : -(batch + 60)) << batch + 2 << 0;
             QTest::newRow(qPrintable(QStringLiteral("%1: batch commit refused").arg(QLatin1String(engine))))
-                << pg << "commit" << batch + 50 << batch << batch << 0;
+                << pg << "commit" << batch + 50 << batch << batch << 0 << 1;
             // The run's last commit, once every card has been read: its batch is lost too.
             QTest::newRow(qPrintable(QStringLiteral("%1: last commit refused").arg(QLatin1String(engine))))
-                << pg << "commit" << 10 << 10 << 10 << 0;
+                << pg << "commit" << 10 << 10 << 10 << 0 << 1;
         }
+        // The cards before the failing one went with the transaction: they are
+        // named as not stored too.
+        QTest::newRow("sqlite: a full disk takes the open batch") << false << "rollback" << 60 << 3 << -60 << 0 << 1;
     }
     void importStopsAtTheFirstDatabaseFailure()
     {
@@ -990,6 +1009,7 @@ private slots:
         QFETCH(int, failedAt);
         QFETCH(int, read);
         QFETCH(int, stored);
+        QFETCH(int, lostFrom);
         if (postgres) REQUIRE_PG();
         Bench b;
         QVERIFY(b.Start());
@@ -1000,9 +1020,11 @@ private slots:
             b.Sql(QStringLiteral("PRAGMA foreign_keys = ON"));
             db.Exec({QStringLiteral("CREATE TABLE Guard (Id INTEGER PRIMARY KEY)"),
                      QStringLiteral("CREATE TABLE Pin (Ref INTEGER REFERENCES Guard (Id) DEFERRABLE INITIALLY DEFERRED)"),
-                     refusal == QLatin1String("row")
+                     refusal != QLatin1String("commit")
                          ? QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON CardData WHEN NEW.CardNo = %1 "
-                                          "BEGIN SELECT RAISE(ABORT, 'refused'); END").arg(failedAt)
+                                          "BEGIN SELECT RAISE(%2, 'refused'); END")
+                               .arg(failedAt)
+                               .arg(refusal == QLatin1String("row") ? QStringLiteral("ABORT") : QStringLiteral("ROLLBACK"))
                          : QStringLiteral("CREATE TRIGGER refuse AFTER UPDATE ON CardData WHEN NEW.CardNo = 5 "
                                           "BEGIN INSERT INTO Pin VALUES (1); END")});
         } else {
@@ -1027,9 +1049,8 @@ private slots:
         QCOMPARE(b.Requests() - before, read);   // nothing more is read from the controller
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), stored);
         QCOMPARE(b.Boxes().size(), 2);
-        const QString where = read > failedAt ? ModuleText(RowImportDatabaseStopAfter).arg(failedAt).arg(read)
-                                              : ModuleText(RowImportDatabaseStop).arg(failedAt);
-        const QString expected = Summary(read, stored, 0, read - stored, 0) + QLatin1Char('\n') + where + QLatin1Char('\n');
+        const QString expected = Summary(read, stored, 0, read - stored, 0) + QLatin1Char('\n')
+                                 + ImportStopWhere(failedAt, read, lostFrom) + QLatin1Char('\n');
         QVERIFY2(b.Boxes()[1].startsWith(expected), qPrintable(b.Boxes()[1]));
         QVERIFY2(b.Boxes()[1].size() > expected.size(), "the database's own text follows");
         QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));
@@ -1095,8 +1116,9 @@ private slots:
         const int stored = db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
         QVERIFY2(stored >= 200, qPrintable(QString::number(stored)));   // the batches committed before stay
         QCOMPARE(b.Boxes().size(), 2);
+        // The open batch went with the session: its cards are named as not stored.
         const QString expected = Summary(read, stored, 0, read - stored, 0) + QLatin1Char('\n')
-                                 + ModuleText(RowImportDatabaseStop).arg(read);
+                                 + ImportStopWhere(read, read, stored + 1 < read ? stored + 1 : 0);
         QVERIFY2(b.Boxes()[1].startsWith(expected), qPrintable(b.Boxes()[1]));
         QVERIFY(b.w->isEnabled());
     }
@@ -1222,6 +1244,32 @@ private slots:
         QVERIFY(b.w->isEnabled());
         b.Click("btnExitPnl");
         QVERIFY(b.C<QFrame>("pnlExportCard")->isHidden());
+    }
+
+    // A disk with 8 KB free: the export stops reading the controller at the
+    // line that did not fit, keeps no file and says why.
+    void exportStopsOnAFullDisk()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        constexpr int Cards = 300;
+        FillDevice(b.emu, Cards);
+        b.Set("edCardNoS", QStringLiteral("1"));
+        b.Set("edCardNoE", QString::number(Cards));
+        const QString path = b.fx.WorkDir() + QStringLiteral("/CARD.CSV");
+        b.fx.dialogs.fileNames.enqueue(path);
+        const int before = b.Requests();
+        {
+            const FileSizeLimit full(8192);
+            QVERIFY(full.Ok());
+            b.Click("btnExportCard");
+        }
+        const int read = b.Requests() - before;
+        QVERIFY2(read < Cards / 2, qPrintable(QString::number(read)));
+        const QString reason = ModuleText(RowFileTooLarge).arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QCOMPARE(b.Boxes(), QStringList{ModuleText(RowFileNotWritten).arg(QDir::toNativeSeparators(path), reason)});
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(b.w->isEnabled());
     }
 
     void exportWithHoldersWritesTheExpectedFile()

@@ -396,6 +396,57 @@ private slots:
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 2);
     }
 
+    // Answers of a size no template record has are counted and named in the
+    // report (number and size); the records around them are stored.
+    void unreadableRecordsAreNamed()
+    {
+        WorkingDatabase db(false);
+        repo::FillMissingCardSlots(db.conn);
+        Put(a_, 1, FingerRecord(1, "00000000000000A1", false));
+        Put(a_, 7, FingerRecord(7, "00000000000000A7", false));
+        const int sizes[] = {0, 16, 519, 521, 1000};
+        for (int i = 0; i < 5; ++i)
+            QCOMPARE(a_.Control(QStringLiteral("finger raw %1 %2").arg(i + 2).arg(QString::fromLatin1(QByteArray(sizes[i], '\x11').toHex()))),
+                     QStringLiteral("OK"));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 8, 1000, NoPauses());
+        QCOMPARE(r.read, 2);
+        QCOMPARE(r.stored, 2);
+        QCOMPARE(r.unreadable, 5);
+        QVERIFY(!r.Complete());
+        QCOMPARE(TemplatesToDatabaseText(r),
+                 QStringLiteral("Templates read: 2 of 8, stored: 2, failed: 0. Records that could not be read: 5 (number 2: "
+                                "0 bytes, number 3: 16 bytes, number 4: 519 bytes, number 5: 521 bytes, number 6: 1000 bytes)."));
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 2);
+    }
+
+    // The database itself failing half way (a full disk takes the whole open
+    // transaction): the run ends there with the program's own sentence, the
+    // counts say what is kept, and the engine's text follows.
+    void databaseFailsHalfWay()
+    {
+        WorkingDatabase db(false);
+        repo::FillMissingCardSlots(db.conn);
+        db.Exec({QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON FingerDataV2 WHEN NEW.FingerNo = 4 "
+                                "BEGIN SELECT RAISE(ROLLBACK, 'database or disk is full'); END")});
+        for (quint32 n = 1; n <= 7; ++n) Put(a_, n, FingerRecord(n, QByteArray("00000000000000B" + QByteArray::number(n)).constData(), false));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const int before = a_.Control(QStringLiteral("requests")).mid(3).toInt();
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 7, 1000, NoPauses());
+        QCOMPARE(a_.Control(QStringLiteral("requests")).mid(3).toInt() - before, 4);   // nothing read after the failure
+        QCOMPARE(r.read, 4);
+        QCOMPARE(r.stored, 0);   // the batch with 1 to 3 went with the transaction
+        QCOMPARE(r.failed, 4);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), 0);
+        const QString text = TemplatesToDatabaseText(r);
+        const QString own = QStringLiteral("Templates read: 4 of 7, stored: 0, failed: 4. The database failed while storing "
+                                           "finger number 4, so the download stopped there; the templates counted as stored "
+                                           "are kept. Finger numbers 5 to 7 were not read.\n");
+        QVERIFY2(text.startsWith(own) && text.contains(QStringLiteral("database or disk is full")), qPrintable(text));
+    }
+
     // The view's sort: a column of the view, either way; anything else keeps the holder order.
     void viewSort_data() { AddEngineRows(); }
     void viewSort()

@@ -384,6 +384,33 @@ private slots:
         Download();
         QCOMPARE(Rows().size(), 20);
     }
+    // The database failing half way (the second batch refused): the loop
+    // ends at once, the box says where the download stopped, what was kept
+    // and the engine's text; the position stays, so the next download reads
+    // the rest.
+    void databaseFailsHalfWay()
+    {
+        Control({"log events 450"});
+        Exec(QStringLiteral("CREATE TRIGGER full_disk BEFORE INSERT ON IOData WHEN (SELECT COUNT(*) FROM IOData) >= 200 "
+                            "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END"));
+        CursorAtBox boxes(&fx_->dialogs, w_);
+        QCOMPARE(Download(), 1 + 400);
+        QCOMPARE(Rows().size(), 200);
+        QCOMPARE(boxes.Texts().size(), 1);
+        const QString text = boxes.Texts().constFirst();
+        const QString own = QStringLiteral("The database failed while storing the log records from 201 on, so the download "
+                                           "stopped there; the 200 new events stored before are kept, and the next download "
+                                           "reads the rest again.\n");
+        QVERIFY2(text.startsWith(own) && text.contains(QStringLiteral("database or disk is full")), qPrintable(text));
+        QCOMPARE(fx_->dialogs.boxes[0].caption, Dialogs::MessageCaption());
+        QCOMPARE(boxes.guarded, QList<bool>{false});
+        Exec(QStringLiteral("DROP TRIGGER full_disk"));
+        fx_->dialogs.boxes.clear();
+        Download();
+        QCOMPARE(Rows().size(), 450);
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+    }
+
     void noTotal()
     {
         w_->gbLog->logHandlers->btnShowIOClick();

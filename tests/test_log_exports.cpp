@@ -250,7 +250,7 @@ private slots:
     }
 
     // A disk with 8 KB free: the export keeps no file and says why, with the
-    // system's reason.
+    // system's reason; an export from the device stops reading at the failure.
     void fullDisk_data()
     {
         QTest::addColumn<QString>("button");
@@ -269,12 +269,16 @@ private slots:
         if (!device) Click("btnDownloadLog");
         fx_->dialogs.boxes.clear();
         Range("1", "1000");
+        const int before = emu_.Control(QStringLiteral("requests")).mid(3).toInt();
         {
             const FileSizeLimit full(8192);
             QVERIFY(full.Ok());
             fx_->dialogs.fileNames.enqueue(OutFile());
             Click(qPrintable(button));
         }
+        // From the device the reading ends at the line that did not fit.
+        const int read = emu_.Control(QStringLiteral("requests")).mid(3).toInt() - before;
+        if (device) QVERIFY2(read < Events / 2, qPrintable(QString::number(read)));
         const QString reason = ModuleText(RowFileTooLarge).arg(QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(RowFileNotWritten).arg(OutFile(), reason)});
         QCOMPARE(QDir(fx_->WorkDir()).entryList({QStringLiteral("out*")}, QDir::Files | QDir::Hidden), QStringList{});

@@ -243,6 +243,11 @@ const AddedRow kAddedEnglish[] = {
                               "fingerprint view does not list them."},
     {RowTitleEffectiveDate, "EffectiveDate"},
     {RowTitleExpireDate, "ExpireDate"},
+    {RowImportDatabaseLostBatch, "The database failed at card number %1; the import stopped after card number %2, and the cards read from %3 on are not stored, as the database could not keep the batch that held them. The cards counted as added or present are stored."},
+    {RowTemplatesUnreadable, "Records that could not be read: %1 (%2)."},
+    {RowTemplateUnreadableOne, "number %1: %2 bytes"},
+    {RowTemplatesDatabaseStop, "The database failed while storing finger number %1, so the download stopped there; the templates counted as stored are kept."},
+    {RowLogDatabaseStop, "The database failed while storing the log records from %1 on, so the download stopped there; the %2 new events stored before are kept, and the next download reads the rest again."},
 };
 constexpr int FirstAddedRow = 449;
 

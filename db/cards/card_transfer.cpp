@@ -488,6 +488,9 @@ public:
 
     int added = 0, present = 0;
     quint64 failedAt = 0;
+    // The first card of a batch the database could not commit (0: none):
+    // the cards counted in it are lost with it, whatever card failed.
+    quint64 lostFrom = 0;
     QString error;
     bool full = false;   // no free slot was left for the card read at failedAt
 
@@ -536,6 +539,7 @@ private:
                 return false;
             }
             if (outcome == repo::PlaceOutcome::NotACard) return true;   // zero: never stored
+            if (openFrom_ == 0) openFrom_ = n;
             ++(outcome == repo::PlaceOutcome::Added ? pendingAdded_ : pendingPresent_);
             if (batch_->Step()) Settle();
             return true;
@@ -550,9 +554,12 @@ private:
         added += pendingAdded_;
         present += pendingPresent_;
         pendingAdded_ = pendingPresent_ = 0;
+        openFrom_ = 0;
     }
     void Lose()
     {
+        if (openFrom_ != 0 && lostFrom == 0) lostFrom = openFrom_;
+        openFrom_ = 0;
         pendingAdded_ = pendingPresent_ = 0;
         placer_.reset();   // what it remembers of the lost batch is wrong now
     }
@@ -561,24 +568,32 @@ private:
     std::optional<BatchedTransaction> batch_;
     std::optional<repo::CardPlacer> placer_;
     int pendingAdded_ = 0, pendingPresent_ = 0;
+    quint64 openFrom_ = 0;   // the first card counted in the open batch (0: none)
     std::vector<std::pair<quint64, QString>> group_;   // card number and id, not yet written
     QElapsedTimer sinceGroup_;
 };
 
 // Why the import ended at a database failure: the card number whose write
-// failed and, when cards were read after it, the last one read.
-QString DatabaseStop(quint64 failedAt, quint64 lastRead, const QString& error)
+// failed, when cards were read after it the last one read, and when a batch
+// that could not be committed held cards read before it (a full disk takes
+// the whole open transaction), the first card not stored.
+QString DatabaseStop(quint64 failedAt, quint64 lastRead, quint64 lostFrom, const QString& error)
 {
-    const QString where = failedAt < lastRead ? ModuleText(RowImportDatabaseStopAfter).arg(failedAt).arg(lastRead)
-                                              : ModuleText(RowImportDatabaseStop).arg(failedAt);
+    QString where;
+    if (lostFrom != 0 && lostFrom < failedAt)
+        where = ModuleText(RowImportDatabaseLostBatch).arg(failedAt).arg(lastRead).arg(lostFrom);
+    else if (failedAt < lastRead)
+        where = ModuleText(RowImportDatabaseStopAfter).arg(failedAt).arg(lastRead);
+    else
+        where = ModuleText(RowImportDatabaseStop).arg(failedAt);
     return where + QLatin1Char('\n') + error;
 }
 
 QString ImportStore::StopText(quint64 lastRead) const
 {
-    if (!full) return DatabaseStop(failedAt, lastRead, error);
+    if (!full) return DatabaseStop(failedAt, lastRead, lostFrom, error);
     const QString noSlot = ModuleText(RowImportNoFreeSlot).arg(failedAt).arg(lastRead);
-    return error.isEmpty() ? noSlot : noSlot + QLatin1Char('\n') + DatabaseStop(failedAt, lastRead, error);
+    return error.isEmpty() ? noSlot : noSlot + QLatin1Char('\n') + DatabaseStop(failedAt, lastRead, lostFrom, error);
 }
 
 // The shown record and the progress bar follow the import at most this often.
@@ -809,10 +824,13 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         file.WriteLine(CardCsvHeader(withHolder));
+        file.Flush();
         // Three numbers in a row without any reply, or a long run of empty
         // numbers, end the walk; so does the user. The records read are kept.
+        // Each line goes to the file as it is read, so a write that fails (a
+        // full disk) ends the walk at once.
         int silent = 0, empty = 0;
-        for (quint64 n = first; n <= last; ++n) {
+        for (quint64 n = first; n <= last && !file.Failed(); ++n) {
             ProcessMessages();
             const auto notRead = [&](quint64 from) {
                 if (from <= last) stopped += QLatin1Char('\n') + ModuleText(RowCardNumbersNotRead).arg(from).arg(last);
@@ -842,6 +860,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
             } else {
                 file.WriteLine(CardCsvLine(v));
             }
+            file.Flush();
         }
         written = file.Commit();
     }

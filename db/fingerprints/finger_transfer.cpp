@@ -136,6 +136,12 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
         silent = 0;
         std::optional<TemplateEntry> e;
         if (answered) e = DecodeTemplateRecord(link.ReplyData, link.ReplyDataLength);
+        if (!e && answered) {
+            // A record of a size no template has: counted and named.
+            if (r.unreadableRecords.size() < FingerTransferResult::ListedUnreadable)
+                r.unreadableRecords.append({n, int(link.ReplyDataLength)});
+            ++r.unreadable;
+        }
         if (!e) {
             // Answered without a record: a reader that answers every number
             // so would keep a wide range going for months.
@@ -154,7 +160,18 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
             ++r.sfm;   // shown, never stored
             continue;
         }
-        const repo::FileResult filed = filer.File({n, QString(), e->uid, e->templateText, e->duress});
+        repo::FileResult filed = repo::FileResult::Refused;
+        try {
+            filed = filer.File({n, QString(), e->uid, e->templateText, e->duress});
+        } catch (const DelkError& error) {
+            // The database itself failed (not one refused template, as a full
+            // disk does): what is committed stays, and the run ends here.
+            ++r.failed;
+            r.databaseError = error.text();
+            r.databaseStopAt = n;
+            r.notTried = last - n;
+            break;
+        }
         if (filed == repo::FileResult::NoSlot || filed == repo::FileResult::Refused) {
             ++r.failed;
             if (filed == repo::FileResult::NoSlot) ++r.noSlot;
@@ -263,6 +280,13 @@ QString TemplatesToDatabaseText(const FingerTransferResult& r)
     if (r.noCard > 0) s << ModuleText(RowTemplatesWithoutCard).arg(r.noCard);
     if (r.sfm > 0) s << ModuleText(RowTemplatesSfmNotStored).arg(r.sfm);
     if (r.noAnswer > 0) s << ModuleText(RowFingerNoAnswer).arg(r.noAnswer);
+    if (r.unreadable > 0) {
+        QStringList named;
+        for (const FingerTransferResult::Unreadable& u : r.unreadableRecords)
+            named << ModuleText(RowTemplateUnreadableOne).arg(u.finger).arg(u.bytes);
+        if (r.unreadable > r.unreadableRecords.size()) named << QStringLiteral("...");
+        s << ModuleText(RowTemplatesUnreadable).arg(r.unreadable).arg(named.join(ModuleText(RowListSeparator)));
+    }
     // Where the run stopped, and the numbers after it.
     int next = 0;
     if (r.silentStop) {
@@ -274,8 +298,13 @@ QString TemplatesToDatabaseText(const FingerTransferResult& r)
     } else if (r.userStop) {
         s << ModuleText(RowStoppedByUser);
         next = r.stoppedAt;
+    } else if (!r.databaseError.isEmpty()) {
+        s << ModuleText(RowTemplatesDatabaseStop).arg(r.databaseStopAt);
+        next = r.databaseStopAt + 1;
     }
     if (r.Stopped() && r.notTried > 0) s << ModuleText(RowFingerNotTried).arg(next).arg(next + r.notTried - 1);
+    // The engine's own words last, on a line of their own.
+    if (!r.databaseError.isEmpty()) return Sentences(s) + QLatin1Char('\n') + r.databaseError;
     return Sentences(s);
 }
 

@@ -66,14 +66,32 @@ struct FingerTransferResult {
     // the number or row position stoppedAt on.
     bool userStop = false;
     int stoppedAt = 0;
+    // Into the database: of the numbers answered without a record, those
+    // answered with a record of a size no template has, the first
+    // ListedUnreadable of them kept with their number and size.
+    struct Unreadable {
+        int finger = 0;
+        int bytes = 0;
+    };
+    static constexpr int ListedUnreadable = 10;
+    int unreadable = 0;
+    QList<Unreadable> unreadableRecords;
+    // Into the database: the database failed (the engine's text) while the
+    // record of finger number databaseStopAt was stored, and the run ended
+    // there; the numbers after it count as not tried.
+    QString databaseError;
+    int databaseStopAt = 0;
     // To a reader: the reader confirmed clearing its templates first.
     bool cleared = false;
     qint64 linkNs = 0;      // time spent in device exchanges
     qint64 pauseMs = 0;     // pauses asked for
 
     // Everything asked was done: no answer missing, no record lost.
-    bool Complete() const { return noAnswer == 0 && failed == 0 && unmarked == 0 && notTried == 0 && !Stopped(); }
-    bool Stopped() const { return silentStop || emptyStop || userStop; }
+    bool Complete() const
+    {
+        return noAnswer == 0 && failed == 0 && unmarked == 0 && notTried == 0 && unreadable == 0 && !Stopped();
+    }
+    bool Stopped() const { return silentStop || emptyStop || userStop || !databaseError.isEmpty(); }
 };
 
 // A download from a reader ends after this many finger numbers in a row
@@ -103,7 +121,8 @@ FingerRange ParseFingerRange(const QString& firstText, const QString& lastText);
 // read, but never stored. The rows go in batched transactions. The run ends
 // early after SilentNumberLimit numbers in a row without an answer, after
 // EmptyRunLimit numbers in a row answered without a record, and when the
-// stop hook says so.
+// stop hook says so, and when the database itself fails (the transaction
+// lost, as on a full disk).
 FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn, int first, int last, int waitMs,
                                              const FingerTransferHooks& hooks, const FingerPauses& pauses = {});
 

@@ -4,6 +4,7 @@
 #include "db/dataset.h"
 #include "db/logs/log_lines.h"
 #include "db/schema.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 
 #include <QHostAddress>
@@ -136,12 +137,22 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
     DownloadPlan plan = PlanDownload(&position, total);
 
     QList<repo::IoEventRow> batch;
+    quint32 batchFirst = 0;   // the index of the batch's first event
     repo::IoEventStore store(db);
+    // False when the database failed: the download ends there.
     auto flush = [&] {
-        const repo::StoreCounts c = store.Store(batch);
-        report.stored.added += c.added;
-        report.stored.updated += c.updated;
+        if (batch.isEmpty()) return true;
+        try {
+            const repo::StoreCounts c = store.Store(batch);
+            report.stored.added += c.added;
+            report.stored.updated += c.updated;
+        } catch (const DelkError& e) {
+            report.databaseError = e.text();
+            report.databaseStopAt = batchFirst;
+            return false;
+        }
         batch.clear();
+        return true;
     };
     QList<DownloadReport::FailedIndex> silentRun;   // the indexes without a readable answer since the last one
     int empty = 0;   // indexes answered without an event since the last event or silence
@@ -211,12 +222,17 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
         bool answered = false;
         LogEvent ev;
         go = take(index, &answered, &ev);
+        bool storing = true;
         if (!ev.date.isEmpty()) {
+            if (batch.isEmpty()) batchFirst = index;
             batch.append({deviceNo, report.doorNo, ev.uid, ev.date, ev.time, ev.status});
-            if (batch.size() >= StoreBatchSize) flush();
-        } else if (!batch.isEmpty()) {
-            flush();   // the events read so far do not wait for a batch that may never fill
+            if (batch.size() >= StoreBatchSize) storing = flush();
+        } else {
+            storing = flush();   // the events read so far do not wait for a batch that may never fill
         }
+        // The database failed: the position stays as it was, so that the
+        // next download reads again what was not stored.
+        if (!storing) return report;
         if (!go && !report.emptied && !report.emptyStop) {
             // Silent: the indexes not tried yet wait for the next download too.
             report.silentStop = true;
@@ -224,7 +240,7 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
             for (qsizetype rest = n + 1; rest < plan.indexes.size(); ++rest) missed.insert(plan.indexes[rest]);
         }
     }
-    flush();
+    if (!flush()) return report;
 
     if (report.emptied) {
         position = DeviceLogPosition{};
@@ -246,6 +262,16 @@ QString SilentStopText(const QList<DownloadReport::FailedIndex>& tried)
     for (const DownloadReport::FailedIndex& f : tried)
         each << ModuleText(f.unreadable ? RowLogIndexUnreadable : RowLogIndexSilent).arg(f.index);
     return ModuleText(RowLogSilentStop).arg(each.join(ModuleText(RowListSeparator)));
+}
+
+} // namespace delk
+
+namespace delk {
+
+QString DatabaseStopText(const DownloadReport& report)
+{
+    return ModuleText(RowLogDatabaseStop).arg(report.databaseStopAt).arg(report.stored.added) + QLatin1Char('\n')
+           + report.databaseError;
 }
 
 } // namespace delk

@@ -63,6 +63,12 @@ struct DownloadReport {
     // for the next download.
     bool userStop = false;
     quint32 stoppedAt = 0;
+    // The database failed (the engine's text) while the events from index
+    // databaseStopAt on were stored: the loop ended there, the events stored
+    // before stay, and the position is left as it was, so that the next
+    // download reads the rest again.
+    QString databaseError;
+    quint32 databaseStopAt = 0;
     QString doorNo;                  // the door the events were stored under
 };
 
@@ -79,5 +85,8 @@ DownloadReport RunDownload(TConnection& db, int deviceNo, const QString& doorNo,
 // The warning for a download that stopped at silent indexes: it names each
 // index tried and says which answered with an unreadable record.
 QString SilentStopText(const QList<DownloadReport::FailedIndex>& tried);
+// The warning for a download the database stopped: where, what was stored
+// and the engine's text.
+QString DatabaseStopText(const DownloadReport& report);
 
 } // namespace delk

@@ -289,7 +289,8 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
         // window handles its events first, so that the last batch's store
         // and the read do not add up to one long stretch without them.
         ProcessMessages();
-        RefreshMonitor();
+        // A database that failed is not asked again; the box says what happened.
+        if (report.databaseError.isEmpty()) RefreshMonitor();
     }
     WaitProcessing(100);
     g_->PollReady = 1;
@@ -300,7 +301,9 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
     // The final end always polls on; what was not read is read by the next download.
     DownloadEnd done;
     done.startTimer = true;
-    if (report.silentStop)
+    if (!report.databaseError.isEmpty())
+        done.text = DatabaseStopText(report);
+    else if (report.silentStop)
         done.text = SilentStopText(report.silentRun);
     else if (report.emptyStop)
         done.text = ModuleText(RowLogEmptyStop).arg(report.emptyFrom).arg(report.emptyTo);
@@ -471,13 +474,16 @@ void LogHandlers::DeviceExport(bool csv)
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         file.WriteLine(QString::fromLatin1(DeviceLogHeader));
+        file.Flush();
         QLineEdit* indexEdit = page_->edLogGetIndex;
         DeviceLogLines lines;
         // Three indexes in a row without any reply, or a long run of indexes
         // answered without an event, end the walk; so does the user. The
-        // lines written are kept.
+        // lines written are kept. Each line goes to the file as it is read (a
+        // write costs nothing beside an exchange), so a write that fails (a
+        // full disk) ends the walk at once.
         int silent = 0, empty = 0;
-        for (quint32 i = range->start; i >= range->start && i <= end; ++i) {
+        for (quint32 i = range->start; i >= range->start && i <= end && !file.Failed(); ++i) {
             if (busy.StopAsked()) {
                 stopped = ModuleText(RowStoppedByUser) + QLatin1Char('\n') + ModuleText(RowLogRecordsNotRead).arg(i).arg(end);
                 break;
@@ -501,6 +507,7 @@ void LogHandlers::DeviceExport(bool csv)
             QStringList body;
             for (QLabel* panel : page_->ExportLinePanels()) body << panel->text();
             file.WriteLine(lines.Line(i, body));
+            file.Flush();
             ++written;
             if (i == UINT_MAX) break;
         }
@@ -573,7 +580,8 @@ void LogHandlers::DatabaseExport(bool csv)
     quint32 lastIndex = 0;
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
-    for (quint32 i = 1; i <= end && rows.Next(); ++i) {
+    // A write that failed (a full disk) ends the rows: nothing more can be kept.
+    for (quint32 i = 1; i <= end && !file.Failed() && rows.Next(); ++i) {
         if (i >= range.start) {
             const DatabaseLogBytes row{rows.Text(6), rows.Text(7), rows.Text(2), TrimBlankBytes(rows.Text(3)),
                                        rows.Text(4), rows.Text(1), rows.Text(8)};
