@@ -404,6 +404,7 @@ private slots:
         QVERIFY2(text.startsWith(own) && text.contains(QStringLiteral("database or disk is full")), qPrintable(text));
         QCOMPARE(fx_->dialogs.boxes[0].caption, Dialogs::MessageCaption());
         QCOMPARE(boxes.guarded, QList<bool>{false});
+        QVERIFY(w_->dbModule->adoIOShow->HeldRows() > 0);   // the monitor shows what was stored
         Exec(QStringLiteral("DROP TRIGGER full_disk"));
         fx_->dialogs.boxes.clear();
         Download();

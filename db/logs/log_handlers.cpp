@@ -289,8 +289,17 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
         // window handles its events first, so that the last batch's store
         // and the read do not add up to one long stretch without them.
         ProcessMessages();
-        // A database that failed is not asked again; the box says what happened.
-        if (report.databaseError.isEmpty()) RefreshMonitor();
+        // After a database failure the monitor still shows what was stored
+        // when the database can be read (a full disk); when it cannot (a
+        // server gone), the box says what happened, once.
+        if (report.databaseError.isEmpty()) {
+            RefreshMonitor();
+        } else {
+            try {
+                RefreshMonitor();
+            } catch (const DelkError&) {
+            }
+        }
     }
     WaitProcessing(100);
     g_->PollReady = 1;
