@@ -193,9 +193,13 @@ public:
         Exec(begin_);
         try {
             fn();
-        } catch (const DelkError&) {
-            Exec(rollback_);
-            Exec(release_);
+        } catch (const DelkError& refusal) {
+            try {
+                Exec(rollback_);
+                Exec(release_);
+            } catch (const DelkError&) {
+                throw refusal;   // the transaction itself is gone, as in InSavepoint
+            }
             return false;
         }
         Exec(release_);
