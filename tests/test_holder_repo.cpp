@@ -198,7 +198,7 @@ private slots:
         QCOMPARE(Column(c, filtered(CardViewFilter::Department, ""), "DepartmentNo"), (QStringList{"1", "2"}));
         QCOMPARE(Column(c, filtered(CardViewFilter::Department, "2"), "CardNo"), QStringList{"2"});
         QCOMPARE(Column(c, filtered(CardViewFilter::Holder, "A12"), "CardNo"), QStringList{"2"});
-        QCOMPARE(Column(c, [](TDataSet& q) { OpenCardsOfHolder(q, QStringLiteral("A12")); }, "CardNo"), QStringList{"2"});
+        QCOMPARE(Column(c, [](TDataSet& q) { OpenCardsOfHolder(q, QStringLiteral("a12")); }, "CardNo"), QStringList{"2"});
         QCOMPARE(Column(c, [](TDataSet& q) { OpenCardSlots(q, SlotList::Unused); }, "CardNo"), (QStringList{"3", "4"}));
         QCOMPARE(Column(c, [](TDataSet& q) { OpenCardSlots(q, SlotList::Used); }, "HolderName"),
                  (QStringList{"Ann Lee", "Bob_Stone"}));

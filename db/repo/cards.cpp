@@ -132,11 +132,14 @@ void OpenCardsOfHolder(TDataSet& query, const QString& holderNo)
     // The slots that belong to this holder row as the views join them, so a
     // holder whose number differs from another's only in letter case lists
     // only its own cards.
+    // The slots are found through the card's holder number (its index), then
+    // kept when the view's join gives them to this very holder row.
+    const Engine engine = query.Connection()->engine();
     RunQuery(&query,
              QStringLiteral("SELECT CardData.CardNo, CardData.CardID, CardData.HolderNo FROM CardData INNER JOIN HolderData ON ")
-                 + CardHolderJoin(query.Connection()->engine())
-                 + QStringLiteral(" WHERE TRIM(HolderData.HolderNo) = ? ORDER BY CardData.CardNo"),
-             {holderNo});
+                 + CardHolderJoin(engine) + QStringLiteral(" WHERE ") + TextEqualsNoCase(engine, QStringLiteral("CardData.HolderNo"))
+                 + QStringLiteral(" AND TRIM(HolderData.HolderNo) = ? ORDER BY CardData.CardNo"),
+             {holderNo, holderNo});
 }
 
 // ---- validity ----
