@@ -383,6 +383,7 @@ private slots:
         QCOMPARE(cardsOf(QStringLiteral("B7")), QStringLiteral("1"));
         QCOMPARE(cardsOf(QStringLiteral("b7")), QStringLiteral("2"));
         QCOMPARE(cardsOf(lowerCx), QStringLiteral("3"));
+        QCOMPARE(cardsOf(lowerCx == QLatin1String("CX") ? QStringLiteral("Cx") : QStringLiteral("CX")), QString());
 
         QCOMPARE(UpdateHolder(db.conn, {QStringLiteral("b7"), QStringLiteral("Bea Lee"), QStringLiteral("2")}), 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = 'B7'")).toString(), QStringLiteral("Ben"));

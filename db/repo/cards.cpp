@@ -129,17 +129,17 @@ void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& 
 
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo)
 {
-    // Numbers are compared without letter case, but where the shown number
-    // is a holder of its own and a slot's number is written exactly as
-    // another holder's (a file of an earlier version: "b7" and "B7"), the
-    // slot is that other holder's and is not listed here.
+    // The slots that belong to this holder row as the views join them, so a
+    // holder whose number differs from another's only in letter case lists
+    // only its own cards.
+    // The slots are found through the card's holder number (its index), then
+    // kept when the view's join gives them to this very holder row.
+    const Engine engine = query.Connection()->engine();
     RunQuery(&query,
-             QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE ")
-                 + TextEqualsNoCase(query.Connection()->engine(), QStringLiteral("HolderNo"))
-                 + QStringLiteral(" AND NOT (HolderNo <> ? AND EXISTS (SELECT 1 FROM HolderData Own WHERE Own.HolderNo = ?) "
-                                  "AND EXISTS (SELECT 1 FROM HolderData Other WHERE Other.HolderNo = CardData.HolderNo))"
-                                  " ORDER BY CardNo"),
-             {holderNo, holderNo, holderNo});
+             QStringLiteral("SELECT CardData.CardNo, CardData.CardID, CardData.HolderNo FROM CardData INNER JOIN HolderData ON ")
+                 + CardHolderJoin(engine) + QStringLiteral(" WHERE ") + TextEqualsNoCase(engine, QStringLiteral("CardData.HolderNo"))
+                 + QStringLiteral(" AND TRIM(HolderData.HolderNo) = ? ORDER BY CardData.CardNo"),
+             {holderNo, holderNo});
 }
 
 // ---- validity ----

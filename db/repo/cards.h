@@ -51,10 +51,11 @@ void OpenHolderCards(TDataSet& query);
 enum class CardViewFilter { Department, Holder };
 void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& key);
 
-// Opens query on one holder's slots by number: CardNo, CardID, HolderNo. The
-// holder number is compared without regard to letter case, except that a
-// slot whose number is written exactly as another holder's belongs to that
-// holder when holderNo is a holder of its own ("b7" and "B7").
+// Opens query on one holder's slots by number: CardNo, CardID, HolderNo.
+// holderNo is the holder's number as stored (blanks around it ignored); the
+// slots are those the card views list under that holder (holder numbers are
+// joined without regard to letter case, and a holder whose number differs
+// from another's only in letter case gets only its own).
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo);
 
 // ---- validity ----
