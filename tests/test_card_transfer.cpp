@@ -44,13 +44,6 @@ namespace {
 
 // The window on a fresh local database, linked to a fresh emulator.
 struct Bench : DeviceWindow {
-    template <class T = QLineEdit>
-    T* C(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
-    void Click(const char* name) const { C<QPushButton>(name)->click(); }
-    void Set(const char* name, const QString& text) const { C(name)->setText(text); }
-    void Sql(const QString& sql, const QVariantList& params = {}) const { w->dbModule->adoConn->Execute(sql, params); }
-    QVariant Value(const QString& sql, const QVariantList& params = {}) const { return w->dbModule->adoConn->Scalar(sql, params); }
-    int Requests() { return emu.Control(QStringLiteral("requests")).mid(3).toInt(); }
     int DeviceCards() { return emu.Control(QStringLiteral("card count")).mid(3).toInt(); }
     // The slot number the device keeps a UID (16 digits, most significant first) in, 0 when none.
     int DeviceSlotOf(const QString& uid) { return emu.Control(QStringLiteral("card find ") + uid).mid(3).toInt(); }

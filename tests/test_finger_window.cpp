@@ -69,13 +69,10 @@ struct Bench : DeviceWindow {
     TFingerprintGroup* G() const { return w->gbFingerprint; }
     TFingerDataPanel* P() const { return w->pnlFingerData; }
     TFingerDataHandlers* H() const { return w->pnlFingerData->handlers; }
-    void Sql(const QString& sql, const QVariantList& params = {}) const { w->dbModule->adoConn->Execute(sql, params); }
-    QVariant Value(const QString& sql, const QVariantList& params = {}) const { return w->dbModule->adoConn->Scalar(sql, params); }
     int Rows(const QString& where = QStringLiteral("1 = 1")) const
     {
         return Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE ") + where).toInt();
     }
-    int Requests() { return emu.Control(QStringLiteral("requests")).mid(3).toInt(); }
     int ReaderTemplates(Emulator& e) { return e.Control(QStringLiteral("finger count")).mid(3).toInt(); }
     void Put(Emulator& e, quint32 finger, const QByteArray& record)
     {

@@ -35,13 +35,7 @@ using namespace delk;
 namespace {
 
 struct Bench : DeviceWindow {
-    template <class T = QLineEdit>
-    T* C(const char* name) const { return w->findChild<T*>(QString::fromLatin1(name)); }
-    void Click(const char* name) const { C<QPushButton>(name)->click(); }
-    void Set(const char* name, const QString& text) const { C(name)->setText(text); }
-    void Sql(const QString& sql, const QVariantList& params = {}) const { w->dbModule->adoConn->Execute(sql, params); }
-    int Count(const QString& sql) const { return w->dbModule->adoConn->Scalar(sql).toInt(); }
-    int Requests() { return emu.Control(QStringLiteral("requests")).mid(3).toInt(); }
+    int Count(const QString& sql) const { return Value(sql).toInt(); }
     QString Ctl(const QString& line) { return emu.Control(line); }
     QStringList Boxes() const { return fx.dialogs.Texts(); }
     // The command of the last request the device received.
