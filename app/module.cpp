@@ -37,7 +37,13 @@ TfrmModule* frmModule = nullptr;
 TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
 {
     setObjectName(QStringLiteral("frmModule"));
+    serialPorts_ = std::async(std::launch::async, SystemSerialPorts);
     Link = new delk::DeviceLink(this);
+    // The stored language's font before any control is made: each control
+    // takes it as it is made, where setting it on the finished window goes
+    // through every control again.
+    ReadStoredLanguage();
+    ApplyLanguageFont(this);
     // Each subsystem lays out and wires its own controls.
     BuildShell();
     pcPort = new TPortPages(this, pnlTop);

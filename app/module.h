@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
+#include <future>
 #include <memory>
 
 class QAbstractButton;
@@ -32,6 +33,10 @@ class QTimer;
 class QUdpSocket;
 class QWidget;
 class TShape;
+
+// The serial ports the system has, by the names a user knows (ttyUSB0, ttyS0).
+QStringList SystemSerialPorts();
+
 namespace delk {
 class DeviceLink;
 }

@@ -24,11 +24,39 @@ QString NetPort;
 const QString PortSettingsKey = QStringLiteral("\\Software\\NARVO\\DELKCommandTools");
 
 // The serial ports the system has, by the names a user knows (ttyUSB0, ttyS0).
-static QStringList SystemSerialPorts()
+QStringList SystemSerialPorts()
 {
     QStringList names;
     for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) names << info.portName().trimmed();
     return names;
+}
+
+namespace {
+
+// The language stored under the open port settings key.
+void ReadLanguage(TRegistry& reg)
+{
+    if (reg.ValueExists(QStringLiteral("LanguageFlag"))) {
+        LanguageFlag = reg.ReadString(QStringLiteral("LanguageFlag"));
+        LanguageIndex = LanguageFlag == QLatin1String("ChineseGB") ? 1 : LanguageFlag == QLatin1String("ChineseBIG5") ? 2 : 0;
+    } else {
+        LanguageFlag = QStringLiteral("English");
+        LanguageIndex = 0;
+    }
+}
+
+} // namespace
+
+void TfrmModule::ReadStoredLanguage()
+{
+    LanguageFlag = QStringLiteral("English");
+    LanguageIndex = 0;
+    try {
+        TRegistry reg;
+        if (reg.OpenKeyReadOnly(PortSettingsKey)) ReadLanguage(reg);
+    } catch (const DelkError&) {
+        // An unreadable settings file never stops the start: English stands.
+    }
 }
 
 void TfrmModule::FormCreate()
@@ -57,14 +85,7 @@ void TfrmModule::FormCreate()
                                                               : QStringLiteral("192.168.1.101");
             NetPort = reg.ValueExists(QStringLiteral("NetPort")) ? reg.ReadString(QStringLiteral("NetPort"))
                                                                   : QStringLiteral("5003");
-            if (reg.ValueExists(QStringLiteral("LanguageFlag"))) {
-                LanguageFlag = reg.ReadString(QStringLiteral("LanguageFlag"));
-                LanguageIndex = LanguageFlag == QLatin1String("ChineseGB") ? 1
-                              : LanguageFlag == QLatin1String("ChineseBIG5") ? 2 : 0;
-            } else {
-                LanguageFlag = QStringLiteral("English");
-                LanguageIndex = 0;
-            }
+            ReadLanguage(reg);
             reg.CloseKey();
         }
     } catch (const DelkError&) {
@@ -72,7 +93,7 @@ void TfrmModule::FormCreate()
     }
 
     pcPort->cmbComPort->clear();
-    pcPort->cmbComPort->addItems(SystemSerialPorts());
+    pcPort->cmbComPort->addItems(serialPorts_.valid() ? serialPorts_.get() : SystemSerialPorts());
     if (pcPort->cmbComPort->count() == 0)
         for (int i = 1; i <= 16; ++i) pcPort->cmbComPort->addItem(QStringLiteral("COM%1").arg(i));
     pcPort->cmbComPort->setCurrentIndex(0);

@@ -61,9 +61,14 @@ public:
     // Stored settings.
     void SavePortSettings();
     void SaveLanguageFlag();
+    // LanguageFlag and LanguageIndex as stored; English when nothing is.
+    void ReadStoredLanguage();
 
 private:
     bool shownOnce_ = false;
     bool exitAfterWait_ = false;   // an Exit waits for the command under way
     void BuildShell();
+    // The system's serial ports, looked up on a thread of their own while
+    // the window is being made (the lookup walks every device of the system).
+    std::future<QStringList> serialPorts_;
     void SwitchLanguage(quint32 index, const QString& flag);

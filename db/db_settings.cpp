@@ -5,6 +5,7 @@
 #include "db/db_module.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
+#include "db/pg_statement.h"
 #include "db/query_support.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -96,6 +97,7 @@ void TDbModule::btnTestMSSQLClick()
     DBConnectionString = server.Describe();
     try {
         adoConn->Open();
+        ServerWaitTicks::Tick();
         adoConn->Close();
     } catch (const DelkError&) {
         // The integrated login asks first; the other creates without asking.
@@ -136,6 +138,7 @@ void TDbModule::ReopenDatabase()
     try {
         adoConn->Close();
         adoConn->Open();
+        ServerWaitTicks::Tick();
         // labDB names the database once it has been brought up to date.
         Dialogs::MessageBox(ModuleText(390), caption, Dialogs::MbOk | Dialogs::MbIconInformation);
         return;

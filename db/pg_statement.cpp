@@ -161,6 +161,11 @@ ServerWaitTicks::ServerWaitTicks(std::function<void()> tick) : tick_(std::move(t
 
 ServerWaitTicks::~ServerWaitTicks() { waitTick = outer_; }
 
+void ServerWaitTicks::Tick()
+{
+    if (waitTick) (*waitTick)();
+}
+
 void QuietServerNotices(QSqlDatabase db)
 {
     PQsetNoticeProcessor(Handle(db), [](void*, const char*) {}, nullptr);

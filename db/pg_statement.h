@@ -25,6 +25,10 @@ public:
     static constexpr int TickMs = 20;
     explicit ServerWaitTicks(std::function<void()> tick);
     ~ServerWaitTicks();
+    // Calls this thread's tick, when a ServerWaitTicks lives: for a point
+    // between two steps that each wait on their own (a connection made
+    // through QtSql, which blocks, then the next statement).
+    static void Tick();
     ServerWaitTicks(const ServerWaitTicks&) = delete;
     ServerWaitTicks& operator=(const ServerWaitTicks&) = delete;
 

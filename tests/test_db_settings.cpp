@@ -9,6 +9,7 @@
 #include "db/dataset.h"
 #include "db/schema.h"
 #include "devices/identify/identity_group.h"
+#include "link/device_link.h"
 #include "link/port_pages.h"
 #include "platform/dialogs.h"
 #include "platform/errors.h"
@@ -28,6 +29,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTcpServer>
+#include <QTimer>
 #include <QUuid>
 #include <QtTest>
 
@@ -85,6 +87,15 @@ void InstallFilesWithDepartment(WindowFixture& fx)
     const QString local = fx.WorkDir() + QStringLiteral("/DELKDB.mdb");
     QFile::setPermissions(local, QFile::permissions(local) | QFileDevice::WriteOwner);
     ExecOnFile(local, {QStringLiteral("INSERT INTO DepartmentData VALUES ('3', 'Sales')")});
+}
+
+// A window made over the local files with the test server's database as
+// the default database (not shown yet).
+TfrmModule* ServerDefaultWindow(WindowFixture& fx, const PgDatabase& db)
+{
+    InstallFilesWithDepartment(fx);
+    StoreServerDefault(db);
+    return fx.Create();
 }
 
 // Readable and writable by its owner, by nobody else.
@@ -296,6 +307,40 @@ private slots:
         w->dbModule->CloseWorkingDatabase();
     }
 
+    // The show steps on the server wait on it (the connection test, the
+    // statements, the index builds): the window handles its events once the
+    // server connection stands, before the test's box, and between the steps
+    // after the upgrade, and counts as busy (a close or a port open is
+    // refused) while it does.
+    void serverStartHandlesEventsBetweenSteps()
+    {
+        REQUIRE_PG();
+        PgDatabase db;
+        WindowFixture fx;
+        TfrmModule* w = ServerDefaultWindow(fx, db);
+        // Boxes shown so far, whether the window was busy, and the database
+        // label, each time the window handled its events in the show steps
+        // once the label was set.
+        QStringList seen;
+        bool showing = true;
+        QTimer timer;
+        timer.setInterval(0);
+        QObject::connect(&timer, &QTimer::timeout, [&] {
+            const QString label = w->dbModule->labDB->text();
+            if (showing && !label.isEmpty())
+                seen << QStringLiteral("%1|%2|%3").arg(fx.dialogs.boxes.size()).arg(w->Link->Busy() ? "busy" : "idle", label);
+        });
+        timer.start();
+        w->show();
+        showing = false;
+        QVERIFY2(seen.contains(QStringLiteral("0|busy|DB Not Ready")), qPrintable(seen.join(QLatin1Char(','))));
+        QCOMPARE(seen.last(), QStringLiteral("1|busy|SQL DB Ready"));
+        QVERIFY2(seen.filter(QStringLiteral("|idle|")).isEmpty(), qPrintable(seen.join(QLatin1Char(','))));
+        QVERIFY(!w->Link->Busy());
+        QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("DB Connection Test is OK.")});
+        w->dbModule->CloseWorkingDatabase();
+    }
+
     // With the server as default a language switch tests the connection
     // again (its box in the new language) and brings the server database up
     // to date again: a table lost meanwhile is made anew from the local file.
@@ -304,9 +349,7 @@ private slots:
         REQUIRE_PG();
         PgDatabase db;
         WindowFixture fx;
-        InstallFilesWithDepartment(fx);
-        StoreServerDefault(db);
-        TfrmModule* w = fx.Create();
+        TfrmModule* w = ServerDefaultWindow(fx, db);
         w->show();
         QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("DB Connection Test is OK.")});
         {
@@ -335,9 +378,7 @@ private slots:
             setup.Execute(QStringLiteral("CREATE TABLE \"CardData\" (CardNo INT)"));
         }
         WindowFixture fx;
-        InstallFilesWithDepartment(fx);
-        StoreServerDefault(db);
-        TfrmModule* w = fx.Create();
+        TfrmModule* w = ServerDefaultWindow(fx, db);
         w->show();
         const QStringList texts = fx.dialogs.Texts();
         QCOMPARE(texts.size(), 2);

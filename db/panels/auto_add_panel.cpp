@@ -6,6 +6,7 @@
 #include "db/grid_wheel.h"
 #include "db/layout.h"
 #include "db/logs/log_group.h"
+#include "db/pg_statement.h"
 #include "db/repo/cards.h"
 #include "devices/reader/fingerprint_group.h"
 #include "link/command_codes.h"
@@ -49,6 +50,9 @@ void TAutoAddPanel::btnAutoAddClick()
     ShowCardHolderPanel(w_, btnAutoAdd, this, 21);
     if (!WorkingDatabaseOpen(w_)) return;
     repo::FillMissingCardSlots(*w_->dbModule->adoConn);
+    // The window's events between filling the slots and reading them all
+    // back, when it is waiting on the server (the first start).
+    ServerWaitTicks::Tick();
     ShowSlotList(repo::SlotList::All);
 }
 
