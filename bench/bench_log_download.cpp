@@ -26,9 +26,12 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTableView>
 #include <cstdio>
 
 namespace {
@@ -58,6 +61,20 @@ Figures Download(const char* what, TfrmModule* w, int events)
     const double rssBefore = bench::StatusMb("VmRSS");
     bench::ResetPeakMemory();
     EventProbe probe;
+    // The long stretches are printed with what the window showed at their
+    // start and end: the index read last, whether the download still holds
+    // the window, and the monitor's rows.
+    const auto* bar = w->findChild<QProgressBar*>(QStringLiteral("prgLog"));
+    const auto* index = w->findChild<QLineEdit*>(QStringLiteral("edLogGetIndex"));
+    const auto* grid = w->findChild<QTableView*>(QStringLiteral("dbgIOMonitor"));
+    probe.SetLabel([=] {
+        return QStringLiteral("index %1 of %2, %3, monitor %4 rows")
+            .arg(index->text())
+            .arg(bar->maximum())
+            .arg(w->isEnabled() ? QStringLiteral("window free") : QStringLiteral("window held"))
+            .arg(grid->model() ? grid->model()->rowCount() : 0)
+            .toUtf8();
+    });
     probe.Start();
     QElapsedTimer t;
     t.start();

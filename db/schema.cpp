@@ -56,8 +56,12 @@ QList<IndexDefinition> BuildIndexes()
     constexpr bool NoCase = true;
     return {
         // The I/O monitor's and the mark-as-shown's events of a device not
-        // yet shown: a few among all the device has ever logged.
-        {QStringLiteral("delk_ix_iodata_device_shown"), QStringLiteral("IOData"), {Key("DeviceNo"), Key("Shown")}},
+        // yet shown: a few among all the device has ever logged. In the
+        // monitor's order, newest first: a page of the monitor reads its own
+        // rows without sorting every event not shown yet (tens of thousands
+        // after a large download).
+        {QStringLiteral("delk_ix_iodata_device_shown_time"), QStringLiteral("IOData"),
+         {Key("DeviceNo"), Key("Shown"), Key("IODate"), Key("IOTime"), Key("DataNo")}},
         // The log exports' order, newest first: the rows come in index order,
         // without sorting the table before the first one. Also StoreIoEvents:
         // WHERE DeviceNo = ? AND IODate IN (...) AND IOTime IN (...), the
@@ -92,7 +96,9 @@ const QStringList& RetiredIndexNames()
 {
     // IOData(DeviceNo, IOTime): the download's search of stored events goes
     // by date and time, the I/O monitor's by DeviceNo and Shown.
-    static const QStringList names{QStringLiteral("delk_ix_iodata_device_time")};
+    // IOData(DeviceNo, Shown): replaced by the same with the monitor's order.
+    static const QStringList names{QStringLiteral("delk_ix_iodata_device_time"),
+                                   QStringLiteral("delk_ix_iodata_device_shown")};
     return names;
 }
 

@@ -254,9 +254,9 @@ private slots:
         } lookups[] = {
             {"StoreIoEvents", [&] { repo::StoreIoEvents(c, {event}); },
              {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("delk_ix_iodata_date_time")}},
-            {"MarkIoEventsShown", [&] { repo::MarkIoEventsShown(c, 3); }, {QStringLiteral("delk_ix_iodata_device_shown")}},
+            {"MarkIoEventsShown", [&] { repo::MarkIoEventsShown(c, 3); }, {QStringLiteral("delk_ix_iodata_device_shown_time")}},
             {"IoMonitorSql", [&] { RunQuery(&q, repo::IoMonitorSql(c.engine()), {3}); },
-             {QStringLiteral("delk_ix_iodata_device_shown")}},
+             {QStringLiteral("delk_ix_iodata_device_shown_time")}},
             {"FindCard", [&] { repo::FindCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
             {"HolderOfCard", [&] { repo::HolderOfCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
             {"CardUsedByFingerprint", [&] { repo::CardUsedByFingerprint(c, card); },
@@ -299,6 +299,16 @@ private slots:
                     missing << QStringLiteral("%1 does not use %2:\n%3").arg(QLatin1String(lookup.name), index, all);
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QStringLiteral("\n\n"))));
+
+        // A page of the I/O monitor comes in the index's order: the engine
+        // does not sort every event not shown yet to give its first rows.
+        TDataSet monitor(&c, "monitor");
+        monitor.SetPageRows(repo::IoMonitorPageRows);
+        const QList<Statement> page = StatementsOf([&] { RunQuery(&monitor, repo::IoMonitorSql(c.engine()), {3}); });
+        QCOMPARE(page.size(), 1);
+        const QString plan = PlanOf(c, page[0]);
+        QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY")) && !plan.contains(QStringLiteral("Sort")),
+                 qPrintable(plan));
     }
 
     void departments_data() { AddEngineRows(); }
