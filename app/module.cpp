@@ -199,10 +199,15 @@ void TfrmModule::closeEvent(QCloseEvent* event)
     event->accept();
 }
 
-void TfrmModule::showEvent(QShowEvent* event)
+bool TfrmModule::event(QEvent* event)
 {
-    QMainWindow::showEvent(event);
-    if (event->spontaneous() || shownOnce_) return;
-    shownOnce_ = true;
-    RunGuarded([this] { FormShow(); });
+    const bool handled = QMainWindow::event(event);
+    // The show steps run once the window is on the screen: the show event
+    // comes before the system window is made visible, this one after it, so
+    // the progress the steps show while they wait on the database is seen.
+    if (event->type() == QEvent::ShowToParent && !shownOnce_) {
+        shownOnce_ = true;
+        RunGuarded([this] { FormShow(); });
+    }
+    return handled;
 }

@@ -31,6 +31,7 @@
 #include <QTcpServer>
 #include <QTimer>
 #include <QUuid>
+#include <QWindow>
 #include <QtTest>
 
 using namespace delk;
@@ -308,34 +309,39 @@ private slots:
     }
 
     // The show steps on the server wait on it (the connection test, the
-    // statements, the index builds): the window handles its events once the
-    // server connection stands, before the test's box, and between the steps
-    // after the upgrade, and counts as busy (a close or a port open is
-    // refused) while it does.
+    // statements, the index builds): they run with the window on the screen,
+    // which handles its events once the server connection stands, before the
+    // test's box, and between the steps after the upgrade, and counts as
+    // busy (a close or a port open is refused) while it does.
     void serverStartHandlesEventsBetweenSteps()
     {
         REQUIRE_PG();
         PgDatabase db;
         WindowFixture fx;
         TfrmModule* w = ServerDefaultWindow(fx, db);
-        // Boxes shown so far, whether the window was busy, and the database
-        // label, each time the window handled its events in the show steps
-        // once the label was set.
+        // Boxes shown so far, whether the window was busy and on the screen,
+        // and the database label, each time the window handled its events in
+        // the show steps once the label was set.
         QStringList seen;
         bool showing = true;
         QTimer timer;
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const QString label = w->dbModule->labDB->text();
-            if (showing && !label.isEmpty())
-                seen << QStringLiteral("%1|%2|%3").arg(fx.dialogs.boxes.size()).arg(w->Link->Busy() ? "busy" : "idle", label);
+            if (!showing || label.isEmpty()) return;
+            const bool onScreen = w->windowHandle() && w->windowHandle()->isVisible();
+            seen << QStringLiteral("%1|%2|%3|%4")
+                        .arg(fx.dialogs.boxes.size())
+                        .arg(w->Link->Busy() ? "busy" : "idle", onScreen ? "shown" : "hidden", label);
         });
         timer.start();
         w->show();
         showing = false;
-        QVERIFY2(seen.contains(QStringLiteral("0|busy|DB Not Ready")), qPrintable(seen.join(QLatin1Char(','))));
-        QCOMPARE(seen.last(), QStringLiteral("1|busy|SQL DB Ready"));
-        QVERIFY2(seen.filter(QStringLiteral("|idle|")).isEmpty(), qPrintable(seen.join(QLatin1Char(','))));
+        const QString all = seen.join(QLatin1Char(','));
+        QVERIFY2(seen.contains(QStringLiteral("0|busy|shown|DB Not Ready")), qPrintable(all));
+        QCOMPARE(seen.last(), QStringLiteral("1|busy|shown|SQL DB Ready"));
+        QVERIFY2(seen.filter(QStringLiteral("|idle|")).isEmpty() && seen.filter(QStringLiteral("|hidden|")).isEmpty(),
+                 qPrintable(all));
         QVERIFY(!w->Link->Busy());
         QCOMPARE(fx.dialogs.Texts(), QStringList{QStringLiteral("DB Connection Test is OK.")});
         w->dbModule->CloseWorkingDatabase();
