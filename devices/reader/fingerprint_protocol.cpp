@@ -20,6 +20,15 @@ int HexDigit(QChar c)
     return -1;
 }
 
+// Writes a byte as two upper-case hexadecimal digits; returns where the next goes.
+QChar* PutHexPair(QChar* out, quint8 b)
+{
+    static constexpr char Digits[] = "0123456789ABCDEF";
+    out[0] = QLatin1Char(Digits[b >> 4]);
+    out[1] = QLatin1Char(Digits[b & 15]);
+    return out + 2;
+}
+
 } // namespace
 
 int FingerReplySize(FingerOp op)
@@ -63,15 +72,18 @@ std::optional<QByteArray> UidBytes(const QString& text)
 
 QString UidText(const quint8* bytes)
 {
-    QString s;
-    s.reserve(16);
-    for (int i = 7; i >= 0; --i) s += QString::asprintf("%02X", bytes[i]);
+    QString s(16, Qt::Uninitialized);
+    QChar* out = s.data();
+    for (int i = 7; i >= 0; --i) out = PutHexPair(out, bytes[i]);
     return s;
 }
 
 QString TemplateText(const quint8* bytes, int count)
 {
-    return QString::fromLatin1(QByteArray(reinterpret_cast<const char*>(bytes), count).toHex().toUpper());
+    QString s(2 * qMax(0, count), Qt::Uninitialized);
+    QChar* out = s.data();
+    for (int i = 0; i < count; ++i) out = PutHexPair(out, bytes[i]);
+    return s;
 }
 
 QByteArray TemplateBytes(const QString& text, int count)
