@@ -172,8 +172,6 @@ RowSavepoint::RowSavepoint(TConnection& conn)
 {
 }
 
-void RowSavepoint::Exec(RepeatedStatement& s) { s.Run().finish(); }
-
 BatchedTransaction::BatchedTransaction(TConnection& conn, int every) : conn_(conn), every_(qMax(1, every))
 {
     // SQLite keeps what a savepoint must be able to undo in a journal of its
@@ -182,9 +180,16 @@ BatchedTransaction::BatchedTransaction(TConnection& conn, int every) : conn_(con
     // on every row of the transaction writes its pages to that file. In
     // memory, the journal is emptied at every release and stays small.
     // Only for the batch: elsewhere large sorts must still go to files.
+    // The rollback journal is kept from batch to batch (its header is cleared
+    // at each commit, which ends a transaction as surely as deleting it):
+    // making the file again for every batch costs the file system a new
+    // inode each time. The file goes when the batch ends.
     if (conn_.engine() == Engine::SQLite) {
         conn_.Execute(QStringLiteral("PRAGMA temp_store = MEMORY"));
         scratchInMemory_ = true;
+        if (conn_.Scalar(QStringLiteral("PRAGMA journal_mode")).toString().compare(QLatin1String("delete"), Qt::CaseInsensitive) == 0)
+            journalKept_ =
+                conn_.Scalar(QStringLiteral("PRAGMA journal_mode = PERSIST")).toString().compare(QLatin1String("persist"), Qt::CaseInsensitive) == 0;
     }
     conn_.BeginTransaction();
     open_ = true;
@@ -202,6 +207,12 @@ BatchedTransaction::~BatchedTransaction()
     if (scratchInMemory_) {
         try {
             conn_.Execute(QStringLiteral("PRAGMA temp_store = DEFAULT"));
+        } catch (const DelkError&) {
+        }
+    }
+    if (journalKept_) {
+        try {
+            conn_.Scalar(QStringLiteral("PRAGMA journal_mode = DELETE"));
         } catch (const DelkError&) {
         }
     }

@@ -5,6 +5,7 @@
 // for navigation. Every failure raises DelkError with the driver's text. It
 // knows no widget: showing a query in a grid is db/data_source.h.
 #include "db/dialect.h"
+#include "db/write_statement.h"
 #include "platform/errors.h"
 
 #include <QDateTime>
@@ -182,7 +183,8 @@ bool InSavepoint(TConnection& conn, Fn&& fn)
 }
 
 // InSavepoint for a loop that runs one savepoint per row: its three
-// statements are prepared once, so a row does not pay for parsing them.
+// statements are prepared once (on SQLite they run through SQLite's own
+// interface), so a row does not pay for parsing them.
 class RowSavepoint {
 public:
     explicit RowSavepoint(TConnection& conn);
@@ -207,8 +209,8 @@ public:
     }
 
 private:
-    static void Exec(RepeatedStatement& s);
-    RepeatedStatement begin_, rollback_, release_;
+    static void Exec(WriteStatement& s) { s.Run(); }
+    WriteStatement begin_, rollback_, release_;
 };
 
 // A transaction for a long loop of independent row changes: it commits every
@@ -237,6 +239,7 @@ private:
     int steps_ = 0;
     bool open_ = false;
     bool scratchInMemory_ = false;
+    bool journalKept_ = false;   // SQLite's journal kept between batches, deleted at the end
 };
 
 class PgCopy;

@@ -12,11 +12,6 @@
 
 namespace delk {
 
-namespace {
-
-// The SQLite connection under db, or null when db is not QtSql's SQLite
-// driver on the SQLite library this program is linked with (QtSql's driver
-// links the same shared library).
 sqlite3* SqliteHandle(QSqlDatabase& db)
 {
     if (db.driverName() != QLatin1String("QSQLITE") || !db.isOpen() || !db.driver()) return nullptr;
@@ -25,10 +20,7 @@ sqlite3* SqliteHandle(QSqlDatabase& db)
     return *static_cast<sqlite3* const*>(v.constData());
 }
 
-[[noreturn]] void RaiseSqlite(sqlite3* db) { throw DelkError(QString::fromUtf8(sqlite3_errmsg(db))); }
-
-// Binds a value as QtSql's SQLite driver binds it.
-int Bind(sqlite3_stmt* stmt, int at, const QVariant& v)
+int BindSqliteValue(sqlite3_stmt* stmt, int at, const QVariant& v)
 {
     if (v.isNull()) return sqlite3_bind_null(stmt, at);
     switch (v.typeId()) {
@@ -43,12 +35,33 @@ int Bind(sqlite3_stmt* stmt, int at, const QVariant& v)
         const QByteArray bytes = v.toByteArray();
         return sqlite3_bind_blob(stmt, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
     }
+    case QMetaType::QString: {
+        // The same text either way: ASCII goes in as it is, without SQLite
+        // turning UTF-16 into the file's UTF-8.
+        const QString& text = *static_cast<const QString*>(v.constData());
+        const qsizetype n = text.size();
+        if (n <= 1024) {
+            char room[1024];
+            const char16_t* u = reinterpret_cast<const char16_t*>(text.utf16());
+            char16_t any = 0;
+            for (qsizetype i = 0; i < n; ++i) {
+                any |= u[i];
+                room[i] = char(u[i]);
+            }
+            if (any < 0x80) return sqlite3_bind_text(stmt, at, room, int(n), SQLITE_TRANSIENT);
+        }
+        return sqlite3_bind_text16(stmt, at, text.utf16(), int(n * 2), SQLITE_TRANSIENT);
+    }
     default: {
         const QString text = v.toString();
         return sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * 2), SQLITE_TRANSIENT);
     }
     }
 }
+
+namespace {
+
+[[noreturn]] void RaiseSqlite(sqlite3* db) { throw DelkError(QString::fromUtf8(sqlite3_errmsg(db))); }
 
 bool IsAscii(const unsigned char* p, int n)
 {
@@ -72,7 +85,7 @@ ForwardRows::ForwardRows(QSqlDatabase db, const QString& sql, const QVariantList
     const QByteArray text = sql.toUtf8();
     if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &stmt_, nullptr) != SQLITE_OK) RaiseSqlite(handle);
     for (int i = 0; i < params.size(); ++i)
-        if (Bind(stmt_, i + 1, DbParam(params[i])) != SQLITE_OK) {
+        if (BindSqliteValue(stmt_, i + 1, DbParam(params[i])) != SQLITE_OK) {
             const QString why = QString::fromUtf8(sqlite3_errmsg(handle));
             sqlite3_finalize(stmt_);
             stmt_ = nullptr;

@@ -15,9 +15,18 @@
 #include <memory>
 #include <vector>
 
+struct sqlite3;
 struct sqlite3_stmt;
 
 namespace delk {
+
+// The SQLite connection under db, or null when db is not QtSql's SQLite
+// driver on the SQLite library this program is linked with (QtSql's driver
+// links the same shared library).
+sqlite3* SqliteHandle(QSqlDatabase& db);
+// Binds a value to marker at (from 1) as QtSql's SQLite driver binds it;
+// SQLite's result code.
+int BindSqliteValue(sqlite3_stmt* stmt, int at, const QVariant& v);
 
 class ForwardRows {
 public:

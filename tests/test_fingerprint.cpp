@@ -142,7 +142,7 @@ private slots:
         QCOMPARE(e->uid, QStringLiteral("8877665544332211"));
         QVERIFY(e->duress);
         QCOMPARE(e->sfm, size == 400);
-        QCOMPARE(e->templateText.size(), 2 * (size - 16));
+        QCOMPARE(e->templateText, QString::fromLatin1(r.mid(16).toHex().toUpper()));   // upper-case pairs, as stored
         TemplateEntry back = *e;
         back.finger = 7;
         QCOMPARE(*BuildTemplateRecord(back), r);
@@ -320,9 +320,14 @@ private slots:
         QCOMPARE(holderOf(4), QString());
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), 2);
-        // The batch kept its savepoint journals in memory; the connection's
-        // large sorts go to files again.
-        if (db.conn.engine() == Engine::SQLite) QCOMPARE(db.Value(QStringLiteral("PRAGMA temp_store")).toInt(), 0);
+        // The batch kept its savepoint journals in memory and its rollback
+        // journal from commit to commit; the connection's large sorts go to
+        // files again, and the journal file is gone.
+        if (db.conn.engine() == Engine::SQLite) {
+            QCOMPARE(db.Value(QStringLiteral("PRAGMA temp_store")).toInt(), 0);
+            QCOMPARE(db.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+            QVERIFY(!QFile::exists(db.conn.Target().path + QStringLiteral("-journal")));
+        }
     }
 
     // A card id of zero marks a free slot and is no card: the template is
@@ -394,6 +399,47 @@ private slots:
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID = '00000000000000F3'")).toInt(), 0);
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 5")).toString(), QStringLiteral("2"));
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 2);
+    }
+
+    // A refusal at any of a template's writes (its card slot, its new holder,
+    // the template itself) leaves out that template alone, whatever the
+    // templates before it in the same batch were: a new card, a stored
+    // template written over on a known card, a template without a card.
+    void refusalAtAnyWriteLosesOnlyItsTemplate_data()
+    {
+        QTest::addColumn<QString>("trigger");
+        QTest::newRow("slot") << "BEFORE UPDATE ON CardData WHEN NEW.CardID = '00000000000000F3'";
+        QTest::newRow("holder") << "BEFORE INSERT ON HolderData WHEN EXISTS (SELECT 1 FROM CardData WHERE "
+                                   "HolderNo = NEW.HolderNo AND CardID = '00000000000000F3')";
+        QTest::newRow("template") << "BEFORE INSERT ON FingerDataV2 WHEN NEW.FingerNo = 3";
+    }
+    void refusalAtAnyWriteLosesOnlyItsTemplate()
+    {
+        QFETCH(QString, trigger);
+        WorkingDatabase db(false);
+        repo::FillMissingCardSlots(db.conn);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = '00000000000000F2', HolderNo = 'H2' WHERE CardNo = 1"),
+                 QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName) VALUES ('H2', 'Two')"),
+                 QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, Selected) "
+                                "VALUES (2, 'H2', '00000000000000F2', 'OLD', '0', 0)"),
+                 QStringLiteral("CREATE TRIGGER refuse_three ") + trigger + QStringLiteral(" BEGIN SELECT RAISE(ABORT, 'refused'); END")});
+        for (quint32 n : {1u, 2u, 3u}) Put(a_, n, FingerRecord(n, QByteArray("00000000000000F" + QByteArray::number(n)).constData(), false));
+        Put(a_, 4, FingerRecord(4, "0000000000000000", false));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 4, 1000, NoPauses());
+        QCOMPARE(r.stored, 3);
+        QCOMPARE(r.failed, 1);
+        QCOMPARE(r.noCard, 1);
+        QCOMPARE(db.Value(QStringLiteral("SELECT GROUP_CONCAT(FingerNo || ':' || HolderNo || ':' || Selected, ' ') FROM "
+                                         "(SELECT * FROM FingerDataV2 ORDER BY FingerNo)")).toString(),
+                 QStringLiteral("1:2:1 2:H2:1 4::1"));
+        QVERIFY(db.Value(QStringLiteral("SELECT FingerTemplate FROM FingerDataV2 WHERE FingerNo = 2")).toString() != QLatin1String("OLD"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT GROUP_CONCAT(CardNo || ':' || CardID, ' ') FROM (SELECT * FROM CardData "
+                                         "WHERE CardNo <= 3 ORDER BY CardNo)")).toString(),
+                 QStringLiteral("1:00000000000000F2 2:00000000000000F1 3:0000000000000000"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT GROUP_CONCAT(HolderNo, ' ') FROM (SELECT * FROM HolderData ORDER BY HolderNo)")).toString(),
+                 QStringLiteral("2 H2"));
     }
 
     // Answers of a size no template record has are counted and named in the

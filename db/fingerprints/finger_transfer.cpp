@@ -57,17 +57,19 @@ struct PendingRows {
     BatchedTransaction& batch;
     int rows = 0;
 
-    // Counts one row; true unless a commit this step made was refused, in
-    // which case *lost has grown by the rows of the batch, this one included.
-    void Step(int* lost)
+    // Counts one row; true when its batch ended with it: committed, or
+    // refused at commit, in which case *lost has grown by the rows of the
+    // batch, this one included.
+    bool Step(int* lost)
     {
         ++rows;
         try {
-            if (batch.Step()) rows = 0;
+            if (!batch.Step()) return false;
         } catch (const DelkError&) {
             *lost += rows;
-            rows = 0;
         }
+        rows = 0;
+        return true;
     }
     void Finish(int* lost)
     {
@@ -180,8 +182,10 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
         ++r.stored;
         if (filed == repo::FileResult::StoredWithoutCard) ++r.noCard;
         const int lostBefore = lost;
-        pending.Step(&lost);
-        if (lost != lostBefore) filer.Reload();   // the batch's slots and holders are gone with it
+        if (pending.Step(&lost)) {
+            if (lost != lostBefore) filer.Reload();   // the batch's slots and holders are gone with it
+            else filer.Committed();
+        }
         t.RowDone(n);
         t.Pause(pauses.afterStore);
     }

@@ -8,12 +8,15 @@
 #include "db/schema.h"
 
 #include "db/sql_exec.h"
+#include "db/write_statement.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <utility>
+#include <vector>
 
 namespace delk::repo {
 
@@ -163,26 +166,6 @@ void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row)
 
 namespace {
 
-// A statement prepared once and run many times with its values bound in the
-// order of its "?" markers.
-class Prepared {
-public:
-    Prepared(TConnection& conn, const QString& sql) : q_(conn.Database())
-    {
-        q_.setForwardOnly(true);
-        if (!q_.prepare(sql)) throw DelkError(SqlErrorText(q_.lastError()));
-    }
-    void Run(const QVariantList& values)
-    {
-        for (int i = 0; i < values.size(); ++i) q_.bindValue(i, DbParam(values[i]));
-        if (!q_.exec()) throw DelkError(SqlErrorText(q_.lastError()));
-        q_.finish();
-    }
-
-private:
-    QSqlQuery q_;
-};
-
 // A card ID as the card number its digits denote: sixteen upper-case
 // hexadecimal digits; any other text upper-cased as it is.
 QString CardKey(const QString& cardId)
@@ -206,11 +189,12 @@ struct TemplateFiler::State {
                                               "CardID = ?, Selected = 1 WHERE FingerNo = ?")),
           addTemplate(conn, QStringLiteral("INSERT INTO FingerDataV2 (HolderNo, FingerTemplate, DuressFinger, CardID, "
                                            "FingerNo, Selected) VALUES (?, ?, ?, ?, ?, 1)")),
-          savepoint(conn), effective(DbDateParam(QDate(2017, 1, 1))), expires(DbDateParam(QDate(2047, 1, 1)))
+          savepoint(conn), effective(DbDateParam(QDate(2017, 1, 1))), expires(DbDateParam(QDate(2047, 1, 1))),
+          withoutSavepoint(conn.engine() == Engine::SQLite)
     {
     }
 
-    Prepared updateSlot, addHolder, updateTemplate, addTemplate;
+    WriteStatement updateSlot, addHolder, updateTemplate, addTemplate;
     RowSavepoint savepoint;
     const QVariant effective, expires;   // of an adopted card
     bool loaded = false;
@@ -220,6 +204,10 @@ struct TemplateFiler::State {
     QSet<QString> holderNos;                // upper case
     bool importDepartment = false;
     QSet<int> fingerNos;
+    // SQLite: templates go in without a savepoint; those filed since the
+    // last commit, with what became of each, for filing them again.
+    const bool withoutSavepoint;
+    std::vector<std::pair<FingerTemplateRow, FileResult>> open;
 };
 
 TemplateFiler::TemplateFiler(TConnection& conn) : conn_(conn) {}
@@ -228,42 +216,83 @@ TemplateFiler::~TemplateFiler() = default;
 
 void TemplateFiler::Reload()
 {
-    if (s_) s_->loaded = false;
+    if (!s_) return;
+    s_->loaded = false;
+    s_->open.clear();
+}
+
+void TemplateFiler::Committed()
+{
+    if (s_) s_->open.clear();
 }
 
 FileResult TemplateFiler::File(const FingerTemplateRow& row)
 {
     if (!s_) s_ = std::make_unique<State>(conn_);
     State& s = *s_;
-    if (!s.loaded) {
-        s.holderOfCard.clear();
-        s.freeSlots.clear();
-        s.nextFree = 0;
-        s.holderNos.clear();
-        s.fingerNos.clear();
-        QSqlQuery q(conn_.Database());
-        q.setForwardOnly(true);
-        ExecSql(q, QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData ORDER BY CardNo"));
-        while (q.next()) {
-            const QString id = q.value(1).toString();
-            if (id == QLatin1String(EmptyCardID)) {
-                s.freeSlots << q.value(0).toInt();
-                continue;
+    if (!s.loaded) Load();
+    if (!s.withoutSavepoint) return FileOne(row, true);
+    try {
+        const FileResult r = FileOne(row, false);
+        s.open.emplace_back(row, r);
+        return r;
+    } catch (const DelkError& refusal) {
+        // The transaction itself is gone (SQLite ends it on a full disk).
+        if (!TransactionOpen(conn_)) throw;
+        // Part of this template may be written: the open batch is undone and
+        // its templates are filed again, each in a savepoint of its own, and
+        // then this one, so that only its own writes are left out. A template
+        // that now fares otherwise than the first time ends the batch as a
+        // database that fails does.
+        conn_.Rollback();
+        conn_.BeginTransaction();
+        s.loaded = false;
+        Load();
+        for (const auto& [earlier, result] : s.open)
+            if (FileOne(earlier, true) != result) {
+                conn_.Rollback();
+                throw;
             }
-            const QString holder = q.value(2).isNull() ? QString() : TrimBlanks(q.value(2).toString());
-            const QString key = CardKey(id);
-            if (!s.holderOfCard.contains(key)) s.holderOfCard.insert(key, holder);
-        }
-        ExecSql(q, QStringLiteral("SELECT HolderNo FROM HolderData"));
-        while (q.next()) s.holderNos.insert(q.value(0).toString().toUpper());
-        ExecSql(q, QStringLiteral("SELECT FingerNo FROM FingerDataV2"));
-        while (q.next()) s.fingerNos.insert(q.value(0).toInt());
-        s.importDepartment = FirstValue(conn_, QStringLiteral("SELECT DepartmentNo FROM DepartmentData WHERE DepartmentNo = ?"),
-                                        {QLatin1String(ImportDepartmentNo)})
-                                 .has_value();
-        s.loaded = true;
+        const FileResult r = FileOne(row, true);
+        if (r != FileResult::Refused) s.open.emplace_back(row, r);
+        return r;
     }
+}
 
+void TemplateFiler::Load()
+{
+    State& s = *s_;
+    s.holderOfCard.clear();
+    s.freeSlots.clear();
+    s.nextFree = 0;
+    s.holderNos.clear();
+    s.fingerNos.clear();
+    QSqlQuery q(conn_.Database());
+    q.setForwardOnly(true);
+    ExecSql(q, QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData ORDER BY CardNo"));
+    while (q.next()) {
+        const QString id = q.value(1).toString();
+        if (id == QLatin1String(EmptyCardID)) {
+            s.freeSlots << q.value(0).toInt();
+            continue;
+        }
+        const QString holder = q.value(2).isNull() ? QString() : TrimBlanks(q.value(2).toString());
+        const QString key = CardKey(id);
+        if (!s.holderOfCard.contains(key)) s.holderOfCard.insert(key, holder);
+    }
+    ExecSql(q, QStringLiteral("SELECT HolderNo FROM HolderData"));
+    while (q.next()) s.holderNos.insert(q.value(0).toString().toUpper());
+    ExecSql(q, QStringLiteral("SELECT FingerNo FROM FingerDataV2"));
+    while (q.next()) s.fingerNos.insert(q.value(0).toInt());
+    s.importDepartment = FirstValue(conn_, QStringLiteral("SELECT DepartmentNo FROM DepartmentData WHERE DepartmentNo = ?"),
+                                    {QLatin1String(ImportDepartmentNo)})
+                             .has_value();
+    s.loaded = true;
+}
+
+FileResult TemplateFiler::FileOne(const FingerTemplateRow& row, bool inSavepoint)
+{
+    State& s = *s_;
     // A card id that denotes zero is the mark of a free slot, no card: the
     // template is filed without a card and without a holder, and no slot is
     // looked at (a free slot may still name the holder an earlier version
@@ -288,7 +317,7 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
     }
     const bool update = s.fingerNos.contains(row.fingerNo);
     const bool addDepartment = slot >= 0 && !s.importDepartment;
-    const bool done = s.savepoint.Run([&] {
+    const auto write = [&] {
         if (slot >= 0) {
             s.updateSlot.Run({row.cardId, holderNo, s.effective, s.expires, slot});
             s.addHolder.Run({holderNo, QLatin1String(ImportHolderPrefix) + holderNo, QLatin1String(ImportDepartmentNo)});
@@ -298,8 +327,12 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
         }
         (update ? s.updateTemplate : s.addTemplate)
             .Run({holderNo, row.templateText, row.duress ? QStringLiteral("1") : QStringLiteral("0"), row.cardId, row.fingerNo});
-    });
-    if (!done) return FileResult::Refused;
+    };
+    if (inSavepoint) {
+        if (!s.savepoint.Run(write)) return FileResult::Refused;
+    } else {
+        write();
+    }
     // What was written, as the filer keeps it.
     if (slot >= 0) {
         ++s.nextFree;

@@ -71,15 +71,21 @@ void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row);
 // under the new holder AdoptCardForTemplate would make. A card ID that
 // denotes zero is no card: that template is filed with no holder and no slot
 // is looked at or taken (StoredWithoutCard; the fingerprint view, which lists
-// templates with their holders, does not show it). Each template goes in
-// a savepoint of its own: NoSlot when no card slot is free and Refused when
-// the database refused a statement, both with nothing of this template
-// written. The filer reads the card slots, the holder numbers, the import
-// department and the stored finger numbers once, at the first template, and
-// keeps them up to date as it files, so a template costs only its own writes
-// (statements prepared once). After a commit the database refused, Reload()
-// makes it read them again. Card IDs are compared as the card numbers their
-// hexadecimal digits denote (letter case and leading zeros ignored).
+// templates with their holders, does not show it). NoSlot when no card slot
+// is free and Refused when the database refused a statement, both with
+// nothing of this template written. On the server each template goes in a
+// savepoint of its own. On SQLite, where a savepoint costs as much as the
+// template's own writes (every page it touches is copied first), templates
+// go in without one; when the database refuses one, the transaction is rolled
+// back and the templates filed since the last commit are filed again, each in
+// a savepoint, then the refused one, so the outcome is the same. Tell the
+// filer of each commit (Committed()). The filer reads the card slots, the
+// holder numbers, the import department and the stored finger numbers once,
+// at the first template, and keeps them up to date as it files, so a
+// template costs only its own writes (statements prepared once). After a
+// commit the database refused, Reload() makes it read them again. Card IDs
+// are compared as the card numbers their hexadecimal digits denote (letter
+// case and leading zeros ignored).
 enum class FileResult { Stored, StoredWithoutCard, NoSlot, Refused };
 class TemplateFiler {
 public:
@@ -89,9 +95,14 @@ public:
     TemplateFiler& operator=(const TemplateFiler&) = delete;
 
     FileResult File(const FingerTemplateRow& row);
+    // The transaction the templates went into was committed.
+    void Committed();
+    // It was lost: what the filer knows is read again.
     void Reload();
 
 private:
+    void Load();
+    FileResult FileOne(const FingerTemplateRow& row, bool inSavepoint);
     struct State;
     TConnection& conn_;
     std::unique_ptr<State> s_;
