@@ -14,6 +14,11 @@ namespace delk {
 
 namespace {
 
+// SQLite counts every allocation it makes under a global mutex, for memory
+// statistics this program never reads; a template filed makes a few dozen
+// allocations. Set before SQLite starts (the first connection starts it).
+const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
 // The error of a result code as SqlErrorText words it: the database's
 // message (a file that cannot be written said first in the user's language).
 [[noreturn]] void Raise(const QString& message, QSqlError::ErrorType type, int code)
