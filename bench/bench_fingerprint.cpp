@@ -42,6 +42,7 @@
 #include <QElapsedTimer>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTest>
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -90,6 +91,11 @@ int main(int argc, char** argv)
     panel->edtFstart->setText(QStringLiteral("1"));
     panel->edtFend->setText(QString::number(count));
     panel->edtFingerTimer->setText(QStringLiteral("1000"));
+    // The panel open and the window drawn, as the user has them who clicks
+    // the button: the window's first painting is no part of the download.
+    panel->btnFingerData->click();
+    QTest::qWaitForWindowExposed(w);
+    QTest::qWait(200);
 
     bench::PrintLoad("at the start");
     bench::Verdict verdict;
