@@ -4,8 +4,9 @@
 //  - the settings engine's own CPU time per Set round trip beyond the link's
 //    (target: under 0.2 ms), on the pseudo-terminal: the process CPU time of
 //    the Set handler's clicks less that of as many bare SendCommands of the
-//    same block (the emulator runs in a process of its own); and the engine
-//    alone on a link that answers at once.
+//    same block, the blocks of each kind taking turns (the emulator runs in
+//    a process of its own); and the engine alone on a link that answers at
+//    once.
 // Exits non-zero when a target is missed.
 #include "app/module.h"
 #include "bench_common.h"
@@ -71,9 +72,14 @@ void CardLoopCpu(TfrmModule* w, Emulator& emu, int seconds)
 
 // The settings engine's own CPU time per Set beyond the link's, on the
 // pseudo-terminal: the CPU time of the Set clicks less that of as many bare
-// SendCommands of the same block.
+// SendCommands of the same block. A bare exchange's CPU time moves with the
+// machine (how often the wait for the reply sleeps and wakes) by as much as
+// the engine's own work, so the clicks run in several blocks, each between
+// two blocks of bare exchanges, and each is set against the mean of its two
+// neighbours.
 void SetRoundTrips(TfrmModule* w, int count)
 {
+    constexpr int Rounds = 30;
     auto* button = w->findChild<QPushButton*>(QStringLiteral("btnSetCommDelay"));
     const QByteArray block = QByteArray::fromHex("000A0014000A0000");
     // Warm up both paths.
@@ -81,18 +87,34 @@ void SetRoundTrips(TfrmModule* w, int count)
     w->SendCommand(0x0005, block);
 
     QElapsedTimer t;
-    t.start();
-    bench::CpuClock bareCpu;
-    for (int i = 0; i < count; ++i) w->SendCommand(0x0005, block);
-    const double bare = bareCpu.Ms() / count, bareWall = double(t.nsecsElapsed()) / 1e6 / count;
-    t.restart();
-    bench::CpuClock handlerCpu;
-    for (int i = 0; i < count; ++i) button->click();
-    const double handler = handlerCpu.Ms() / count, handlerWall = double(t.nsecsElapsed()) / 1e6 / count;
-    std::printf("Set Comm. Delay on the pseudo-terminal: %.3f ms wall, %.3f ms CPU per click; bare SendCommand "
-                "%.3f ms wall, %.3f ms CPU\n",
-                handlerWall, handler, bareWall, bare);
-    verdict.Check("Set: engine and report CPU per click beyond the exchange", handler - bare, 0.2, "ms");
+    double bareWall = 0, handlerWall = 0;
+    const auto bareBlock = [&] {
+        t.restart();
+        bench::CpuClock cpu;
+        for (int i = 0; i < count; ++i) w->SendCommand(0x0005, block);
+        bareWall += double(t.nsecsElapsed()) / 1e6;
+        return cpu.Ms();
+    };
+    double bareBefore = bareBlock(), bareTotal = bareBefore, handlerTotal = 0, beyond = 0;
+    for (int round = 1; round <= Rounds; ++round) {
+        t.restart();
+        bench::CpuClock cpu;
+        for (int i = 0; i < count; ++i) button->click();
+        const double handler = cpu.Ms();
+        handlerWall += double(t.nsecsElapsed()) / 1e6;
+        const double bareAfter = bareBlock();
+        const double own = handler - (bareBefore + bareAfter) / 2;
+        handlerTotal += handler;
+        bareTotal += bareAfter;
+        beyond += own;
+        bareBefore = bareAfter;
+    }
+    const int clicks = Rounds * count;
+    std::printf("Set Comm. Delay on the pseudo-terminal, %d clicks: %.3f ms wall, %.3f ms CPU per click; bare "
+                "SendCommand %.3f ms wall, %.3f ms CPU\n",
+                clicks, handlerWall / clicks, handlerTotal / clicks, bareWall / (clicks + count),
+                bareTotal / (clicks + count));
+    verdict.Check("Set: engine and report CPU per click beyond the exchange", beyond / clicks, 0.2, "ms");
 
     EchoLink echo;
     reader::SettingsPage::UseLink(&echo);
@@ -112,7 +134,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     bench::PrintLoad("at the start");
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 10;
-    const int count = argc > 2 ? std::atoi(argv[2]) : 300;
+    const int count = argc > 2 ? std::atoi(argv[2]) : 50;   // clicks per block
 
     Emulator emu;
     if (!emu.Start() || emu.PtyPath().isEmpty()) {
