@@ -7,6 +7,7 @@
 #include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/fingerprints/finger_data_handlers.h"
+#include "db/fingerprints/finger_transfer.h"
 #include "db/panels/card_view_panel.h"
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
@@ -292,6 +293,35 @@ private slots:
     }
 
     // ------------------------------------------------------------ transfers
+
+    // The reader killed half way through a download: every template read
+    // before is stored and counted, the run ends on its own, and the window
+    // says the link was lost.
+    void readerKilledMidDownloadKeepsWhatWasRead()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.NoPauses();
+        constexpr int count = 1000;
+        for (int n = 1; n <= count; ++n) b.emu.Control(QStringLiteral("finger enrol %1").arg(n));
+        b.P()->edtFstart->setText(QStringLiteral("1"));
+        b.P()->edtFend->setText(QString::number(count));
+        bool killed = false;
+        QObject::connect(b.P()->prbFingerCount, &QProgressBar::valueChanged, [&](int n) {
+            if (killed || n < 20) return;
+            killed = true;
+            b.emu.Stop();
+        });
+        b.P()->btnTemplateToDB->click();
+        QVERIFY(killed);
+        const FingerTransferResult r = b.H()->lastResult;
+        QVERIFY2(r.read >= 19 && r.read < count, qPrintable(QString::number(r.read)));
+        QCOMPARE(r.stored, r.read);
+        QCOMPARE(b.Rows(), r.stored);
+        QCOMPARE(b.Boxes(), QStringList{TemplatesToDatabaseText(r)});
+        QCOMPARE(b.w->Link->PortOpen, quint8(0));
+        QVERIFY2(b.w->edStatus->text().startsWith(ModuleText(RowLinkLost)), qPrintable(b.w->edStatus->text()));
+    }
 
     // Reader A → database → reader B, byte for byte; the result counts what
     // was read, stored and not stored.
