@@ -100,3 +100,10 @@ bool LongTask::StopAsked()
     if (stop) link_.LoopStopFlag = 1;
     return stop;
 }
+
+LinkWatch::LinkWatch(const delk::DeviceLink& link) : link_(link), openAtStart_(link.PortOpen != 0) {}
+
+QString LinkWatch::LostNote() const
+{
+    return openAtStart_ && !link_.PortOpen ? QLatin1Char('\n') + ModuleText(RowRunLinkLost) : QString();
+}

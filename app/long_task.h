@@ -13,6 +13,7 @@
 // common Stop button sets for the polling loops, and the run ends there.
 #include <QList>
 #include <QPointer>
+#include <QString>
 #include <QWidget>
 #include <optional>
 
@@ -58,4 +59,19 @@ private:
     bool stoppable_ = false;
     bool stopRequested_ = false;
     LongTask* outerStoppable_ = nullptr;   // the stoppable run this one is nested in
+};
+
+// Whether the link a run began on went away during it (the device was
+// unplugged, switched off or dropped the connection): the run's summary then
+// says so, beside the numbers it names as unanswered.
+class LinkWatch {
+public:
+    explicit LinkWatch(const delk::DeviceLink& link);
+    // The sentence that says the link was lost, with a line break before it;
+    // empty while the link stands (or when there was none to lose).
+    QString LostNote() const;
+
+private:
+    const delk::DeviceLink& link_;
+    bool openAtStart_;
 };

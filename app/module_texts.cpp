@@ -620,6 +620,7 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 615 */ {"number %1: %2 bytes", "编号%1：%2字节", "編號%1：%2位元組"},
     /* 616 */ {"The database failed while storing finger number %1, so the download stopped there; the templates counted as stored are kept.", "保存指纹编号%1时数据库出错，下载在此停止；计为已存储的指纹模板已保留。", "儲存指紋編號%1時資料庫出錯，下載在此停止；計為已儲存的指紋範本已保留。"},
     /* 617 */ {"The database failed while storing the log records from %1 on, so the download stopped there; the %2 new events stored before are kept, and the next download reads the rest again.", "保存从记录%1起的日志时数据库出错，下载在此停止；此前保存的%2条新事件已保留，其余记录将在下次下载时重新读取。", "儲存從記錄%1起的日誌時資料庫出錯，下載在此停止；此前儲存的%2筆新事件已保留，其餘記錄將於下次下載時重新讀取。"},
+    /* 618 */ {"The link to the device was lost during the run.", "运行过程中与设备的连接已断开。", "執行過程中與設備的連線已中斷。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

@@ -206,8 +206,10 @@ constexpr int RowTemplatesUnreadable = 614;
 constexpr int RowTemplateUnreadableOne = 615;
 constexpr int RowTemplatesDatabaseStop = 616;   // %1 the finger number being stored
 constexpr int RowLogDatabaseStop = 617;   // %1 the first index not stored, %2 the events added before
+// Added to a run's summary when the link it began on went away during it.
+constexpr int RowRunLinkLost = 618;
 
-constexpr int ModuleTextRowCount = 618;
+constexpr int ModuleTextRowCount = 619;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

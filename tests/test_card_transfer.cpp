@@ -568,6 +568,30 @@ private slots:
         QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("3/3"));
     }
 
+    // The device killed half way through the sending: the summary names the
+    // cards not answered, and that the link was lost.
+    void sendAllDeviceKilledHalfWay()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        for (int i = 1; i <= 200; ++i) b.PutCard(i, QStringLiteral("A%1").arg(i), QStringLiteral("0001"));
+        b.C<QCheckBox>("chkClearFirst")->setChecked(false);
+        b.w->pnlCardView->btnHolderCardClick();
+        bool killed = false;
+        QObject::connect(b.C<QProgressBar>("prbSendCard"), &QProgressBar::valueChanged, [&](int n) {
+            if (killed || n < 20) return;
+            killed = true;
+            b.emu.Stop();
+        });
+        b.Click("btnSendCardData");
+        QVERIFY(killed);
+        QCOMPARE(b.Boxes().size(), 1);
+        const QStringList lines = b.Boxes()[0].split(QLatin1Char('\n'));
+        QVERIFY2(lines.size() >= 3 && lines.last() == ModuleText(RowRunLinkLost), qPrintable(b.Boxes()[0]));
+        QCOMPARE(b.w->Link->PortOpen, quint8(0));
+    }
+
     // The program's own refusals and summaries come in the language in force,
     // with no English word left in them.
     void messagesFollowTheLanguage_data()

@@ -296,7 +296,7 @@ private slots:
 
     // The reader killed half way through a download: every template read
     // before is stored and counted, the run ends on its own, and the window
-    // says the link was lost.
+    // and the summary say the link was lost.
     void readerKilledMidDownloadKeepsWhatWasRead()
     {
         Bench b;
@@ -318,7 +318,8 @@ private slots:
         QVERIFY2(r.read >= 19 && r.read < count, qPrintable(QString::number(r.read)));
         QCOMPARE(r.stored, r.read);
         QCOMPARE(b.Rows(), r.stored);
-        QCOMPARE(b.Boxes(), QStringList{TemplatesToDatabaseText(r)});
+        // The summary names the numbers not answered, and why.
+        QCOMPARE(b.Boxes(), QStringList{TemplatesToDatabaseText(r) + QLatin1Char('\n') + ModuleText(RowRunLinkLost)});
         QCOMPARE(b.w->Link->PortOpen, quint8(0));
         QVERIFY2(b.w->edStatus->text().startsWith(ModuleText(RowLinkLost)), qPrintable(b.w->edStatus->text()));
     }

@@ -29,6 +29,7 @@
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QStyledItemDelegate>
@@ -362,6 +363,27 @@ private slots:
         QCOMPARE(Download(), 1 + 6);
         QCOMPARE(Rows().size(), 10);
         QVERIFY(w_->gbLog->tmChkLogC->isActive());
+    }
+
+    // The controller dropping the connection half way: the events read
+    // before are stored, and the box says the link was lost.
+    void linkLostHalfWay()
+    {
+        Control({"log events 2000"});
+        bool dropped = false;
+        QObject::connect(w_->gbLog->prgLog, &QProgressBar::valueChanged, [&](int n) {
+            if (dropped || n < 20) return;
+            dropped = true;
+            emu_.Control(QStringLiteral("drop tcp"));
+        });
+        w_->findChild<QPushButton*>(QStringLiteral("btnDownloadLog"))->click();
+        QVERIFY(dropped);
+        QCOMPARE(w_->Link->PortOpen, quint8(0));
+        const QStringList boxes = fx_->dialogs.Texts();
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes[0].endsWith(QLatin1Char('\n') + ModuleText(RowRunLinkLost)), qPrintable(boxes[0]));
+        const int stored = int(Rows().size());
+        QVERIFY2(stored >= 19 && stored < 2000, qPrintable(QString::number(stored)));
     }
 
     // The indexes named are those tried, in order, each with what it gave:

@@ -248,6 +248,7 @@ const AddedRow kAddedEnglish[] = {
     {RowTemplateUnreadableOne, "number %1: %2 bytes"},
     {RowTemplatesDatabaseStop, "The database failed while storing finger number %1, so the download stopped there; the templates counted as stored are kept."},
     {RowLogDatabaseStop, "The database failed while storing the log records from %1 on, so the download stopped there; the %2 new events stored before are kept, and the next download reads the rest again."},
+    {RowRunLinkLost, "The link to the device was lost during the run."},
 };
 constexpr int FirstAddedRow = 449;
 

@@ -325,6 +325,7 @@ void CardTransfer::btnSendCardDataClick()
     int refused = 0, unanswered = 0;
     int sent = 0;      // cards sent, whatever came back
     QString stopped;   // why the sending ended before the last card
+    const LinkWatch linkWatch(*w_->Link);
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         auto* percent = w_->pnlCardView->labPercent;
@@ -370,7 +371,7 @@ void CardTransfer::btnSendCardDataClick()
     if (!stopped.isEmpty()) said << stopped;
     if (!stopped.isEmpty() && sent < rows) said << ModuleText(RowCardsNotSent).arg(sent + 1).arg(rows).arg(rows);
     if (!skipped.isEmpty()) said << ModuleText(RowCardsSkipped).arg(skipped.join(QStringLiteral(", ")));
-    if (!said.isEmpty()) Notice(said.join(QLatin1Char('\n')), Dialogs::MbIconWarning);
+    if (!said.isEmpty()) Notice(said.join(QLatin1Char('\n')) + linkWatch.LostNote(), Dialogs::MbIconWarning);
 }
 
 void CardTransfer::btnClearAllCardClick()
@@ -626,6 +627,7 @@ void CardTransfer::btnImportCardClick()
         Notice(ModuleText(RowNothingImported).arg(store.error), Dialogs::MbIconStop);
         return;
     }
+    const LinkWatch linkWatch(*w_->Link);
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         // Laying out some twenty fields per card would cost more than the
@@ -736,7 +738,7 @@ void CardTransfer::btnImportCardClick()
                                 .arg(present)
                                 .arg(read - added - present)
                                 .arg(unreadable);
-    Notice(stopped.isEmpty() ? summary : summary + QLatin1Char('\n') + stopped, icon);
+    Notice((stopped.isEmpty() ? summary : summary + QLatin1Char('\n') + stopped) + linkWatch.LostNote(), icon);
 }
 
 // ------------------------------------------------------------------- export
@@ -821,6 +823,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
     bool written = false;
     int lines = 0;
     QString stopped;   // why the export ended before the last number
+    const LinkWatch linkWatch(*w_->Link);
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         file.WriteLine(CardCsvHeader(withHolder));
@@ -874,5 +877,6 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
         Notice(ModuleText(RowFileNotWritten).arg(QDir::toNativeSeparators(path), file.ErrorText()),
                Dialogs::MbIconStop);
     else if (!stopped.isEmpty())
-        Notice(stopped + QLatin1Char('\n') + ModuleText(RowFileHoldsRecords).arg(lines), Dialogs::MbIconWarning);
+        Notice(stopped + QLatin1Char('\n') + ModuleText(RowFileHoldsRecords).arg(lines) + linkWatch.LostNote(),
+               Dialogs::MbIconWarning);
 }

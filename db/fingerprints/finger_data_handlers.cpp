@@ -325,6 +325,7 @@ void TFingerDataHandlers::btnTemplateToDBClick()
     bar->setValue(std::min(first, last));
 
     FingerTransferResult r;
+    const LinkWatch linkWatch(*w_->Link);
     {
         LongTask task(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         // The window shows the number being read and the last record read
@@ -359,7 +360,7 @@ void TFingerDataHandlers::btnTemplateToDBClick()
     ProcessMessages();
     OfferNewDepartments();
     const bool ok = r.read > 0 && r.Complete();
-    const QString text = TemplatesToDatabaseText(r);
+    const QString text = TemplatesToDatabaseText(r) + linkWatch.LostNote();
     w_->ShowMessageText(ok ? 1 : 0, text);
     // The result field is not shown in the window: the summary goes into a
     // box, a warning when the run did not do all it was asked.
@@ -423,6 +424,7 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
         return;
     }
     FingerTransferResult r;
+    const LinkWatch linkWatch(*w_->Link);
     {
         LongTask task(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         WaitProcessing(pauses.beforeClear);
@@ -437,7 +439,7 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
     repo::OpenTemplatesToSend(view, dept);
     if (row >= 0 && row < view.HeldRows()) view.MoveTo(row);
     // A run that stopped (a silent reader, or the user) sends no card data.
-    const QString text = TemplatesToDeviceText(r);
+    const QString text = TemplatesToDeviceText(r) + linkWatch.LostNote();
     w_->ShowMessageText(r.Complete() ? 1 : 0, text);
     // The result field is not shown: a run that did not write everything, or
     // could not mark it, says so in a box before the card data go out.

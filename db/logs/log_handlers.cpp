@@ -258,6 +258,7 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
     RestorePosition(db, device.deviceNo, endpoint);
 
     DownloadReport report;
+    const LinkWatch linkWatch(*w_->Link);
     {
         LongTask busyWindow(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         QLineEdit* indexEdit = page_->edLogGetIndex;
@@ -319,6 +320,7 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
     else if (report.userStop)
         done.text = ModuleText(RowStoppedByUser) + QLatin1Char('\n') + ModuleText(RowLogReadNext).arg(report.stoppedAt);
     if (!done.text.isEmpty()) {
+        done.text += linkWatch.LostNote();
         done.caption = Dialogs::MessageCaption();
         done.flags = Dialogs::MbOk | Dialogs::MbIconWarning;
     }
@@ -480,6 +482,7 @@ void LogHandlers::DeviceExport(bool csv)
     ProcessMessages();
     QString stopped;   // why the export ended before the last index
     int written = 0;
+    const LinkWatch linkWatch(*w_->Link);
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         file.WriteLine(QString::fromLatin1(DeviceLogHeader));
@@ -524,7 +527,7 @@ void LogHandlers::DeviceExport(bool csv)
     }
     // After the guard: no wait cursor or disabled window behind the box.
     if (!stopped.isEmpty())
-        Dialogs::MessageBox(stopped + QLatin1Char('\n') + ModuleText(RowFileHoldsRecords).arg(written),
+        Dialogs::MessageBox(stopped + QLatin1Char('\n') + ModuleText(RowFileHoldsRecords).arg(written) + linkWatch.LostNote(),
                             Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
 }
 
