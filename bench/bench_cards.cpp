@@ -4,7 +4,9 @@
 // pseudo-terminal. Each figure is the program's own CPU time per card (the
 // process CPU clock; the emulator's does not count) beyond the raw exchange:
 // the handler's CPU time less that of the same number of bare exchanges of
-// the same command under the same whole-window guard. Limit 0.1 ms per card
+// the same command under the same whole-window guard, measured just before
+// and just after the run and averaged (a bare exchange's CPU time moves with
+// the machine by as much as the program's own work). Limit 0.1 ms per card
 // for the send and the import (the export is printed for comparison); an
 // event probe says how long the window went without handling events
 // (limit 100 ms).
@@ -75,11 +77,14 @@ void RunHandler(TfrmModule* w, const char* button, Run& run)
     run.probe.Stop();
 }
 
-void Report(const char* what, int cards, const Run& run, double bareCpuMs, bool target)
+// bareBefore, bareAfter: the bare blocks just before and just after the run.
+void Report(const char* what, int cards, const Run& run, double bareBefore, double bareAfter, bool target)
 {
+    const double bareCpuMs = (bareBefore + bareAfter) / 2;
     const double own = (run.cpuMs - bareCpuMs) / cards;
-    std::printf("%s, %d cards: handler %.0f ms wall, %.0f ms CPU; bare exchanges %.0f ms CPU (%.4f ms each)\n", what,
-                cards, run.wallMs, run.cpuMs, bareCpuMs, bareCpuMs / cards);
+    std::printf("%s, %d cards: handler %.0f ms wall, %.0f ms CPU; bare exchanges before %.0f, after %.0f ms CPU "
+                "(%.4f ms each)\n",
+                what, cards, run.wallMs, run.cpuMs, bareBefore, bareAfter, bareCpuMs / cards);
     run.probe.Print(what);
     const QByteArray label = QByteArray(what) + " own CPU per card beyond the exchange";
     if (target) {
@@ -105,22 +110,27 @@ void SendAll(WindowFixture& fx, Emulator& emu, const char* link, int cards)
     TfrmModule* w = fx.Window();
     w->findChild<QCheckBox*>(QStringLiteral("chkClearFirst"))->setChecked(false);
     w->pnlCardView->btnHolderCardClick();
-    emu.Control(QStringLiteral("card clear"));
-    Run run;
-    RunHandler(w, "btnSendCardData", run);
-    const int sent = emu.Control(QStringLiteral("card count")).mid(3).toInt();
-    emu.Control(QStringLiteral("card clear"));
     // A write of the same size; the UID differs per card.
     QByteArray request(96, '\0');
     request[0] = 1;
     request[48] = 0x11;
-    const double bare = BareCpuMs(w, 0x8051, cards, [&](int i) {
-        QByteArray r = request;
-        r[12] = char(i), r[13] = char(i >> 8), r[14] = 0x5A;
-        return r;
-    });
+    const auto bareWrites = [&] {
+        emu.Control(QStringLiteral("card clear"));
+        const double ms = BareCpuMs(w, 0x8051, cards, [&](int i) {
+            QByteArray r = request;
+            r[12] = char(i), r[13] = char(i >> 8), r[14] = 0x5A;
+            return r;
+        });
+        emu.Control(QStringLiteral("card clear"));
+        return ms;
+    };
+    const double bareBefore = bareWrites();
+    Run run;
+    RunHandler(w, "btnSendCardData", run);
+    const int sent = emu.Control(QStringLiteral("card count")).mid(3).toInt();
+    const double bareAfter = bareWrites();
     const QByteArray what = "send all (" + QByteArray(link) + ")";
-    Report(what.constData(), cards, run, bare, true);
+    Report(what.constData(), cards, run, bareBefore, bareAfter, true);
     verdict.Require((what + ": every card reached the device").constData(), sent == cards);
 }
 
@@ -169,10 +179,12 @@ int main(int argc, char** argv)
     Set(w, "edtCE", QString::number(cards));
     w->dbModule->adoConn->Execute(
         QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+    const auto bareReads = [&] { return BareCpuMs(w, 0x8052, cards, [](int i) { return Selector(quint32(i)); }); };
+    const double importBareBefore = bareReads();
     Run import;
     RunHandler(w, "btnImportCard", import);
-    const double importBare = BareCpuMs(w, 0x8052, cards, [](int i) { return Selector(quint32(i)); });
-    Report("import (pty)", cards, import, importBare, true);
+    const double importBareAfter = bareReads();
+    Report("import (pty)", cards, import, importBareBefore, importBareAfter, true);
     const int stored = w->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
     verdict.Require("import (pty): every card stored", stored == cards);
 
@@ -182,7 +194,7 @@ int main(int argc, char** argv)
     fx.dialogs.fileNames.enqueue(fx.WorkDir() + QStringLiteral("/CARD.CSV"));
     Run exported;
     RunHandler(w, "btnExportCard", exported);
-    const double exportBare = BareCpuMs(w, 0x8052, cards, [](int i) { return Selector(quint32(i)); });
-    Report("export to CSV (pty)", cards, exported, exportBare, false);
+    const double exportBareAfter = bareReads();
+    Report("export to CSV (pty)", cards, exported, importBareAfter, exportBareAfter, false);
     return verdict.Finish("bench_cards");
 }
