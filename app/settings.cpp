@@ -31,29 +31,16 @@ QStringList SystemSerialPorts()
     return names;
 }
 
-namespace {
-
-// The language stored under the open port settings key.
-void ReadLanguage(TRegistry& reg)
-{
-    if (reg.ValueExists(QStringLiteral("LanguageFlag"))) {
-        LanguageFlag = reg.ReadString(QStringLiteral("LanguageFlag"));
-        LanguageIndex = LanguageFlag == QLatin1String("ChineseGB") ? 1 : LanguageFlag == QLatin1String("ChineseBIG5") ? 2 : 0;
-    } else {
-        LanguageFlag = QStringLiteral("English");
-        LanguageIndex = 0;
-    }
-}
-
-} // namespace
-
 void TfrmModule::ReadStoredLanguage()
 {
     LanguageFlag = QStringLiteral("English");
     LanguageIndex = 0;
     try {
         TRegistry reg;
-        if (reg.OpenKeyReadOnly(PortSettingsKey)) ReadLanguage(reg);
+        if (reg.OpenKeyReadOnly(PortSettingsKey) && reg.ValueExists(QStringLiteral("LanguageFlag"))) {
+            LanguageFlag = reg.ReadString(QStringLiteral("LanguageFlag"));
+            LanguageIndex = LanguageFlag == QLatin1String("ChineseGB") ? 1 : LanguageFlag == QLatin1String("ChineseBIG5") ? 2 : 0;
+        }
     } catch (const DelkError&) {
         // An unreadable settings file never stops the start: English stands.
     }
@@ -65,8 +52,7 @@ void TfrmModule::FormCreate()
     ComBaudRate = QStringLiteral("19200,E,8,1");
     NetPort = QStringLiteral("5001");
     NetIP = QStringLiteral("192.168.1.101");
-    LanguageFlag = QStringLiteral("English");
-    LanguageIndex = 0;
+    // The language was read before the controls were made (ReadStoredLanguage).
     int portType = 0;
 
     pcPort->move(2, pcPort->y());
@@ -85,7 +71,6 @@ void TfrmModule::FormCreate()
                                                               : QStringLiteral("192.168.1.101");
             NetPort = reg.ValueExists(QStringLiteral("NetPort")) ? reg.ReadString(QStringLiteral("NetPort"))
                                                                   : QStringLiteral("5003");
-            ReadLanguage(reg);
             reg.CloseKey();
         }
     } catch (const DelkError&) {

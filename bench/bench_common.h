@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <functional>
 
 namespace bench {
 
@@ -29,6 +30,27 @@ public:
 private:
     double start_;
 };
+
+// The program's own CPU time beyond its exchanges with a device, summed over
+// `rounds` runs. A bare exchange's CPU time moves with the machine's load by
+// as much as the program's own work, so each run is set against the mean of
+// two blocks of the same exchanges bare, one just before it and one just
+// after it (the block between two runs serves both). run(round) and bare()
+// return their CPU time in ms; each(round, runMs, bareBefore, bareAfter), when
+// given, may print the run.
+inline double CpuBeyondBare(int rounds, const std::function<double(int)>& run, const std::function<double()>& bare,
+                            const std::function<void(int, double, double, double)>& each = {})
+{
+    double before = bare(), beyond = 0;
+    for (int round = 1; round <= rounds; ++round) {
+        const double ms = run(round);
+        const double after = bare();
+        if (each) each(round, ms, before, after);
+        beyond += ms - (before + after) / 2;
+        before = after;
+    }
+    return beyond;
+}
 
 inline void PrintLoad(const char* when)
 {

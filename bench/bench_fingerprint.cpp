@@ -15,9 +15,9 @@
 // wait for the reply sleeps and wakes), by as much as the program's own work
 // when other programs run: measured once, apart from the run, the difference
 // is noise. So each direction runs three times into the same emptied tables,
-// each run between two blocks of the same exchanges bare, and the figure is
-// the CPU time of all runs less that of the blocks around them (each run's
-// own figure is printed too).
+// each run between two blocks of the same exchanges bare, and each run is set
+// against the mean of the two blocks around it (bench::CpuBeyondBare; each
+// run's own figure is printed too).
 //
 //   bench_fingerprint [templates]    (default 3000)
 #include "app/long_task.h"
@@ -63,6 +63,15 @@ void Fill(Emulator& emu, int count)
         emu.Control(QStringLiteral("finger put %1 %2")
                         .arg(n)
                         .arg(QString::fromLatin1(FingerRecord(quint32(n), Uid(n).toLatin1().constData(), false).toHex())));
+}
+
+// Prints a run's bare blocks and its own CPU time per template.
+std::function<void(int, double, double, double)> PrintRun(const char* what, int templates)
+{
+    return [what, templates](int round, double runMs, double before, double after) {
+        std::printf("%s run %d: bare exchanges before %.0f ms CPU, after %.0f ms CPU; own CPU per template %.4f ms\n", what,
+                    round, before, after, (runMs - (before + after) / 2) / templates);
+    };
 }
 
 } // namespace
@@ -118,43 +127,35 @@ int main(int argc, char** argv)
         return cpu.Ms();
     };
 
-    double inCpuMs = 0, bareInMs = 0, longestIn = 0;
-    double bareBefore = bareReads();
-    bareInMs += bareBefore;
+    double longestIn = 0;
     bool allStored = true;
-    FingerTransferResult in;
-    for (int round = 1; round <= Rounds; ++round) {
-        if (round > 1) emptyTables();
-        EventProbe probe;
-        QElapsedTimer t;
-        probe.Start();
-        t.start();
-        const bench::CpuClock cpu;
-        panel->btnTemplateToDB->click();
-        const double runCpu = cpu.Ms();
-        const qint64 totalNs = t.nsecsElapsed();
-        probe.Stop();
-        in = handlers->lastResult;
-        allStored = allStored && in.stored == count;
-        const double bareAfter = bareReads();
-        inCpuMs += runCpu;
-        bareInMs += bareAfter;
-        longestIn = std::max(longestIn, probe.LongestMs());
-        std::printf("reader -> database (window, pty) run %d, %d templates (%d stored, %d holders): handler %.0f ms wall, "
-                    "%.0f ms CPU; bare exchanges before %.0f ms CPU, after %.0f ms CPU; own CPU per template %.4f ms\n",
-                    round, count, in.stored, conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(),
-                    totalNs / 1e6, runCpu, bareBefore, bareAfter, (runCpu - (bareBefore + bareAfter) / 2) / count);
-        probe.Print("reader -> database");
-        bareBefore = bareAfter;
-    }
-    // Every run lies between two blocks: the blocks at the ends count half.
-    const double bareInPerRun = bareInMs / (Rounds + 1);
-    std::printf("reader -> database %d runs: %.0f ms CPU; bare exchanges %.0f ms CPU in %d blocks (%.4f ms each); "
-                "prescribed pauses %.0f ms per run (not waited)\n",
-                Rounds, inCpuMs, bareInMs, Rounds + 1, bareInPerRun / count,
+    const double beyondIn = bench::CpuBeyondBare(
+        Rounds,
+        [&](int round) {
+            if (round > 1) emptyTables();
+            EventProbe probe;
+            QElapsedTimer t;
+            probe.Start();
+            t.start();
+            const bench::CpuClock cpu;
+            panel->btnTemplateToDB->click();
+            const double runCpu = cpu.Ms();
+            std::printf("reader -> database (window, pty) run %d, %d templates (%d stored, %d holders): handler %.0f ms "
+                        "wall, %.0f ms CPU\n",
+                        round, count, handlers->lastResult.stored,
+                        conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), t.nsecsElapsed() / 1e6,
+                        runCpu);
+            probe.Stop();
+            probe.Print("reader -> database");
+            allStored = allStored && handlers->lastResult.stored == count;
+            longestIn = std::max(longestIn, probe.LongestMs());
+            return runCpu;
+        },
+        bareReads, PrintRun("reader -> database", count));
+    std::printf("reader -> database: prescribed pauses %.0f ms per run (not waited)\n",
                 double(count) * (prescribed.beforeRead + prescribed.afterStore));
-    verdict.Check("reader -> database own CPU per template beyond the exchange",
-                  (inCpuMs - Rounds * bareInPerRun) / (double(count) * Rounds), OwnLimitMs, "ms");
+    verdict.Check("reader -> database own CPU per template beyond the exchange", beyondIn / (double(count) * Rounds),
+                  OwnLimitMs, "ms");
     verdict.Check("reader -> database longest stretch without events", longestIn, StretchLimitMs, "ms");
     verdict.Require("reader -> database: every template stored", allStored);
 
@@ -171,42 +172,35 @@ int main(int argc, char** argv)
         for (const QByteArray& r : records) w->SendCommand(CmdFingerTemplate, r, 1000);
         return cpu.Ms();
     };
-    double outCpuMs = 0, bareOutMs = 0, longestOut = 0;
-    bareBefore = bareWrites();
-    bareOutMs += bareBefore;
+    double longestOut = 0;
     bool allWritten = true;
-    for (int round = 1; round <= Rounds; ++round) {
-        conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET Finished = 0"));
-        FingerTransferResult out;
-        EventProbe outProbe;
-        double runCpu = 0;
-        QElapsedTimer t;
-        {
-            LongTask busy(*w->Link, {w});
-            outProbe.Start();
-            t.start();
-            const bench::CpuClock cpu;
-            out = CopyTemplatesToDevice(*w->Link, conn, rows, 1000, {});
-            runCpu = cpu.Ms();
-            outProbe.Stop();
-        }
-        const double outWallMs = double(t.nsecsElapsed()) / 1e6;
-        allWritten = allWritten && out.stored == count;
-        const double bareAfter = bareWrites();
-        outCpuMs += runCpu;
-        bareOutMs += bareAfter;
-        longestOut = std::max(longestOut, outProbe.LongestMs());
-        std::printf("database -> reader (window link, pty) run %d, %d templates: %.0f ms wall, %.0f ms CPU; bare exchanges "
-                    "before %.0f ms CPU, after %.0f ms CPU; own CPU per template %.4f ms\n",
-                    round, out.stored, outWallMs, runCpu, bareBefore, bareAfter, (runCpu - (bareBefore + bareAfter) / 2) / sent);
-        outProbe.Print("database -> reader");
-        bareBefore = bareAfter;
-    }
-    const double bareOutPerRun = bareOutMs / (Rounds + 1);
-    std::printf("database -> reader %d runs: %.0f ms CPU; bare exchanges %.0f ms CPU in %d blocks (%.4f ms each)\n", Rounds,
-                outCpuMs, bareOutMs, Rounds + 1, bareOutPerRun / sent);
-    verdict.Check("database -> reader own CPU per template beyond the exchange",
-                  (outCpuMs - Rounds * bareOutPerRun) / (double(sent) * Rounds), OwnLimitMs, "ms");
+    const double beyondOut = bench::CpuBeyondBare(
+        Rounds,
+        [&](int round) {
+            conn.Execute(QStringLiteral("UPDATE FingerDataV2 SET Finished = 0"));
+            EventProbe probe;
+            FingerTransferResult out;
+            double runCpu = 0;
+            QElapsedTimer t;
+            {
+                LongTask busy(*w->Link, {w});
+                probe.Start();
+                t.start();
+                const bench::CpuClock cpu;
+                out = CopyTemplatesToDevice(*w->Link, conn, rows, 1000, {});
+                runCpu = cpu.Ms();
+                probe.Stop();
+            }
+            std::printf("database -> reader (window link, pty) run %d, %d templates: %.0f ms wall, %.0f ms CPU\n", round,
+                        out.stored, t.nsecsElapsed() / 1e6, runCpu);
+            probe.Print("database -> reader");
+            allWritten = allWritten && out.stored == count;
+            longestOut = std::max(longestOut, probe.LongestMs());
+            return runCpu;
+        },
+        bareWrites, PrintRun("database -> reader", sent));
+    verdict.Check("database -> reader own CPU per template beyond the exchange", beyondOut / (double(sent) * Rounds),
+                  OwnLimitMs, "ms");
     verdict.Check("database -> reader longest stretch without events", longestOut, StretchLimitMs, "ms");
     verdict.Require("database -> reader: every template written", allWritten);
     return verdict.Finish("bench_fingerprint");

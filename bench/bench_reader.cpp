@@ -87,28 +87,27 @@ void SetRoundTrips(TfrmModule* w, int count)
     w->SendCommand(0x0005, block);
 
     QElapsedTimer t;
-    double bareWall = 0, handlerWall = 0;
-    const auto bareBlock = [&] {
-        t.restart();
-        bench::CpuClock cpu;
-        for (int i = 0; i < count; ++i) w->SendCommand(0x0005, block);
-        bareWall += double(t.nsecsElapsed()) / 1e6;
-        return cpu.Ms();
-    };
-    double bareBefore = bareBlock(), bareTotal = bareBefore, handlerTotal = 0, beyond = 0;
-    for (int round = 1; round <= Rounds; ++round) {
-        t.restart();
-        bench::CpuClock cpu;
-        for (int i = 0; i < count; ++i) button->click();
-        const double handler = cpu.Ms();
-        handlerWall += double(t.nsecsElapsed()) / 1e6;
-        const double bareAfter = bareBlock();
-        const double own = handler - (bareBefore + bareAfter) / 2;
-        handlerTotal += handler;
-        bareTotal += bareAfter;
-        beyond += own;
-        bareBefore = bareAfter;
-    }
+    double bareWall = 0, bareTotal = 0, handlerWall = 0, handlerTotal = 0;
+    const double beyond = bench::CpuBeyondBare(
+        Rounds,
+        [&](int) {
+            t.restart();
+            bench::CpuClock cpu;
+            for (int i = 0; i < count; ++i) button->click();
+            handlerWall += double(t.nsecsElapsed()) / 1e6;
+            const double ms = cpu.Ms();
+            handlerTotal += ms;
+            return ms;
+        },
+        [&] {
+            t.restart();
+            bench::CpuClock cpu;
+            for (int i = 0; i < count; ++i) w->SendCommand(0x0005, block);
+            bareWall += double(t.nsecsElapsed()) / 1e6;
+            const double ms = cpu.Ms();
+            bareTotal += ms;
+            return ms;
+        });
     const int clicks = Rounds * count;
     std::printf("Set Comm. Delay on the pseudo-terminal, %d clicks: %.3f ms wall, %.3f ms CPU per click; bare "
                 "SendCommand %.3f ms wall, %.3f ms CPU\n",
