@@ -296,7 +296,8 @@ private slots:
 
     // Which holder a template goes to: a card a slot holds in another form
     // (lower case, without its leading zeros), the same unknown card twice in
-    // one run, and a card of sixteen zeros, filed without a holder.
+    // one run, a card of sixteen zeros, filed without a holder, and a second
+    // unknown card, which takes the next free slot and a holder of its own.
     void filedUnderTheCardsHolder_data() { AddEngineRows(); }
     void filedUnderTheCardsHolder()
     {
@@ -307,10 +308,11 @@ private slots:
         Put(a_, 2, FingerRecord(2, "00000000000000D9", false));
         Put(a_, 3, FingerRecord(3, "00000000000000d9", true));
         Put(a_, 4, FingerRecord(4, "0000000000000000", false));
+        Put(a_, 5, FingerRecord(5, "00000000000000E7", false));   // a second unknown card takes the next free slot
         auto link = Connect(a_);
         QVERIFY(link);
-        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 4, 1000, NoPauses());
-        QCOMPARE(r.stored, 4);
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, 5, 1000, NoPauses());
+        QCOMPARE(r.stored, 5);
         const auto holderOf = [&](int finger) {
             return db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = ?"), {finger}).toString();
         };
@@ -318,8 +320,14 @@ private slots:
         QCOMPARE(holderOf(2), QStringLiteral("2"));
         QCOMPARE(holderOf(3), QStringLiteral("2"));
         QCOMPARE(holderOf(4), QString());
-        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 1);
-        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), 2);
+        QCOMPARE(holderOf(5), QStringLiteral("3"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM HolderData")).toInt(), 2);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt(), 3);
+        const auto slot = [&](int cardNo) {
+            return db.Value(QStringLiteral("SELECT CardID || ' ' || HolderNo FROM CardData WHERE CardNo = ?"), {cardNo}).toString();
+        };
+        QCOMPARE(slot(2), QStringLiteral("00000000000000D9 2"));
+        QCOMPARE(slot(3), QStringLiteral("00000000000000E7 3"));
         // The batch kept its savepoint journals in memory and its rollback
         // journal from commit to commit; the connection's large sorts go to
         // files again, and the journal file is gone.

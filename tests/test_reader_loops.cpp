@@ -5,11 +5,14 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "devices/identify/identity.h"
+#include "devices/identify/identity_group.h"
 #include "link/device_link.h"
 #include "link/port_pages.h"
 #include "support/reader_fixture.h"
 
+#include <QAction>
 #include <QFrame>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTimer>
@@ -132,6 +135,86 @@ private slots:
         r.Click(start);
         QVERIFY(r.Result().startsWith(Failed()));
         const QString frame = FrameRestored(r, controls);
+        QVERIFY2(frame.isEmpty(), qPrintable(frame));
+    }
+
+    // Every loop on the link the device drops while the loop runs: the loop
+    // ends by itself, restores its frame, and the status field says the link
+    // was lost.
+    void loopEndsWhenTheLinkIsLost_data()
+    {
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("controls");
+        QTest::newRow("card read") << "btnAutoRead" << kReaderLoopControls;
+        QTest::newRow("DI/DO") << "btnAutoDIDO" << QStringList{"btnSetDO", "btnAutoDIDO", "edAutoDelay"};
+        QTest::newRow("Wiegand") << "btnWieCard" << QStringList{"pnReaderCard", "btnWieCard"};
+        QTest::newRow("MIFARE block") << "btnRunReadBlock" << QStringList{"pnReaderCard", "btnRunReadBlock"};
+    }
+    void loopEndsWhenTheLinkIsLost()
+    {
+        QFETCH(QString, start);
+        QFETCH(QStringList, controls);
+        ReaderWindow r;
+        QVERIFY(r.Start());
+        bool stopPressed = false;
+        RecordedPauses pauses;
+        pauses.then = [&] {
+            if (pauses.ms.size() == 2) QVERIFY(r.Control("drop tcp"));
+            if (pauses.ms.size() > 20 && !stopPressed) {   // far more than the loop needs to see the loss
+                stopPressed = true;
+                r.w->btnStop->click();
+            }
+        };
+        r.Click(start);
+        QVERIFY2(!stopPressed, "the loop ran on after the link was lost");
+        QCOMPARE(r.w->Link->PortOpen, quint8(0));
+        const QString frame = FrameRestored(r, controls);
+        QVERIFY2(frame.isEmpty(), qPrintable(frame));
+        QTRY_VERIFY2(r.w->edStatus->text().startsWith(ModuleText(RowLinkLost)), qPrintable(r.w->edStatus->text()));
+        QVERIFY(!r.w->pcPort->btnTcpServerConnect->isHidden());
+    }
+
+    // A language switch during a loop (it closes the port and shows the
+    // window again in the new language) and Close Port pressed during a loop
+    // (the port page takes input again once the loop's first command has
+    // ended): the loop goes on without a port, its polls failing unsent, and
+    // its Stop button stays in sight; Stop ends it, its frame comes back, and
+    // the port stays closed.
+    void languageSwitchOrClosePortDuringALoop_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::newRow("language switch") << "language";
+        QTest::newRow("Close Port") << "close";
+    }
+    void languageSwitchOrClosePortDuringALoop()
+    {
+        QFETCH(QString, action);
+        ReaderWindow r;
+        QVERIFY(r.Start());
+        bool stopShown = false;
+        quint64 requestsAfterClose = 0, requestsAtStop = 0;
+        RecordedPauses pauses;
+        pauses.then = [&] {
+            if (pauses.ms.size() == 2) {
+                if (action == QLatin1String("language")) r.w->mnuSimplified->trigger();
+                else r.fx.ClosePort();
+            } else if (pauses.ms.size() == 3) {
+                stopShown = !r.w->pnStop->isHidden() && r.w->btnStop->isEnabled() && r.w->Link->LoopRunning;
+                requestsAfterClose = r.Requests();
+            } else if (pauses.ms.size() == 5) {
+                requestsAtStop = r.Requests();
+                r.w->btnStop->click();
+            }
+        };
+        r.Click("btnAutoRead");
+        QCOMPARE(pauses.ms.size(), 5);
+        QVERIFY(stopShown);
+        QCOMPARE(requestsAtStop, requestsAfterClose);
+        QCOMPARE(r.w->Link->PortOpen, quint8(0));
+        QVERIFY(!r.w->pcPort->btnTcpServerConnect->isHidden());
+        QCOMPARE(LanguageIndex, quint32(action == QLatin1String("language") ? 1 : 0));
+        QCOMPARE(r.Result(), Ok());   // a poll went through before the port closed
+        const QString frame = FrameRestored(r, kReaderLoopControls);
         QVERIFY2(frame.isEmpty(), qPrintable(frame));
     }
 
@@ -273,19 +356,28 @@ private slots:
         QCOMPARE(r.Result(), Ok());
     }
 
+    // A card on channel 4 shows in the third panel; a card whose channel byte
+    // names no single channel (3) shows in none, and the loop still waits
+    // half a second after it.
     void wiegandLoopShowsCardsByChannel()
     {
         ReaderWindow r;
         QVERIFY(r.Start({"reader poll 0001040000000000 1122334455667788",
                          "reader poll 0001030000000000 AABBCCDDEEFF0011", "reader poll 000101" + QString(42, '0')}));
-        RecordedPauses pauses;   // stopped in the pause after the second poll
+        RecordedPauses pauses;   // stopped in the pass delay after the second poll
+        QStringList shown;       // the four panels in the pause after each card
         pauses.then = [&] {
-            if (pauses.ms.size() == 2) r.w->btnStop->click();
+            if (pauses.ms.last() == 500) {
+                QStringList panels;
+                for (const char* n : {"pnWieCard1", "pnWieCard2", "pnWieCard3", "pnWieCard4"}) panels << r.Value(n);
+                shown << panels.join(u'|');
+            }
+            if (pauses.ms.size() == 4) r.w->btnStop->click();
         };
         r.Click("btnWieCard");
-        QCOMPARE(pauses.ms, (QList<int>{500, 100}));
-        QCOMPARE(r.Value("pnWieCard3"), QStringLiteral("8877665544332211"));
-        for (const char* n : {"pnWieCard1", "pnWieCard2", "pnWieCard4"}) QCOMPARE(r.Value(n), QString());
+        QCOMPARE(pauses.ms, (QList<int>{500, 100, 500, 100}));
+        QCOMPARE(r.Ask("reader count 0101"), QStringLiteral("2"));
+        QCOMPARE(shown, (QStringList{"||8877665544332211|", "||8877665544332211|"}));
         QCOMPARE(r.Result(), Ok());
         const QString frame = FrameRestored(r, {"pnReaderCard", "btnWieID", "btnWieGetID", "btnWieMode",
                                                 "btnWieGetMode", "btnWieCard"});

@@ -8,6 +8,7 @@
 #include "db/dataset.h"
 #include "db/fingerprints/finger_data_handlers.h"
 #include "db/fingerprints/finger_transfer.h"
+#include "db/logs/log_download.h"
 #include "db/logs/log_state.h"
 #include "db/repo/cards.h"
 #include "db/schema.h"
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
+#include <optional>
 
 using namespace delk;
 
@@ -84,14 +86,17 @@ struct Bench : DeviceWindow {
 
     // Runs f at the end of the program's exchange number `at` (counted from
     // now), and counts the exchanges.
+    // A later call replaces the earlier one; no f: nothing runs.
     int exchanges = 0;
+    std::optional<std::function<void(int)>> windowsWaitEnded;
     void AtExchange(int at, std::function<void()> f)
     {
         exchanges = 0;
-        auto ended = w->Link->view.waitEnded;
+        if (!windowsWaitEnded) windowsWaitEnded = w->Link->view.waitEnded;
+        auto ended = *windowsWaitEnded;
         w->Link->view.waitEnded = [this, at, f, ended](int ms) {
             if (ended) ended(ms);
-            if (++exchanges == at) f();
+            if (++exchanges == at && f) f();
         };
     }
     // The user's stop: Esc pressed in the window, or the window's close box.
@@ -111,6 +116,79 @@ QString Lines(const QString& path)
 {
     QFile f(path);
     return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QStringLiteral("<missing>");
+}
+
+// One of the runs over device numbers, set up over `numbers` numbers in a
+// window: how to start it, the exchanges it makes before its first number,
+// and the sentence of its three-silent stop from a number on.
+struct Run {
+    std::function<void()> start;
+    int before = 0;
+    std::function<QString(int from)> silentStop;
+};
+
+// The runs over device numbers: card send, import and export; template
+// download and upload; log download and the device log export. Each call
+// readies one more start of the run (a file name to save to, the import's Yes).
+Run PrepareRun(Bench& b, const QString& run, int numbers)
+{
+    const QString path = b.fx.WorkDir() + QStringLiteral("/OUT.CSV");
+    if (run == QLatin1String("send")) {
+        b.HolderCards(numbers);
+        b.C<QCheckBox>("chkClearFirst")->setChecked(false);
+        return {[&b] { b.Click("btnSendCardData"); }, 0,
+                [numbers](int f) { return ModuleText(RowSendSilentStop).arg(f).arg(f + 2).arg(numbers); }};
+    }
+    if (run == QLatin1String("import")) {
+        b.FillDevice(numbers);
+        b.Set("edtCS", QStringLiteral("1"));
+        b.Set("edtCE", QString::number(numbers));
+        return {[&b] {
+                    b.fx.dialogs.answers.enqueue(Dialogs::IdYes);   // the import's own question
+                    b.Click("btnImportCard");
+                },
+                0, [](int f) { return ModuleText(RowImportSilentStop).arg(f).arg(f + 2); }};
+    }
+    if (run == QLatin1String("export")) {
+        b.FillDevice(numbers);
+        b.Set("edCardNoS", QStringLiteral("1"));
+        b.Set("edCardNoE", QString::number(numbers));
+        return {[&b, path] {
+                    b.fx.dialogs.fileNames.enqueue(path);
+                    b.Click("btnExportCard");
+                },
+                0, [](int f) { return ModuleText(RowExportSilentStop).arg(f).arg(f + 2); }};
+    }
+    if (run == QLatin1String("templates in")) {
+        b.ReaderTemplates(numbers);
+        b.w->pnlFingerData->edtFstart->setText(QStringLiteral("1"));
+        b.w->pnlFingerData->edtFend->setText(QString::number(numbers));
+        return {[&b] { b.w->pnlFingerData->btnTemplateToDB->click(); }, 1,   // the ready check
+                [](int f) { return ModuleText(RowFingerSilentStop).arg(f).arg(f + 2); }};
+    }
+    if (run == QLatin1String("templates out")) {
+        b.DatabaseTemplates(numbers);
+        b.C<QCheckBox>("chkClearFirst")->setChecked(false);   // the card data after it: none to send
+        return {[&b] { b.w->pnlFingerData->btnDBtoDevice->click(); }, 2,   // the ready check and the clearing
+                [numbers](int f) { return ModuleText(RowTemplatesSilentStop).arg(f).arg(f + 2).arg(numbers); }};
+    }
+    if (b.Ctl(QStringLiteral("log events %1").arg(numbers)).left(2) != QLatin1String("OK")) return {};
+    if (run == QLatin1String("log download")) {
+        LogPositions().clear();
+        return {[&b] { b.Click("btnDownloadLog"); }, 1,   // the total
+                [](int f) {
+                    QList<DownloadReport::FailedIndex> tried;
+                    for (int i = f; i < f + 3; ++i) tried.append({quint32(i), false});
+                    return SilentStopText(tried);
+                }};
+    }
+    b.Set("edLogGetIndexS", QStringLiteral("1"));
+    b.Set("edLogGetIndexE", QString::number(numbers));
+    return {[&b, path] {
+                b.fx.dialogs.fileNames.enqueue(path);
+                b.Click("btnExportLog2");
+            },
+            0, [](int f) { return ModuleText(RowLogExportSilentStop).arg(f).arg(f + 2); }};
 }
 
 QString ImportSummary(int read, int added, int unreadable)
@@ -198,6 +276,65 @@ private slots:
                                         + ModuleText(RowTemplatesSilentStop).arg(2).arg(4).arg(5) + sep
                                         + ModuleText(RowTemplatesNotWritten).arg(5).arg(5).arg(5) + sep
                                         + ModuleText(RowReaderWasCleared) + sep + ModuleText(RowCardDataNotSent)});
+    }
+
+    // ------------------------------------------- every run over device numbers
+
+    // Every run over device numbers, against a device that
+    // - misses numbers 4, 5 and 6: three in a row end the run, and its
+    //   summary names them;
+    // - answers number 3 and then closes the link: the run ends on the next
+    //   three numbers, and its summary ends saying the link was lost;
+    // - misses a few scattered numbers (2, 4 and 6): every answer in between
+    //   starts the silence count again, so the run reaches its end.
+    void runMeetsADeviceFault_data()
+    {
+        QTest::addColumn<QString>("run");
+        QTest::addColumn<QString>("fault");
+        for (const char* fault : {"silent", "link lost", "scattered"})
+            for (const char* run : {"send", "import", "export", "templates in", "templates out", "log download", "log export"})
+                QTest::newRow(qPrintable(QStringLiteral("%1, %2").arg(QLatin1String(run), QLatin1String(fault))))
+                    << QString::fromLatin1(run) << QString::fromLatin1(fault);
+    }
+    void runMeetsADeviceFault()
+    {
+        QFETCH(QString, run);
+        QFETCH(QString, fault);
+        Bench b;
+        QVERIFY(b.Start());
+        b.NoPauses();
+        const Run r = PrepareRun(b, run, 8);
+        QVERIFY(r.start);
+        // The requests of numbers n..., counted from now.
+        auto numbers = [&](std::initializer_list<int> ns) {
+            QString at;
+            for (int n : ns) at += QStringLiteral(" %1").arg(r.before + n);
+            return at;
+        };
+        int made = r.before + 8;
+        if (fault == QLatin1String("silent")) {
+            QCOMPARE(b.Ctl(QStringLiteral("reply drop") + numbers({4, 5, 6})), QStringLiteral("OK"));
+            made = r.before + 6;
+        } else if (fault == QLatin1String("link lost")) {
+            QCOMPARE(b.Ctl(QStringLiteral("reply close") + numbers({3})), QStringLiteral("OK"));
+            made = r.before + 3;
+        } else {
+            QCOMPARE(b.Ctl(QStringLiteral("reply drop") + numbers({2, 4, 6})), QStringLiteral("OK"));
+        }
+        const int before = b.Requests();
+        r.start();
+        QCOMPARE(b.Requests() - before, made);
+        const QString summary = b.Boxes().value(b.Boxes().size() - 1);
+        const QString lost = QLatin1Char('\n') + ModuleText(RowRunLinkLost);
+        if (fault == QLatin1String("scattered")) {
+            for (const QString& box : b.Boxes())
+                for (int from = 1; from <= 6; ++from) QVERIFY2(!box.contains(r.silentStop(from)), qPrintable(box));
+        } else {
+            QVERIFY2(summary.contains(r.silentStop(4)), qPrintable(summary));
+            QCOMPARE(summary.endsWith(lost), fault == QLatin1String("link lost"));
+        }
+        QCOMPARE(b.w->Link->PortOpen, quint8(fault == QLatin1String("link lost") ? 0 : 1));
+        QVERIFY(!b.w->Link->Busy());
     }
 
     // --------------------------------------------------------- empty numbers
@@ -301,8 +438,9 @@ private slots:
         const QString path = b.fx.WorkDir() + QStringLiteral("/OUT.CSV");
         const auto nl = QLatin1Char('\n');
         const QString sep = language == 0 ? QStringLiteral(" ") : QString();
-        // The exchange the user stops at, the exchanges made, and the summary.
-        int at = 0, made = 0;
+        // The exchange the user stops at, the exchanges made, the summary, and
+        // the exchanges of the whole run started again after the stop.
+        int at = 0, made = 0, whole = 0;
         QString summary;
         std::function<void()> start;
         LanguageIndex = quint32(language);
@@ -312,6 +450,7 @@ private slots:
             start = [&] { b.Click("btnImportCard"); };
             at = 3;
             made = answer == Dialogs::IdYes ? 3 : 10;
+            whole = 10;
             summary = answer == Dialogs::IdYes
                           ? ImportSummary(3, 3, 0) + nl + ModuleText(RowStoppedByUser) + nl + ModuleText(RowCardNumbersNotRead).arg(4).arg(10)
                           : ImportSummary(10, 10, 0);
@@ -320,6 +459,7 @@ private slots:
             b.C<QCheckBox>("chkClearFirst")->setChecked(false);
             start = [&] { b.Click("btnSendCardData"); };
             at = made = 2;
+            whole = 6;
             summary = ModuleText(RowStoppedByUser) + nl + ModuleText(RowCardsNotSent).arg(3).arg(6).arg(6);
         } else if (run == QLatin1String("export")) {
             b.FillDevice(8);
@@ -327,6 +467,7 @@ private slots:
             b.fx.dialogs.fileNames.enqueue(path);
             start = [&] { b.Click("btnExportCard"); };
             at = made = 4;
+            whole = 8;
             summary = ModuleText(RowStoppedByUser) + nl + ModuleText(RowCardNumbersNotRead).arg(5).arg(8) + nl
                       + ModuleText(RowFileHoldsRecords).arg(4);
         } else if (run == QLatin1String("templates in")) {
@@ -335,12 +476,14 @@ private slots:
             b.w->pnlFingerData->edtFend->setText(QStringLiteral("5"));
             start = [&] { b.w->pnlFingerData->btnTemplateToDB->click(); };
             at = made = 3;   // the ready check and templates 1 and 2
+            whole = 1 + 5;
             summary = ModuleText(RowTemplatesToDbSummary).arg(2).arg(5).arg(2).arg(0) + sep + ModuleText(RowStoppedByUser) + sep
                       + ModuleText(RowFingerNotTried).arg(3).arg(5);
         } else if (run == QLatin1String("templates out")) {
             b.DatabaseTemplates(5);
             start = [&] { b.w->pnlFingerData->btnDBtoDevice->click(); };
             at = made = 4;   // the ready check, the clearing and templates 1 and 2
+            whole = 2 + 5;
             summary = ModuleText(RowTemplatesToDeviceSummary).arg(2).arg(5).arg(0) + sep + ModuleText(RowStoppedByUser) + sep
                       + ModuleText(RowTemplatesNotWritten).arg(3).arg(5).arg(5) + sep + ModuleText(RowReaderWasCleared) + sep
                       + ModuleText(RowCardDataNotSent);
@@ -348,6 +491,7 @@ private slots:
             QCOMPARE(b.Ctl(QStringLiteral("log events 6")).left(2), QStringLiteral("OK"));
             start = [&] { b.Click("btnDownloadLog"); };
             at = made = 3;   // the total and records 1 and 2
+            whole = 1 + 4;   // the total and records 3 to 6
             summary = ModuleText(RowStoppedByUser) + nl + ModuleText(RowLogReadNext).arg(3);
         } else {
             QCOMPARE(b.Ctl(QStringLiteral("log events 6")).left(2), QStringLiteral("OK"));
@@ -355,6 +499,7 @@ private slots:
             b.fx.dialogs.fileNames.enqueue(path);
             start = [&] { b.Click("btnExportLog2"); };
             at = made = 2;
+            whole = 6;
             summary = ModuleText(RowStoppedByUser) + nl + ModuleText(RowLogRecordsNotRead).arg(3).arg(6) + nl
                       + ModuleText(RowFileHoldsRecords).arg(2);
         }
@@ -384,6 +529,18 @@ private slots:
         QVERIFY(b.w->isVisible());
         QVERIFY(b.w->isEnabled());
         QVERIFY(!b.w->Link->Busy());
+
+        // The same run again in the same window goes to its end: a stop ends
+        // only the run it was asked in.
+        if (answer != Dialogs::IdYes) return;
+        b.AtExchange(0, {});
+        b.fx.dialogs.boxes.clear();
+        if (run == QLatin1String("import")) b.fx.dialogs.answers.enqueue(Dialogs::IdYes);
+        if (run == QLatin1String("export") || run == QLatin1String("log export")) b.fx.dialogs.fileNames.enqueue(path);
+        const int again = b.Requests();
+        start();
+        QCOMPARE(b.Requests() - again, whole);
+        for (const QString& box : b.Boxes()) QVERIFY2(!box.contains(ModuleText(RowStoppedByUser)), qPrintable(box));
     }
 
     // Esc while no run goes on asks nothing.

@@ -152,6 +152,8 @@ QString ControlChannel::Fault(const QStringList& a)
         context_.device.State<CardStore>().SetFault(CardStore::Fault::None, 0);
         responder_.nextRawReply.reset();
         responder_.nextReplyData.clear();
+        responder_.dropReplyAt.clear();
+        responder_.closeAfterReplyAt = 0;
         return Ok();
     }
     if (what == QLatin1String("noreply")) return SwitchFlag(a, 2, f.noReply);
@@ -213,6 +215,23 @@ QString ControlChannel::Reply(const QStringList& a)
         const auto data = HexArgs(a, 3);
         if (!command || !data) return Err(QStringLiteral("expected reply data <command hex> [data hex]"));
         responder_.nextReplyData.insert(quint16(*command), *data);
+        return Ok();
+    }
+    // One-shot link faults, counted in requests from now (1: the next one):
+    // "reply drop 2 5" sends no reply to the second and the fifth request (the
+    // device still handles them), "reply close 3" answers the third and then
+    // closes the link.
+    if (what == QLatin1String("drop") || what == QLatin1String("close")) {
+        QList<quint64> at;
+        for (qsizetype i = 2; i < a.size(); ++i) {
+            const auto n = ParseDecimal(a[i], 1, 1000000);
+            if (!n) return Err(QStringLiteral("expected reply drop|close <request from now, 1 the next>..."));
+            at.append(responder_.requestCount + *n);
+        }
+        if (at.isEmpty() || (what == QLatin1String("close") && at.size() > 1))
+            return Err(QStringLiteral("expected reply drop <n>... or reply close <n>"));
+        if (what == QLatin1String("close")) responder_.closeAfterReplyAt = at.first();
+        else for (quint64 n : at) responder_.dropReplyAt.insert(n);
         return Ok();
     }
     return Err(QStringLiteral("unknown reply command: ") + what);

@@ -10,7 +10,7 @@ std::optional<Transmission> Responder::Answer(const wire::Request& request)
     if (request.crcFails) reply.error = ErrCrc;
     else if (request.badLayout) reply.error = ErrData;
     else reply = device_.Handle(request.command, request.data);
-    if (faults.noReply || reply.silent) return std::nullopt;
+    if (dropReplyAt.remove(requestCount) || faults.noReply || reply.silent) return std::nullopt;
 
     QByteArray frame;
     if (nextRawReply) {
@@ -24,6 +24,10 @@ std::optional<Transmission> Responder::Answer(const wire::Request& request)
     const QByteArray bytes = faults.noise + frame;
     Transmission t;
     t.delayMs = faults.delayMs;
+    if (closeAfterReplyAt == requestCount) {
+        t.closeAfter = true;
+        closeAfterReplyAt = 0;
+    }
     if (faults.splitSize > 0) {
         t.gapMs = faults.splitGapMs;
         for (qsizetype at = 0; at < bytes.size(); at += faults.splitSize) t.pieces.append(bytes.mid(at, faults.splitSize));

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <optional>
 
 namespace emu {
@@ -31,6 +32,7 @@ struct Transmission {
     int delayMs = 0;
     int gapMs = 0;
     QList<QByteArray> pieces;
+    bool closeAfter = false;   // the link closes once the pieces are sent
 };
 
 class Responder {
@@ -43,6 +45,8 @@ public:
     Faults faults;
     std::optional<QByteArray> nextRawReply;     // one-shot: these exact bytes as the next reply
     QHash<quint16, QByteArray> nextReplyData;   // one-shot per command: reply with this data
+    QSet<quint64> dropReplyAt;                  // one-shot: no reply to these requests (by requestCount)
+    quint64 closeAfterReplyAt = 0;              // one-shot: the link closes after answering this request
 
     QByteArray lastRequest;                     // the last complete request frame
     quint64 requestCount = 0;

@@ -21,7 +21,8 @@ namespace emu {
 
 // ---- PacedWriter ----
 
-PacedWriter::PacedWriter(WriteFn write, QObject* parent) : QObject(parent), write_(std::move(write))
+PacedWriter::PacedWriter(WriteFn write, std::function<void()> close, QObject* parent)
+    : QObject(parent), write_(std::move(write)), close_(std::move(close))
 {
     clock_.start();
     timer_.setSingleShot(true);
@@ -38,6 +39,7 @@ void PacedWriter::Schedule(const Transmission& t)
         lastDueNs_ = due;
         due += t.gapMs * NsPerMs;
     }
+    if (t.closeAfter) queue_.append({lastDueNs_, {}, true});
     Flush();
 }
 
@@ -45,14 +47,23 @@ void PacedWriter::Schedule(const Transmission& t)
 // before its time, so a delay of n ms is at least n ms.
 void PacedWriter::Flush()
 {
-    while (!queue_.isEmpty() && queue_.first().dueNs <= clock_.nsecsElapsed()) write_(queue_.takeFirst().bytes);
+    while (!queue_.isEmpty() && queue_.first().dueNs <= clock_.nsecsElapsed()) {
+        const Piece piece = queue_.takeFirst();
+        if (!piece.close) {
+            write_(piece.bytes);
+            continue;
+        }
+        queue_.clear();   // nothing goes out after the link closed
+        close_();
+        return;
+    }
     if (!queue_.isEmpty()) timer_.start(int((queue_.first().dueNs - clock_.nsecsElapsed() + 999999) / 1000000));
 }
 
 // ---- LinkSession ----
 
-LinkSession::LinkSession(Responder& responder, WriteFn write, QObject* parent)
-    : QObject(parent), responder_(responder), writer_(std::move(write), this)
+LinkSession::LinkSession(Responder& responder, WriteFn write, std::function<void()> close, QObject* parent)
+    : QObject(parent), responder_(responder), writer_(std::move(write), std::move(close), this)
 {
     clock_.start();
 }
@@ -85,10 +96,13 @@ void TcpService::Accept()
     while (QTcpSocket* socket = server_->nextPendingConnection()) {
         // Pieces of a split reply must leave one by one, not wait for each other.
         socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
-        auto* session = new LinkSession(responder_, [socket](const QByteArray& b) {
-            socket->write(b);
-            socket->flush();
-        }, socket);
+        auto* session = new LinkSession(
+            responder_,
+            [socket](const QByteArray& b) {
+                socket->write(b);
+                socket->flush();
+            },
+            [socket] { socket->disconnectFromHost(); }, socket);
         connect(socket, &QTcpSocket::readyRead, session, [socket, session] { session->Receive(socket->readAll()); });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
     }
@@ -131,7 +145,10 @@ bool PtyService::Open(QString* error)
     ::tcsetattr(slave_, TCSANOW, &tio);
     slavePath_ = QString::fromLocal8Bit(name);
 
-    session_ = new LinkSession(responder_, [this](const QByteArray& b) { Write(b); }, this);
+    session_ = new LinkSession(responder_, [this](const QByteArray& b) { Write(b); }, 
+                                 // After the notifier's own handler: HangUp deletes it.
+                                 [this] { QMetaObject::invokeMethod(this, [this] { HangUp(); }, Qt::QueuedConnection); },
+                                 this);
     readNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Read, this);
     connect(readNotifier_, &QSocketNotifier::activated, this, [this] { ReadMaster(); });
     writeNotifier_ = new QSocketNotifier(master_, QSocketNotifier::Write, this);

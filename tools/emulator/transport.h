@@ -23,12 +23,13 @@ using WriteFn = std::function<void(const QByteArray&)>;
 // its pieces spaced apart; a reply never overtakes an earlier one.
 class PacedWriter : public QObject {
 public:
-    PacedWriter(WriteFn write, QObject* parent);
+    PacedWriter(WriteFn write, std::function<void()> close, QObject* parent);
     void Schedule(const Transmission& t);
 private:
     void Flush();
-    struct Piece { qint64 dueNs; QByteArray bytes; };
+    struct Piece { qint64 dueNs; QByteArray bytes; bool close = false; };
     WriteFn write_;
+    std::function<void()> close_;
     QList<Piece> queue_;
     qint64 lastDueNs_ = 0;
     QElapsedTimer clock_;
@@ -38,7 +39,8 @@ private:
 // The device on one byte stream: received bytes in, replies out.
 class LinkSession : public QObject {
 public:
-    LinkSession(Responder& responder, WriteFn write, QObject* parent);
+    // close ends the link (a transmission's closeAfter).
+    LinkSession(Responder& responder, WriteFn write, std::function<void()> close, QObject* parent);
     void Receive(const QByteArray& bytes);
 private:
     Responder& responder_;
