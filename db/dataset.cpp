@@ -555,7 +555,17 @@ void TConnection::Open()
         const QString text = SqlErrorText(db.lastError());
         Raise(text.isEmpty() ? ModuleText(RowCannotConnect).arg(t.Describe()) : text);
     }
-    if (t.engine == Engine::PostgreSQL) QuietServerNotices(db);
+    if (t.engine == Engine::PostgreSQL) {
+        QuietServerNotices(db);
+        // The program's statements are short and the window waits for them:
+        // a server that compiles a statement it prices high (its JIT) before
+        // running it spends more on the compiling than the statement takes.
+        // A server without JIT has no such setting; nothing is lost then.
+        try {
+            PgExecute(db, QStringLiteral("SET jit = off"));
+        } catch (const DelkError&) {
+        }
+    }
     static quint64 openings = 0;
     opening_ = ++openings;
 }

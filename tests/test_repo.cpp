@@ -13,10 +13,12 @@
 #include "platform/errors.h"
 #include "support/working_db.h"
 
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QtTest>
+#include <algorithm>
 #include <functional>
 
 using namespace delk;
@@ -93,6 +95,20 @@ QString PlanOf(TConnection& conn, const Statement& s)
     ExecSql(q, QStringLiteral("EXPLAIN ") + sql);
     while (q.next()) lines << q.value(0).toString();
     return lines.join(QLatin1Char('\n'));
+}
+
+// SQLite: the tables a statement reads whole in its main loop; a second one
+// is read whole again for each row of the first.
+int TopLevelScans(TConnection& conn, const Statement& s)
+{
+    QSqlDatabase db = conn.Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ExecSql(q, QStringLiteral("EXPLAIN QUERY PLAN ") + s.sql, s.params);
+    int scans = 0;
+    while (q.next())
+        if (q.value(1).toInt() == 0 && q.value(3).toString().startsWith(QLatin1String("SCAN "))) ++scans;
+    return scans;
 }
 
 // A working database of a size where a full scan costs: 10,000 card slots,
@@ -309,6 +325,108 @@ private slots:
         const QString plan = PlanOf(c, page[0]);
         QVERIFY2(!plan.contains(QStringLiteral("TEMP B-TREE FOR ORDER BY")) && !plan.contains(QStringLiteral("Sort")),
                  qPrintable(plan));
+    }
+
+    // The slot listings join each slot to its holder once for the whole
+    // list: no search of the holders per slot in their plans (the server's
+    // SubPlan, SQLite's correlated subquery or a table read whole for each
+    // slot), which on the server priced the
+    // listing above the cost where it compiles a statement before running it.
+    // The program's server sessions do not compile statements at all.
+    void slotListingsJoinHoldersOnce_data() { AddEngineRows(); }
+    void slotListingsJoinHoldersOnce()
+    {
+        WORKING_DATABASE(db);
+        FillForPlans(db);
+        TConnection& c = db.conn;
+        TDataSet q(&c, "q");
+        const struct {
+            const char* name;
+            std::function<void()> run;
+        } listings[] = {
+            {"OpenCardSlots All", [&] { repo::OpenCardSlots(q, repo::SlotList::All); }},
+            {"OpenCardSlots Unused", [&] { repo::OpenCardSlots(q, repo::SlotList::Unused); }},
+            {"OpenCardSlots Used", [&] { repo::OpenCardSlots(q, repo::SlotList::Used); }},
+            {"OpenHolderCards", [&] { repo::OpenHolderCards(q); }},
+            {"OpenFilteredHolderCards", [&] { repo::OpenFilteredHolderCards(q, repo::CardViewFilter::Department, {}); }},
+            {"OpenCardsOfHolder", [&] { repo::OpenCardsOfHolder(q, QStringLiteral("7")); }},
+        };
+        // The server's default cost above which it compiles a statement.
+        constexpr double JitAboveCost = 100000;
+        QStringList slow;
+        for (const auto& listing : listings) {
+            for (const Statement& s : StatementsOf(listing.run)) {
+                const QString plan = PlanOf(c, s);
+                if (plan.contains(QStringLiteral("SubPlan")) || plan.contains(QStringLiteral("CORRELATED"))
+                    || (c.engine() == Engine::SQLite && TopLevelScans(c, s) > 1))
+                    slow << QStringLiteral("%1 searches per row:\n%2").arg(QLatin1String(listing.name), plan);
+                static const QRegularExpression cost(QStringLiteral(R"(cost=[0-9.]+\.\.([0-9.]+))"));
+                const QRegularExpressionMatch m = cost.match(plan);
+                if (c.engine() == Engine::PostgreSQL && (!m.hasMatch() || m.captured(1).toDouble() >= JitAboveCost))
+                    slow << QStringLiteral("%1 is priced high:\n%2").arg(QLatin1String(listing.name), plan);
+            }
+        }
+        QVERIFY2(slow.isEmpty(), qPrintable(slow.join(QStringLiteral("\n\n"))));
+        if (c.engine() == Engine::PostgreSQL) QCOMPARE(c.Scalar(QStringLiteral("SHOW jit")).toString(), QStringLiteral("off"));
+    }
+
+    // The slot listings give each slot the holder the earlier join gave it
+    // (the holder of its number as written, else the lowest of the numbers
+    // equal without letter case), set against that join as the model over
+    // case pairs, empty numbers and numbers no holder has.
+    void slotListingsKeepTheirHolders_data() { AddEngineRows(); }
+    void slotListingsKeepTheirHolders()
+    {
+        WORKING_DATABASE(db);
+        db.Exec({QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo) VALUES ('b7', 'small b', '1'), "
+                                "('B7', 'big B', '1'), ('a1', 'small a', '2'), ('A1', 'big A', '2'), "
+                                "('c3', 'only c', '3'), ('Dd', 'mixed', '3'), ('dD', 'mixed too', '3'), ('', 'empty', '3')"),
+                 QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag) VALUES (1, 'C1', 'b7', '1'), "
+                                "(2, 'C2', 'B7', '1'), (3, 'C3', 'a1', '1'), (4, 'C4', 'A1', '1'), (5, 'C5', 'C3', '1'), "
+                                "(6, 'C6', 'DD', '1'), (7, 'C7', 'dd', '0'), (8, 'C8', 'gone', '1'), (9, 'C9', NULL, '0'), "
+                                "(10, 'C10', '', '0'), (11, 'C11', 'b7 ', '1'), (12, 'C12', 'c3', '1')")});
+        const Engine engine = db.conn.engine();
+        const QString same = ColumnsEqualNoCase(engine, QStringLiteral("CardData.HolderNo"), QStringLiteral("HolderData.HolderNo"));
+        const QString other = ColumnsEqualNoCase(engine, QStringLiteral("Other.HolderNo"), QStringLiteral("CardData.HolderNo"));
+        const QString model =
+            QStringLiteral("SELECT CardData.CardNo, HolderData.HolderNo, HolderData.HolderName FROM CardData %1 JOIN HolderData "
+                           "ON %2 AND NOT EXISTS (SELECT 1 FROM HolderData Other WHERE %3 AND Other.HolderNo <> "
+                           "HolderData.HolderNo AND HolderData.HolderNo <> CardData.HolderNo AND (Other.HolderNo = "
+                           "CardData.HolderNo OR Other.HolderNo < HolderData.HolderNo)) %4 ORDER BY CardData.CardNo");
+        TDataSet q(&db.conn, "q"), expected(&db.conn, "expected");
+        // A listing's slots in slot order, with the holder's name where the
+        // listing shows one (the names differ; some listings show the card's
+        // number, not the holder's).
+        const auto rowsOf = [](TDataSet& d, bool named) {
+            QStringList rows = Rows(d, named ? QStringList{QStringLiteral("CardNo"), QStringLiteral("HolderName")}
+                                             : QStringList{QStringLiteral("CardNo")})
+                                   .split(QLatin1Char('\n'));
+            std::stable_sort(rows.begin(), rows.end(), [](const QString& a, const QString& b) {
+                return a.section(QLatin1Char('|'), 0, 0).toInt() < b.section(QLatin1Char('|'), 0, 0).toInt();
+            });
+            return rows.join(QLatin1Char('\n'));
+        };
+        const struct {
+            const char* name;
+            std::function<void()> run;
+            QString kind, where;
+        } listings[] = {
+            {"slots", [&] { repo::OpenCardSlots(q); }, QStringLiteral("LEFT"), {}},
+            {"used slots", [&] { repo::OpenCardSlots(q, repo::SlotList::Used); }, QStringLiteral("LEFT"),
+             QStringLiteral("WHERE CardData.CardFlag = '1'")},
+            {"holder cards", [&] { repo::OpenHolderCards(q); }, QStringLiteral("INNER"), {}},
+            {"cards of a1", [&] { repo::OpenCardsOfHolder(q, QStringLiteral("a1")); }, QStringLiteral("INNER"),
+             QStringLiteral("WHERE TRIM(HolderData.HolderNo) = 'a1'")},
+            {"cards of A1", [&] { repo::OpenCardsOfHolder(q, QStringLiteral("A1")); }, QStringLiteral("INNER"),
+             QStringLiteral("WHERE TRIM(HolderData.HolderNo) = 'A1'")},
+        };
+        for (const auto& listing : listings) {
+            listing.run();
+            RunQuery(&expected, model.arg(listing.kind, same, other, listing.where));
+            const bool named = q.FieldIndex(QStringLiteral("HolderName")) >= 0;
+            const QString got = rowsOf(q, named), want = rowsOf(expected, named);
+            QVERIFY2(got == want, qPrintable(QStringLiteral("%1:\n%2\nexpected\n%3").arg(QLatin1String(listing.name), got, want)));
+        }
     }
 
     void departments_data() { AddEngineRows(); }

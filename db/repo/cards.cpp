@@ -21,21 +21,28 @@ namespace delk::repo {
 
 namespace {
 
-// The holder a card slot belongs to: holder numbers are joined without
-// regard to letter case, as they are compared everywhere. A file of an
-// earlier version may hold numbers that differ only in letter case ("b7",
-// "B7"): the card belongs to the one holder of its own number as written,
-// else to the lowest of them, so that a view lists each slot once.
-QString CardHolderJoin(Engine engine)
+// The card slots with the holder each belongs to, as the FROM clause of a
+// query ("CardData <kind> JOIN HolderData"). Holder numbers are joined
+// without regard to letter case, as they are compared everywhere. A file of
+// an earlier version may hold numbers that differ only in letter case ("b7",
+// "B7"): the card belongs to the holder of its own number as written, else to
+// the lowest of them, so that a view lists each slot once. The choice comes
+// from two joins the engine makes once for the whole list (the holder numbers
+// as written, and the lowest of each letter-case group, found by its
+// letter-case key so that SQLite indexes it for the join), not from a search
+// of the holders for every slot: on the server that search priced the slot
+// list high enough to be compiled before it ran, a freeze of the window at
+// every start.
+QString CardsWithHolders(Engine engine, const QString& kind)
 {
-    const QString sameHolder =
-        ColumnsEqualNoCase(engine, QStringLiteral("CardData.HolderNo"), QStringLiteral("HolderData.HolderNo"));
-    const QString other = ColumnsEqualNoCase(engine, QStringLiteral("Other.HolderNo"), QStringLiteral("CardData.HolderNo"));
-    // No other holder of the card's number is a better one: written exactly
-    // so, or lower while this one is not written exactly so.
-    return QStringLiteral("%1 AND NOT EXISTS (SELECT 1 FROM HolderData Other WHERE %2 AND %5 <> %3 AND %3 <> %4 AND (%5 = %4 OR %5 < %3))")
-        .arg(sameHolder, other, QStringLiteral("HolderData.HolderNo"), QStringLiteral("CardData.HolderNo"),
-             QStringLiteral("Other.HolderNo"));
+    return QStringLiteral(
+               " CardData LEFT JOIN (SELECT DISTINCT HolderNo FROM HolderData) ExactHolder"
+               " ON ExactHolder.HolderNo = CardData.HolderNo"
+               " LEFT JOIN (SELECT %1 AS NoCaseNo, MIN(HolderNo) AS HolderNo FROM HolderData GROUP BY %1) LowestHolder"
+               " ON LowestHolder.NoCaseNo = %2"
+               " %3 JOIN HolderData ON %4 AND HolderData.HolderNo = COALESCE(ExactHolder.HolderNo, LowestHolder.HolderNo)")
+        .arg(NoCaseKey(engine, QStringLiteral("HolderNo")), NoCaseKey(engine, QStringLiteral("CardData.HolderNo")), kind,
+             ColumnsEqualNoCase(engine, QStringLiteral("HolderData.HolderNo"), QStringLiteral("CardData.HolderNo")));
 }
 
 // The assigned cards with their holders.
@@ -44,7 +51,7 @@ QString HolderCardsSql(Engine engine, bool withDepartment)
     return QStringLiteral("SELECT CardData.CardNo,CardData.CardID,CardData.HolderNo,HolderData.HolderName,"
                           "CardData.EffectiveDate, CardData.ExpireDate")
            + (withDepartment ? QStringLiteral(", HolderData.DepartmentNo") : QString())
-           + QStringLiteral(" FROM CardData INNER JOIN HolderData ON ") + CardHolderJoin(engine);
+           + QStringLiteral(" FROM") + CardsWithHolders(engine, QStringLiteral("INNER"));
 }
 const QString kHolderCardsOrder = QStringLiteral(" ORDER BY CardData.HolderNo,CardData.CardNo");
 
@@ -98,9 +105,8 @@ void OpenCardSlots(TDataSet& query, SlotList which)
     if (which == SlotList::Unused) where = QStringLiteral(" WHERE CardData.CardFlag = '0'");
     else if (which == SlotList::Used) where = QStringLiteral(" WHERE CardData.CardFlag = '1'");
     RunQuery(&query, QStringLiteral(" SELECT CardData.CardNo, CardData.CardID,CardData.CardFlag,HolderData.HolderNo,"
-                                    "HolderData.HolderName,CardData.EffectiveDate,CardData.ExpireDate  FROM CardData "
-                                    "LEFT JOIN HolderData ON ") +
-                         CardHolderJoin(query.Connection()->engine()) + where + QStringLiteral(" ORDER BY CardData.CardNo"));
+                                    "HolderData.HolderName,CardData.EffectiveDate,CardData.ExpireDate  FROM") +
+                         CardsWithHolders(query.Connection()->engine(), QStringLiteral("LEFT")) + where + QStringLiteral(" ORDER BY CardData.CardNo"));
 }
 
 void OpenFreeCards(TDataSet& query)
@@ -136,8 +142,8 @@ void OpenCardsOfHolder(TDataSet& query, const QString& holderNo)
     // kept when the view's join gives them to this very holder row.
     const Engine engine = query.Connection()->engine();
     RunQuery(&query,
-             QStringLiteral("SELECT CardData.CardNo, CardData.CardID, CardData.HolderNo FROM CardData INNER JOIN HolderData ON ")
-                 + CardHolderJoin(engine) + QStringLiteral(" WHERE ") + TextEqualsNoCase(engine, QStringLiteral("CardData.HolderNo"))
+             QStringLiteral("SELECT CardData.CardNo, CardData.CardID, CardData.HolderNo FROM")
+                 + CardsWithHolders(engine, QStringLiteral("INNER")) + QStringLiteral(" WHERE ") + TextEqualsNoCase(engine, QStringLiteral("CardData.HolderNo"))
                  + QStringLiteral(" AND TRIM(HolderData.HolderNo) = ? ORDER BY CardData.CardNo"),
              {holderNo, holderNo});
 }
