@@ -160,12 +160,10 @@ int main(int argc, char** argv)
     verdict.Require("reader -> database: every template stored", allStored);
 
     // The rows back out to the reader, as the upload button sends them.
-    TDataSet q(&conn, "adoTemp");
-    repo::OpenTemplatesToSend(q, QStringLiteral("All"));
-    const QList<TemplateToSend> rows = TemplatesFromQuery(q);
-    const int sent = qMax(1, int(rows.size()));
+    TemplatesToSend rows(conn, QStringLiteral("All"));
+    const int sent = qMax(1, rows.Count());
     std::vector<QByteArray> records;
-    for (const TemplateToSend& r : rows) records.push_back(BuildTemplateRecord(r.entry).value_or(QByteArray()));
+    for (int i = 0; i < rows.Count(); ++i) records.push_back(BuildTemplateRecord(rows.At(i).entry).value_or(QByteArray()));
     const auto bareWrites = [&] {
         LongTask busy(*w->Link, {w});
         const bench::CpuClock cpu;

@@ -12,6 +12,7 @@
 #include "db/panels/dept_panel.h"
 #include "db/panels/holder_panel.h"
 #include "db/repo/cards.h"
+#include "db/sql_exec.h"
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"
 #include "link/frame.h"
@@ -531,6 +532,79 @@ private slots:
         QCOMPARE(b.ReaderTemplates(b.emu), int(sent.size()));
         for (int n : sent) QVERIFY2(!b.Get(b.emu, quint32(n)).isEmpty(), qPrintable(QString::number(n)));
         QCOMPARE(b.Listed(), sent);
+    }
+
+    // An upload of more templates than a page reads them a page at a time
+    // as it writes them (the view shows the rows without their templates):
+    // each goes to the reader byte for byte in the upload's order, over the
+    // pages' ends, and a reader that falls silent part way ends the run
+    // there with the rows it took marked.
+    void dbToDeviceReadsTemplatesInPages_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("written");
+        QTest::newRow("every template") << "none" << 250;
+        // The ready check, the clearing and 150 writes.
+        QTest::newRow("silent over a page's end") << "silent after 152" << 150;
+    }
+    void dbToDeviceReadsTemplatesInPages()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, written);
+        constexpr int count = 250;
+        static_assert(count > 2 * TemplatesToSend::PageRows);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("1"), QStringLiteral("Ann"), QStringLiteral("2"));
+        b.AddHolder(QStringLiteral("2"), QStringLiteral("Bob"), QStringLiteral("2"));
+        // The department's order is by holder: holder 1's fingers are the even ones.
+        const auto holderOf = [](int n) { return n % 2 == 0 ? QStringLiteral("1") : QStringLiteral("2"); };
+        const auto uidOf = [](int n) { return QStringLiteral("%1").arg(0xA0000 + n, 16, 16, QLatin1Char('0')).toUpper(); };
+        const auto recordOf = [&](int n) { return FingerRecord(quint32(n), uidOf(n).toLatin1().constData(), n % 7 == 0); };
+        for (int n = 1; n <= count; ++n) {
+            const QByteArray record = recordOf(n);
+            b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, Selected, "
+                                 "Finished) VALUES (?, ?, ?, ?, ?, 1, 0)"),
+                  {n, holderOf(n), uidOf(n), QString::fromLatin1(record.mid(16).toHex().toUpper()),
+                   n % 7 == 0 ? QStringLiteral("1") : QStringLiteral("0")});
+        }
+        b.P()->cmbFingerDept->addItem(QStringLiteral("2 : Stores"));
+        b.P()->cmbFingerDept->setCurrentIndex(b.P()->cmbFingerDept->count() - 1);
+        if (fault != QLatin1String("none")) {
+            b.P()->edtFingerTimer->setText(QStringLiteral("300"));
+            b.emu.Control(QStringLiteral("finger fault ") + fault);
+            b.fx.dialogs.answers << Dialogs::IdOk;
+        }
+        QList<int> widest;   // the finger numbers each read of templates named
+        const SqlObserver before = SetSqlObserver([&](const QString& sql, const QVariantList& params) {
+            if (sql.contains(QLatin1String("FingerTemplate")) && sql.trimmed().startsWith(QLatin1String("SELECT")))
+                widest << (sql.contains(QLatin1String(" IN (")) ? int(params.size()) : count + 1);
+        });
+        b.P()->btnDBtoDevice->click();
+        SetSqlObserver(before);
+        QVERIFY(!widest.isEmpty());
+        QVERIFY2(*std::max_element(widest.begin(), widest.end()) <= TemplatesToSend::PageRows,
+                 qPrintable(QStringLiteral("%1").arg(*std::max_element(widest.begin(), widest.end()))));
+        QCOMPARE(b.w->dbModule->adoFingerData->FieldIndex(QStringLiteral("FingerTemplate")), -1);
+        QCOMPARE(b.w->dbModule->adoFingerData->HeldRows(), count);
+
+        QCOMPARE(b.ReaderTemplates(b.emu), written);
+        QCOMPARE(b.Rows(QStringLiteral("Finished = 1")), written);
+        QCOMPARE(b.H()->lastResult.stored, written);
+        // Holder 1's fingers (2, 4, ... 250) first, then holder 2's (1, 3, ...).
+        QList<int> order;
+        for (int n = 2; n <= count; n += 2) order << n;
+        for (int n = 1; n <= count; n += 2) order << n;
+        for (int i = 0; i < count; ++i) {
+            const int n = order[i];
+            const QByteArray want = i < written ? recordOf(n) : QByteArray();
+            QVERIFY2(b.Get(b.emu, quint32(n)) == want, qPrintable(QStringLiteral("finger %1").arg(n)));
+            QCOMPARE(b.Rows(QStringLiteral("Finished = 1 AND FingerNo = %1").arg(n)), i < written ? 1 : 0);
+        }
+        if (fault != QLatin1String("none")) {
+            QVERIFY(b.H()->lastResult.silentStop);
+            QCOMPARE(b.H()->lastResult.silentFrom, written + 1);
+        }
     }
 
     // The upload's card sending (the controller cleared first) writes every

@@ -246,13 +246,10 @@ private slots:
 
         // Department 1 (the import) sends finger 4 only; "All" the selected rows.
         b_.Control(QStringLiteral("finger put 9 ") + QString::fromLatin1(FingerRecord(9, "1", false).toHex()));
-        TDataSet q(&db.conn, "adoTemp");
-        repo::OpenTemplatesToSend(q, QStringLiteral("1"));
-        QCOMPARE(TemplatesFromQuery(q).size(), 1);
+        QCOMPARE(TemplatesToSend(db.conn, QStringLiteral("1")).Count(), 1);
         db.Exec({QStringLiteral("UPDATE FingerDataV2 SET Selected = 1")});
-        repo::OpenTemplatesToSend(q, QStringLiteral("All"));
-        const QList<TemplateToSend> rows = TemplatesFromQuery(q);
-        QCOMPARE(rows.size(), 2);
+        TemplatesToSend rows(db.conn, QStringLiteral("All"));
+        QCOMPARE(rows.Count(), 2);
         auto linkB = Connect(b_);
         QVERIFY(linkB);
         const FingerTransferResult out = CopyTemplatesToDevice(*linkB, db.conn, rows, 1000, NoPauses());
@@ -536,11 +533,9 @@ private slots:
         repo::StoreFingerTemplate(db.conn, {1, QStringLiteral("7"), QStringLiteral("00000000000000A1"), QStringLiteral("0102"), true});
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE FingerNo = 1 AND Selected = 1 AND DuressFinger = '1'")).toInt(), 1);
 
-        TDataSet q(&db.conn, "adoTemp");
-        repo::OpenTemplatesToSend(q, QStringLiteral("3"));
-        const QList<TemplateToSend> rows = TemplatesFromQuery(q);
-        QCOMPARE(rows.size(), 2);
-        QVERIFY(!rows[1].uidValid);
+        TemplatesToSend rows(db.conn, QStringLiteral("3"));
+        QCOMPARE(rows.Count(), 2);
+        QVERIFY(!rows.At(1).uidValid);
         auto link = Connect(a_);
         QVERIFY(link);
         FingerTransferResult r = CopyTemplatesToDevice(*link, db.conn, rows, 1000, NoPauses());
@@ -554,7 +549,8 @@ private slots:
         repo::ResetFingerFinished(db.conn);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 0")).toInt(), 2);
         a_.Control(QStringLiteral("finger fault refuse"));
-        r = CopyTemplatesToDevice(*link, db.conn, rows.mid(0, 1), 1000, NoPauses());
+        TemplatesToSend first({rows.At(0)});
+        r = CopyTemplatesToDevice(*link, db.conn, first, 1000, NoPauses());
         QCOMPARE(r.stored, 0);
         QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2 WHERE Finished = 1")).toInt(), 0);
     }
@@ -643,12 +639,11 @@ private slots:
             db.Exec({QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, "
                                     "Selected, Finished) VALUES (%1, '7', '00000000000000A1', '', '0', 1, 0)").arg(n)});
         Put(a_, 9, FingerRecord(9, "1", false));
-        TDataSet q(&db.conn, "adoTemp");
-        repo::OpenTemplatesToSend(q, QStringLiteral("All"));
+        TemplatesToSend rows(db.conn, QStringLiteral("All"));
         auto link = Connect(a_);
         QVERIFY(link);
         a_.Control(QStringLiteral("finger fault silent after 1"));
-        const FingerTransferResult r = CopyTemplatesToDevice(*link, db.conn, TemplatesFromQuery(q), 200, NoPauses());
+        const FingerTransferResult r = CopyTemplatesToDevice(*link, db.conn, rows, 200, NoPauses());
         QCOMPARE(a_.Control(QStringLiteral("finger count")), QStringLiteral("OK 0"));
         QCOMPARE(r.stored, 0);
         QCOMPARE(r.failed, 3);
@@ -718,9 +713,7 @@ private slots:
         for (int n = 1; n <= 4; ++n)
             db.Exec({QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, FingerTemplate, DuressFinger, "
                                     "Selected, Finished) VALUES (%1, 'h', '00000000000000A1', '', '0', 1, 0)").arg(n)});
-        TDataSet q(&db.conn, "adoTemp");
-        repo::OpenTemplatesToSend(q, QStringLiteral("All"));
-        const QList<TemplateToSend> rows = TemplatesFromQuery(q);
+        TemplatesToSend rows(db.conn, QStringLiteral("All"));
         FingerTransferResult out = CopyTemplatesToDevice(*link, db.conn, rows, 1000, NoPauses());
         QCOMPARE(out.stored, 4);
         QCOMPARE(out.failed, 0);

@@ -396,10 +396,12 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
 {
     btnFingerDataClick();
     const QString dept = TextBeforeSeparator(p_->cmbFingerDept->currentText(), QStringLiteral(":"));
+    // The view shows the rows to send; the upload reads their templates a
+    // page at a time as it writes them.
     TDataSet& view = View();
     repo::OpenTemplatesToSend(view, dept);
-    const QList<TemplateToSend> rows = TemplatesFromQuery(view);
-    if (rows.isEmpty()) {
+    TemplatesToSend rows(Conn(), dept);
+    if (rows.IsEmpty()) {
         // Nothing to write: the reader keeps its templates.
         Decimal(p_->edtFstart);
         if (Decimal(p_->edtFend) > 0) p_->edtFend->setText(QStringLiteral("0"));
@@ -414,7 +416,7 @@ void TFingerDataHandlers::btnDBtoDeviceClick()
     }
     const int wait = Decimal(p_->edtFingerTimer);
     QProgressBar* bar = p_->prbFingerCount;
-    bar->setRange(0, int(rows.size()));
+    bar->setRange(0, rows.Count());
     bar->setValue(1);
     // A reader that is not ready is not cleared; the card data still go out.
     if (w_->gbFingerprint->commands->btnCheckFingerClick() != FingerReady::Ready) {

@@ -9,6 +9,8 @@
 #include "platform/errors.h"
 
 #include <QElapsedTimer>
+#include <QHash>
+#include <algorithm>
 
 namespace delk {
 
@@ -195,46 +197,61 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
     return r;
 }
 
-QList<TemplateToSend> TemplatesFromQuery(TDataSet& query)
+TemplatesToSend::TemplatesToSend(TConnection& conn, const QString& departmentKey)
+    : conn_(&conn), numbers_(repo::FingerNumbersToSend(conn, departmentKey))
 {
-    QList<TemplateToSend> rows;
-    if (!query.Active()) return rows;
-    const int fNo = query.FieldIndex(QStringLiteral("FingerNo")), fCard = query.FieldIndex(QStringLiteral("CardID"));
-    const int fDuress = query.FieldIndex(QStringLiteral("DuressFinger"));
-    const int fTempl = query.FieldIndex(QStringLiteral("FingerTemplate"));
-    for (int i = 0; i < query.HeldRows(); ++i) {
-        TemplateToSend t;
-        t.entry.finger = quint32(query.Value(i, fNo).toInt());
-        t.entry.uid = TrimBlanks(query.Value(i, fCard).toString());
-        t.entry.duress = query.Value(i, fDuress).toString() == QLatin1String("1");
-        t.entry.templateText = query.Value(i, fTempl).toString();
-        t.uidValid = UidBytes(t.entry.uid).has_value();
-        rows.append(t);
-    }
-    return rows;
 }
 
-FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, const QList<TemplateToSend>& rows,
+TemplatesToSend::TemplatesToSend(QList<TemplateToSend> rows) : page_(std::move(rows)) {}
+
+const TemplateToSend& TemplatesToSend::At(int i)
+{
+    if (!conn_ || (i >= pageStart_ && i < pageStart_ + int(page_.size()))) return page_[i - pageStart_];
+    const int end = std::min(int(numbers_.size()), i + PageRows);
+    const std::vector<int> numbers(numbers_.begin() + i, numbers_.begin() + end);
+    QHash<int, repo::FingerTemplateRow> read;
+    for (repo::FingerTemplateRow& row : repo::ReadFingerTemplates(*conn_, numbers)) read.insert(row.fingerNo, std::move(row));
+    page_.clear();
+    pageStart_ = i;
+    for (const int n : numbers) {
+        TemplateToSend t;
+        t.entry.finger = quint32(n);
+        const auto found = read.constFind(n);
+        if (found == read.constEnd()) {
+            t.uidValid = false;   // deleted since the upload began
+        } else {
+            t.entry.uid = TrimBlanks(found->cardId);
+            t.entry.duress = found->duress;
+            t.entry.templateText = found->templateText;
+            t.uidValid = UidBytes(t.entry.uid).has_value();
+        }
+        page_.append(std::move(t));
+    }
+    return page_[0];
+}
+
+FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, TemplatesToSend& rows,
                                            int waitMs, const FingerTransferHooks& hooks, const FingerPauses& pauses)
 {
     FingerTransferResult r;
     Transfer t(link, hooks, r);
-    r.range = int(rows.size());
+    r.range = rows.Count();
     BatchedTransaction batch(conn, BatchRows);
     PendingRows pending{batch};
     r.cleared = t.Send(CmdFinger, FingerDeleteAllRequest(), 0, -1);
     t.Pause(pauses.afterClear);
     t.Pause(pauses.beforeWrites);
     int silent = 0;
-    for (int i = 0; i < rows.size(); ++i) {
+    for (int i = 0; i < rows.Count(); ++i) {
         if (t.Stop()) {
             r.userStop = true;
             r.stoppedAt = i + 1;
-            r.notTried = int(rows.size()) - i;
+            r.notTried = rows.Count() - i;
             break;
         }
         t.Progress(i + 1);
-        const std::optional<QByteArray> record = rows[i].uidValid ? BuildTemplateRecord(rows[i].entry) : std::nullopt;
+        const TemplateToSend& row = rows.At(i);
+        const std::optional<QByteArray> record = row.uidValid ? BuildTemplateRecord(row.entry) : std::nullopt;
         const bool accepted = record && t.Send(CmdFingerTemplate, *record, waitMs, TemplateWriteReplySize);
         // Three rows in a row without any reply end the writing.
         if (record && !link.ReplyArrived) {
@@ -244,7 +261,7 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
                 ++r.noAnswer;
                 r.silentStop = true;
                 r.silentTo = i + 1;
-                r.notTried = int(rows.size()) - i - 1;
+                r.notTried = rows.Count() - i - 1;
                 break;
             }
         } else if (record) {
@@ -253,7 +270,7 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
         if (accepted) {
             ++r.stored;
             // The reader holds the record whatever becomes of its mark.
-            const int finger = int(rows[i].entry.finger);
+            const int finger = int(row.entry.finger);
             if (InSavepoint(conn, [&] { repo::MarkFingerFinished(conn, finger); })) {
                 pending.Step(&r.unmarked);
                 t.RowDone(finger);

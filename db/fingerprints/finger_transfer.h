@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <functional>
+#include <vector>
 
 class TConnection;
 class TDataSet;
@@ -129,9 +130,36 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
 // A row of OpenTemplatesToSend as the 520-byte record to write.
 struct TemplateToSend {
     TemplateEntry entry;
-    bool uidValid = true;   // false: the CardID is no hexadecimal UID; the row is not sent
+    // false: the CardID is no hexadecimal UID, or the row was deleted after
+    // the upload began; the row is not sent.
+    bool uidValid = true;
 };
-QList<TemplateToSend> TemplatesFromQuery(TDataSet& query);
+
+// The rows an upload writes, in the order of repo::OpenTemplatesToSend. Their
+// finger numbers are read at once; the templates themselves a page at a time
+// as the writing reaches them, so what the upload holds does not grow with
+// the number of templates.
+class TemplatesToSend {
+public:
+    // Templates read per page.
+    static constexpr int PageRows = 100;
+
+    TemplatesToSend(TConnection& conn, const QString& departmentKey);
+    // Rows given whole.
+    explicit TemplatesToSend(QList<TemplateToSend> rows);
+
+    int Count() const { return conn_ ? int(numbers_.size()) : int(page_.size()); }
+    bool IsEmpty() const { return Count() == 0; }
+    // Row i (from 0): read from the database with the rows after it, up to a
+    // page, when the page held does not have it.
+    const TemplateToSend& At(int i);
+
+private:
+    TConnection* conn_ = nullptr;
+    std::vector<int> numbers_;
+    QList<TemplateToSend> page_;
+    int pageStart_ = 0;
+};
 
 // Clears the reader's templates, then writes every row with waitMs per write,
 // marking each row the reader accepted as Finished (in batched transactions,
@@ -141,7 +169,7 @@ QList<TemplateToSend> TemplatesFromQuery(TDataSet& query);
 // the reader first in any case. The writing ends early after
 // SilentNumberLimit rows in a row without an answer and when the stop hook
 // says so.
-FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, const QList<TemplateToSend>& rows,
+FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, TemplatesToSend& rows,
                                            int waitMs, const FingerTransferHooks& hooks, const FingerPauses& pauses = {});
 
 // The report of a transfer in the current language: the counts, then a

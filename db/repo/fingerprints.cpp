@@ -11,10 +11,12 @@
 #include "db/write_statement.h"
 
 #include <QHash>
+#include <QSqlDatabase>
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStringList>
+#include <algorithm>
 #include <utility>
 #include <vector>
 
@@ -25,14 +27,13 @@ namespace {
 const QString ViewColumns = QStringLiteral(
     " SELECT HolderData.HolderNo,HolderData.HolderName,FingerDataV2.FingerNo, FingerDataV2.CardID, "
     "FingerDataV2.Selected, FingerDataV2.Finished");
-const QString SendColumns = QStringLiteral(", FingerDataV2.DuressFinger, FingerDataV2.FingerTemplate");
 Engine EngineOf(TDataSet& query) { return query.Connection()->engine(); }
 
 // Holder numbers are joined without regard to letter case.
-QString Join(TDataSet& query)
+QString Join(Engine engine)
 {
     return QStringLiteral("  FROM HolderData INNER JOIN FingerDataV2 ON ")
-           + ColumnsEqualNoCase(EngineOf(query), QStringLiteral("HolderData.HolderNo"), QStringLiteral("FingerDataV2.HolderNo"))
+           + ColumnsEqualNoCase(engine, QStringLiteral("HolderData.HolderNo"), QStringLiteral("FingerDataV2.HolderNo"))
            + QLatin1Char(' ');
 }
 
@@ -58,13 +59,13 @@ QString ViewOrder(const QString& sort)
 void OpenFingerView(TDataSet& query, FingerViewFilter filter, const QString& key, const QString& sort)
 {
     if (filter == FingerViewFilter::None) {
-        RunQuery(&query, ViewColumns + Join(query) + ViewOrder(sort));
+        RunQuery(&query, ViewColumns + Join(EngineOf(query)) + ViewOrder(sort));
         return;
     }
     const QString column = filter == FingerViewFilter::Department ? QStringLiteral("HolderData.DepartmentNo")
                                                                   : QStringLiteral("HolderData.HolderNo");
     RunQuery(&query,
-             ViewColumns + QStringLiteral(", HolderData.DepartmentNo") + Join(query) + QStringLiteral("WHERE ")
+             ViewColumns + QStringLiteral(", HolderData.DepartmentNo") + Join(EngineOf(query)) + QStringLiteral("WHERE ")
                  + TextEqualsNoCase(EngineOf(query), column) + ViewOrder(sort),
              {key});
 }
@@ -102,18 +103,69 @@ void DeleteFingerTemplate(TConnection& conn, int fingerNo)
 
 void DeleteAllFingerTemplates(TConnection& conn) { conn.Execute(QStringLiteral("DELETE FROM FingerDataV2")); }
 
+namespace {
+
+// The FROM, WHERE and ORDER BY of the templates to send.
+QString TemplatesToSendTail(Engine engine, const QString& departmentKey)
+{
+    const QString join = Join(engine);
+    if (IsAll(departmentKey)) return join + QStringLiteral(" WHERE FingerDataV2.Selected = 1  ORDER BY FingerDataV2.FingerNo");
+    return join + QStringLiteral("WHERE ") + TextEqualsNoCase(engine, QStringLiteral("HolderData.DepartmentNo"))
+           + QStringLiteral(" ORDER BY HolderData.HolderNo, FingerDataV2.FingerNo");
+}
+
+QVariantList TemplatesToSendParams(const QString& departmentKey)
+{
+    return IsAll(departmentKey) ? QVariantList{} : QVariantList{departmentKey};
+}
+
+} // namespace
+
 void OpenTemplatesToSend(TDataSet& query, const QString& departmentKey)
 {
-    if (IsAll(departmentKey)) {
-        RunQuery(&query, ViewColumns + SendColumns + Join(query)
-                             + QStringLiteral(" WHERE FingerDataV2.Selected = 1  ORDER BY FingerDataV2.FingerNo"));
-        return;
-    }
     RunQuery(&query,
-             ViewColumns + SendColumns + QStringLiteral(", HolderData.DepartmentNo") + Join(query) + QStringLiteral("WHERE ")
-                 + TextEqualsNoCase(EngineOf(query), QStringLiteral("HolderData.DepartmentNo"))
-                 + QStringLiteral(" ORDER BY HolderData.HolderNo, FingerDataV2.FingerNo"),
-             {departmentKey});
+             ViewColumns + (IsAll(departmentKey) ? QString() : QStringLiteral(", HolderData.DepartmentNo"))
+                 + TemplatesToSendTail(EngineOf(query), departmentKey),
+             TemplatesToSendParams(departmentKey));
+}
+
+std::vector<int> FingerNumbersToSend(TConnection& conn, const QString& departmentKey)
+{
+    std::vector<int> numbers;
+    QSqlDatabase db = conn.Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ExecSql(q, QStringLiteral("SELECT FingerDataV2.FingerNo") + TemplatesToSendTail(conn.engine(), departmentKey),
+            TemplatesToSendParams(departmentKey));
+    while (q.next()) numbers.push_back(q.value(0).toInt());
+    return numbers;
+}
+
+std::vector<FingerTemplateRow> ReadFingerTemplates(TConnection& conn, const std::vector<int>& fingerNos)
+{
+    std::vector<FingerTemplateRow> rows;
+    QSqlDatabase db = conn.Database();
+    constexpr size_t perStatement = 500;   // markers every SQLite build takes
+    for (size_t from = 0; from < fingerNos.size(); from += perStatement) {
+        const size_t to = std::min(fingerNos.size(), from + perStatement);
+        QVariantList params;
+        for (size_t i = from; i < to; ++i) params << fingerNos[i];
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ExecSql(q,
+                QStringLiteral("SELECT FingerNo, CardID, DuressFinger, FingerTemplate FROM FingerDataV2 WHERE FingerNo IN (")
+                    + QStringList(params.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')'),
+                params);
+        while (q.next()) {
+            FingerTemplateRow row;
+            row.fingerNo = q.value(0).toInt();
+            row.cardId = q.value(1).toString();
+            row.duress = q.value(2).toString() == QLatin1String("1");
+            row.templateText = q.value(3).toString();
+            rows.push_back(std::move(row));
+        }
+    }
+    return rows;
 }
 
 namespace {

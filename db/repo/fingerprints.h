@@ -9,6 +9,7 @@
 #include <QString>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class TConnection;
 class TDataSet;
@@ -49,8 +50,10 @@ void DeleteAllFingerTemplates(TConnection& conn);
 // An empty key or "All": the selected rows by finger number; otherwise every
 // row of the holders of that department (letter case ignored), selected or
 // not, by holder number. Columns: HolderNo, HolderName, FingerNo, CardID,
-// Selected, Finished, DuressFinger, FingerTemplate (and DepartmentNo).
+// Selected, Finished (and DepartmentNo): the view's, without the templates.
 void OpenTemplatesToSend(TDataSet& query, const QString& departmentKey);
+// The finger numbers of those rows, in the same order.
+std::vector<int> FingerNumbersToSend(TConnection& conn, const QString& departmentKey);
 
 // ---- templates read from a reader ----
 struct FingerTemplateRow {
@@ -60,6 +63,10 @@ struct FingerTemplateRow {
     QString templateText;
     bool duress = false;
 };
+
+// The rows of these finger numbers (holderNo is not read), in no order; a
+// number no row has is left out.
+std::vector<FingerTemplateRow> ReadFingerTemplates(TConnection& conn, const std::vector<int>& fingerNos);
 
 // Updates the row of the finger number, or adds it; Selected := 1; Finished
 // is not written.
