@@ -88,6 +88,8 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     OnClick(gbCommon->btnUpdateDoorName, [this] { gbLog->btnUpdateDoorNameClick(); });
     // The database label shows the fingerprint group's card write.
     gbFingerprint->commands->ShowInDatabaseLabel = [this](const QString& text) { dbModule->labDB->setText(text); };
+    // The finger card's record carries the validity the database keeps for it.
+    gbFingerprint->commands->TakeStoredValidity = [this](CardRecordInputs& in) { return cardTransfer->TakeStoredValidity(in); };
     cardTransfer = new CardTransfer(this);
     RunGuarded([this] { FormCreate(); });
 }

@@ -621,6 +621,8 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 616 */ {"The database failed while storing finger number %1, so the download stopped there; the templates counted as stored are kept.", "保存指纹编号%1时数据库出错，下载在此停止；计为已存储的指纹模板已保留。", "儲存指紋編號%1時資料庫出錯，下載在此停止；計為已儲存的指紋範本已保留。"},
     /* 617 */ {"The database failed while storing the log records from %1 on, so the download stopped there; the %2 new events stored before are kept, and the next download reads the rest again.", "保存从记录%1起的日志时数据库出错，下载在此停止；此前保存的%2条新事件已保留，其余记录将在下次下载时重新读取。", "儲存從記錄%1起的日誌時資料庫出錯，下載在此停止；此前儲存的%2筆新事件已保留，其餘記錄將於下次下載時重新讀取。"},
     /* 618 */ {"The link to the device was lost during the run.", "运行过程中与设备的连接已断开。", "執行過程中與設備的連線已中斷。"},
+    /* 619 */ {"The controller was not cleared first (%1): the cards it held before are still on it, beside the cards sent.", "控制器未能先行清除（%1）：其原有卡片仍保留在控制器中，与已发送的卡片并存。", "控制器未能先行清除（%1）：其原有卡片仍保留在控制器中，與已傳送的卡片並存。"},
+    /* 620 */ {"The view holds %1 of the %2 cards the database has assigned. Clearing the controller first removes the other %3 assigned cards from it, and they are not written back. Clear all cards on the controller anyway?", "视图只包含数据库中已分配的%2张卡片中的%1张。先清除控制器会将其余%3张已分配的卡片从控制器中删除，且不会重新写入。是否仍要清除控制器中的全部卡片？", "檢視只包含資料庫中已指派的%2張卡片中的%1張。先清除控制器會將其餘%3張已指派的卡片從控制器中刪除，且不會重新寫入。是否仍要清除控制器中的全部卡片？"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

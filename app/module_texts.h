@@ -208,8 +208,13 @@ constexpr int RowTemplatesDatabaseStop = 616;   // %1 the finger number being st
 constexpr int RowLogDatabaseStop = 617;   // %1 the first index not stored, %2 the events added before
 // Added to a run's summary when the link it began on went away during it.
 constexpr int RowRunLinkLost = 618;
+// The sending's clearing was refused or not answered: %1 why (RowControllerRefused, ...).
+constexpr int RowSendClearNotDone = 619;
+// Asked before a clearing that removes assigned cards the view does not write
+// back: %1 of the %2 assigned cards are in the view, %3 are removed.
+constexpr int RowSendClearOthersAsk = 620;
 
-constexpr int ModuleTextRowCount = 619;
+constexpr int ModuleTextRowCount = 621;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

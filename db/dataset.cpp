@@ -2,6 +2,7 @@
 #include "app/module_texts.h"
 
 #include "db/db_dates.h"
+#include "db/forward_rows.h"
 #include "db/pg_statement.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
@@ -17,6 +18,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <sqlite3.h>
 
 using namespace delk;
 
@@ -291,7 +293,7 @@ RowInserter::Prepared& RowInserter::StatementFor(int rowCount)
         p->server = std::make_unique<PgStatement>(db, sql);
     } else {
         p->query = QSqlQuery(db);
-        if (!p->query.prepare(sql)) throw DelkError(SqlErrorText(p->query.lastError()));
+        if (!p->query.prepare(sql)) RaiseSqlError(p->query.lastError());
     }
     prepared_.push_back(std::move(p));
     return *prepared_.back();
@@ -319,7 +321,7 @@ void RowInserter::RunNow(Prepared& statement, const std::vector<QVariantList>& r
         statement.server->Exec(statement.values);
         return;
     }
-    if (!statement.query.exec()) throw DelkError(SqlErrorText(statement.query.lastError()));
+    if (!statement.query.exec()) RaiseSqlError(statement.query.lastError());
 }
 
 void RowInserter::RowByRow(const std::vector<QVariantList>& rows, size_t from, size_t to)
@@ -595,13 +597,21 @@ QVariant TConnection::Scalar(const QString& sql, const QVariantList& params)
 void TConnection::BeginTransaction()
 {
     QSqlDatabase db = Database();
-    if (!db.transaction()) Raise(SqlErrorText(db.lastError()));
+    if (!db.transaction()) RaiseSqlError(db.lastError());
 }
 
 void TConnection::Commit()
 {
     QSqlDatabase db = Database();
-    if (!db.commit()) Raise(SqlErrorText(db.lastError()));
+    if (db.commit()) return;
+    QSqlError error = db.lastError();
+    // QtSql's SQLite driver gives a refused commit no code of its own: SQLite
+    // has it (a full disk), for telling the system's failures apart.
+    if (error.nativeErrorCode().isEmpty())
+        if (sqlite3* handle = SqliteHandle(db))
+            error = QSqlError(error.driverText(), error.databaseText(), error.type(),
+                              QString::number(sqlite3_extended_errcode(handle)));
+    RaiseSqlError(error);
 }
 
 void TConnection::Rollback()

@@ -5,6 +5,7 @@
 // for navigation. Every failure raises DelkError with the driver's text. It
 // knows no widget: showing a query in a grid is db/data_source.h.
 #include "db/dialect.h"
+#include "db/sql_exec.h"
 #include "db/write_statement.h"
 #include "platform/errors.h"
 
@@ -15,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantList>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -167,14 +169,15 @@ bool InSavepoint(TConnection& conn, Fn&& fn)
     conn.Execute(QStringLiteral("SAVEPOINT delk_rows"));
     try {
         fn();
-    } catch (const DelkError& refusal) {
+    } catch (const DelkError&) {
+        const std::exception_ptr failure = std::current_exception();
         try {
             conn.Execute(QStringLiteral("ROLLBACK TO SAVEPOINT delk_rows"));
             conn.Execute(QStringLiteral("RELEASE SAVEPOINT delk_rows"));
         } catch (const DelkError&) {
             // The transaction itself is gone (SQLite ends it on a full disk):
             // the refusal's own words say why, not the missing savepoint's.
-            throw refusal;
+            std::rethrow_exception(failure);
         }
         return false;
     }
@@ -195,12 +198,13 @@ public:
         Exec(begin_);
         try {
             fn();
-        } catch (const DelkError& refusal) {
+        } catch (const DelkError&) {
+            const std::exception_ptr failure = std::current_exception();
             try {
                 Exec(rollback_);
                 Exec(release_);
             } catch (const DelkError&) {
-                throw refusal;   // the transaction itself is gone, as in InSavepoint
+                std::rethrow_exception(failure);   // the transaction itself is gone, as in InSavepoint
             }
             return false;
         }

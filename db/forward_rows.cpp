@@ -103,7 +103,7 @@ bool ForwardRows::Next()
 {
     if (!stmt_) {
         if (query_->next()) return true;
-        if (query_->lastError().isValid()) throw DelkError(SqlErrorText(query_->lastError()));
+        if (query_->lastError().isValid()) RaiseSqlError(query_->lastError());
         return false;
     }
     const int rc = sqlite3_step(stmt_);

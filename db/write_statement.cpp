@@ -23,7 +23,7 @@ const int memoryStatisticsOff = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
 // message (a file that cannot be written said first in the user's language).
 [[noreturn]] void Raise(const QString& message, QSqlError::ErrorType type, int code)
 {
-    throw DelkError(SqlErrorText(QSqlError(QString(), message, type, QString::number(code))));
+    RaiseSqlError(QSqlError(QString(), message, type, QString::number(code)));
 }
 
 QString Message(sqlite3* db) { return QString(reinterpret_cast<const QChar*>(sqlite3_errmsg16(db))); }
@@ -51,7 +51,7 @@ WriteStatement::WriteStatement(TConnection& conn, const QString& sql)
         sql_ = sql;
         return;
     }
-    if (!query_->prepare(sql)) throw DelkError(SqlErrorText(query_->lastError()));
+    if (!query_->prepare(sql)) RaiseSqlError(query_->lastError());
 }
 
 WriteStatement::~WriteStatement()
@@ -63,7 +63,7 @@ void WriteStatement::Run(const QVariantList& values)
 {
     if (!stmt_) {
         for (int i = 0; i < values.size(); ++i) query_->bindValue(i, DbParam(values[i]));
-        if (!(sql_.isEmpty() ? query_->exec() : query_->exec(sql_))) throw DelkError(SqlErrorText(query_->lastError()));
+        if (!(sql_.isEmpty() ? query_->exec() : query_->exec(sql_))) RaiseSqlError(query_->lastError());
         query_->finish();
         return;
     }

@@ -12,6 +12,7 @@
 #include "db/panels/auto_add_panel.h"
 #include "db/panels/holder_panel.h"
 #include "db/repo/cards.h"
+#include "db/query_support.h"
 #include "link/frame.h"
 #include "platform/dialogs.h"
 #include "support/card_records.h"
@@ -19,6 +20,7 @@
 #include "support/device_window.h"
 #include "support/emulator.h"
 #include "support/file_size_limit.h"
+#include "support/small_disk.h"
 #include "support/window_fixture.h"
 #include "support/working_db.h"
 
@@ -26,17 +28,21 @@
 #include <QCursor>
 #include <QTimer>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
 #include <QFrame>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QTemporaryDir>
 #include <QPushButton>
 #include <QtTest>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 
 using namespace delk;
 
@@ -104,6 +110,15 @@ struct Bench : DeviceWindow {
         Set("edCardAddText", QStringLiteral("Ann Lee"));
     }
     QStringList Boxes() const { return fx.dialogs.Texts(); }
+    // Every text an edit shows from now on, in order.
+    std::shared_ptr<QStringList> Watch(const char* name) const
+    {
+        auto shown = std::make_shared<QStringList>();
+        QObject::connect(C(name), &QLineEdit::textChanged, [shown](const QString& t) { *shown << t; });
+        return shown;
+    }
+    // The last text an edit showed before the run that ended put its text back.
+    static QString ShownLast(const QStringList& shown) { return shown.value(shown.size() - 2); }
     // Points the window at a working database of either engine, with every slot.
     void UseDatabase(WorkingDatabase& db) const
     {
@@ -113,12 +128,18 @@ struct Bench : DeviceWindow {
     }
 };
 
+// The validity PutCard stores for an assigned card, as a record holds it:
+// 2020-01-01 00:00 to 2030-01-01 00:00.
+constexpr const char* kStoredValidity = "07E401010000" "07EE01010000";
+
 // The 0x8051 request of SetCardFields with default card fields, for a UID.
-// times: the six daily times TS1, TE1, TS2, TE2, TS3, TE3 as hour and minute bytes.
-QByteArray WriteRequest(const char* uidLsbFirst, const char* times = "0000173B0000000000000000")
+// times: the six daily times TS1, TE1, TS2, TE2, TS3, TE3 as hour and minute bytes;
+// validity: start and end (year, month, day, hour, minute), SetCardFields' pickers unless given.
+QByteArray WriteRequest(const char* uidLsbFirst, const char* times = "0000173B0000000000000000",
+                        const char* validity = "07E80301080F" "07E90C1F111E")
 {
     return QByteArray::fromHex(QByteArray("0100000000000000" "00000000") + uidLsbFirst
-                               + "FFFFFFFFFFFFFFFF" "07E80301080F" "07E90C1F111E" "00" "0001" "0000000000" "11" "FF"
+                               + "FFFFFFFFFFFFFFFF" + validity + "00" "0001" "0000000000" "11" "FF"
                                + times + "0000"
                                  "0041006E006E0020004C00650065" "000000000000000000000000000000000000");
 }
@@ -129,6 +150,10 @@ QString Summary(int read, int added, int present, int notStored, int unreadable)
 {
     return ModuleText(RowImportCounts).arg(read).arg(added).arg(present).arg(notStored).arg(unreadable);
 }
+
+// The room a nearly full disk leaves for the import's writes: the rollback
+// journal fills it part way through the cards read.
+constexpr qint64 kImportDiskFree = 48 * 1024;
 
 // count records on the device in slots 1..count, each with its own UID.
 void FillDevice(Emulator& emu, int count)
@@ -147,6 +172,60 @@ QStringList Lines(const QString& path)
     return QString::fromUtf8(f.readAll()).split(QStringLiteral("\r\n"));
 }
 
+
+// The values of the card fields a card write reads, and those a run that
+// reads cards shows each record in.
+// With validity: also the validity texts, pickers and time edits, which a
+// run ends without when it shows a card row of the database at its end as
+// the slot list or the card view does (the import, the export with holders).
+QStringList CardFieldValues(const Bench& b, bool withValidity = true)
+{
+    QStringList v;
+    for (const char* name : {"edCardAddNo", "edCardAddUID", "edCardAddPIN", "edCardAddText", "edCardAccess", "edCardWeekH",
+                             "edCardTS1", "edCardTE1", "edCardTS2", "edCardTE2", "edCardTS3", "edCardTE3", "edFloor"})
+        v << QStringLiteral("%1=%2").arg(QLatin1String(name), b.C(name)->text());
+    v << QStringLiteral("chkFloor=%1").arg(b.C<QCheckBox>("chkFloor")->isChecked());
+    if (!withValidity) return v;
+    for (const char* name : {"edCardAddStart", "edCardAddEnd", "mdCardAddStartTime", "mdCardAddEndTime"})
+        v << QStringLiteral("%1=%2").arg(QLatin1String(name), b.C(name)->text());
+    for (const char* name : {"dtpCardAddStart", "dtpCardAddEnd"})
+        v << QStringLiteral("%1=%2").arg(QLatin1String(name), b.C<QDateEdit>(name)->dateTime().toString(Qt::ISODate));
+    return v;
+}
+
+// A visitor card on the controller whose every field differs from the card
+// fields' and from the database's cards.
+TestCard VisitorCard()
+{
+    TestCard c;
+    c.number = 1;
+    c.uid = QByteArray::fromHex("7766554433221100");
+    c.pin = QByteArray::fromHex("1234FFFFFFFFFFFF");
+    c.start[0] = 2001, c.start[1] = 2, c.start[2] = 3, c.start[3] = 4, c.start[4] = 5;
+    c.end[0] = 2047, c.end[1] = 1, c.end[2] = 1, c.end[3] = 0, c.end[4] = 0;
+    c.access = 0x003;
+    c.week = 0x7F;
+    const quint8 t[12] = {7, 0, 19, 0, 1, 2, 3, 4, 5, 6, 7, 8};
+    std::copy(t, t + 12, c.times);
+    c.name = QStringLiteral("访客卡");
+    c.floor = QByteArray::fromHex("0102030405060708090A0B0C0D0E0F10");
+    return c;
+}
+
+// The record a writer sends for uid with SetCardFields' card fields and the
+// given validity (year, month, day, hour, minute each), from offset 4 on.
+QByteArray OwnRecord(const char* uidLsbFirst, std::array<int, 5> start, std::array<int, 5> end)
+{
+    TestCard c;
+    c.uid = QByteArray::fromHex(uidLsbFirst);
+    std::copy(start.begin(), start.end(), c.start);
+    std::copy(end.begin(), end.end(), c.end);
+    c.access = 0x001;
+    c.week = 0xFF;
+    c.times[2] = 23, c.times[3] = 59;
+    c.name = QStringLiteral("Ann Lee");
+    return c.Bytes().mid(4);
+}
 } // namespace
 
 class TestCardTransfer : public QObject {
@@ -416,11 +495,13 @@ private slots:
         QTest::newRow("refused, returned anyway") << "refuse" << yes << true << 3 << QStringList{ask, done};
         QTest::newRow("no answer, kept") << "silent" << 0 << false << 3 << QStringList{ask};
         QTest::newRow("not held, returned") << "absent" << yes << true << 0 << QStringList{ask, done};
-        // Without a port the delete fails like any other: the same question.
-        QTest::newRow("no link, kept") << "unlinked" << 0 << false << 3 << QStringList{ask};
+        // Without a port nothing is sent: the question says that no port is
+        // open, instead of blaming the controller.
+        const QString askNoPort = ModuleText(RowReturnAskNotDeletable).arg(card, ModuleText(RowNoPortOpen));
+        QTest::newRow("no link, kept") << "unlinked" << 0 << false << 3 << QStringList{askNoPort};
         QTest::newRow("no link, returned anyway")
             << "unlinked" << yes << true << 3
-            << QStringList{ask, QStringLiteral("Card 00000000AABBCCDD was returned in the database only. If the controller does "
+            << QStringList{askNoPort, QStringLiteral("Card 00000000AABBCCDD was returned in the database only. If the controller does "
                                                "hold it, the card stays valid there until its cards are cleared: Clear All "
                                                "Card, or Send Card Data with \"Clear Card Data First\" ticked.")};
         QTest::newRow("fingerprint") << "fingerprint" << 0 << false << 3 << QStringList{ModuleText(431)};
@@ -518,6 +599,111 @@ private slots:
         QCOMPARE(b.w->dbModule->adoCardHolder->HeldRows(), returned ? 0 : 1);
     }
 
+
+    // ------------------------------------------------ each record its own card
+
+    // Every writer of a card record, after an import read a visitor card into
+    // the card fields and a click showed another card's validity: the record
+    // carries its own card's stored validity and the card fields as the user
+    // set them before the import.
+    void cardRecordsCarryTheirOwnCard_data()
+    {
+        QTest::addColumn<QString>("writer");
+        QTest::newRow("Send Card Data") << "btnSendCardData";
+        QTest::newRow("Upload Template to Devices") << "btnDBtoDevice";
+        QTest::newRow("Get Card") << "btnGetCard";
+        QTest::newRow("Set Finger UID") << "btnSetFingerID";
+    }
+    void cardRecordsCarryTheirOwnCard()
+    {
+        QFETCH(QString, writer);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bo"));
+        b.PutCard(1, QStringLiteral("A1"), QStringLiteral("0001"));
+        b.Sql(QStringLiteral("UPDATE CardData SET EffectiveDate = '2021-02-03 04:05:00', ExpireDate = '2029-08-09 10:11:00' "
+                             "WHERE CardNo = 1"));
+        b.PutCard(2, QStringLiteral("B2"), QStringLiteral("0002"));   // 2020-01-01 00:00 to 2030-01-01 00:00
+        b.PutCard(5, QStringLiteral("C5"));                            // free, for Get Card
+        b.SetCardFields();
+        b.Ctl(QStringLiteral("card put 1 ") + VisitorCard().Hex());
+        const QStringList before = CardFieldValues(b, false);
+        b.Set("edtCE", QStringLiteral("1"));
+        b.Click("btnImportCard");
+        QCOMPARE(CardFieldValues(b, false), before);
+        // A click on Bo's card shows its validity in the pickers.
+        b.Click("btnCardView");
+        QVERIFY(LocateText(b.w->dbModule->adoCardHolder, QStringLiteral("CardID"), QStringLiteral("B2")));
+        b.w->pnlCardView->dbgShowCellClick();
+        QCOMPARE(b.C<QDateEdit>("dtpCardAddEnd")->date(), QDate(2030, 1, 1));
+        b.fx.dialogs.boxes.clear();
+
+        const auto record = [&](const QString& uid) {
+            return QByteArray::fromHex(b.Ctl(QStringLiteral("card get %1").arg(b.DeviceSlotOf(uid))).mid(3).toLatin1()).mid(4);
+        };
+        const QByteArray a1 = OwnRecord("A100000000000000", {2021, 2, 3, 4, 5}, {2029, 8, 9, 10, 11});
+        const QByteArray b2 = OwnRecord("B200000000000000", {2020, 1, 1, 0, 0}, {2030, 1, 1, 0, 0});
+        if (writer == QLatin1String("btnGetCard")) {
+            b.Set("edtHolderNo", QStringLiteral("0001"));
+            b.Set("edtHolderName", QStringLiteral("Ann"));
+            b.Set("edtAddCardID", QStringLiteral("C5"));
+            b.Click("btnGetCard");
+            // The validity chosen is stored, and the record carries the same.
+            QCOMPARE(ReadDbDate(b.Value(QStringLiteral("SELECT ExpireDate FROM CardData WHERE CardNo = 5"))),
+                     WallClock(QDate(2030, 1, 1)));
+            QCOMPARE(record(QStringLiteral("00000000000000C5")),
+                     OwnRecord("C500000000000000", {2020, 1, 1, 0, 0}, {2030, 1, 1, 0, 0}));
+        } else if (writer == QLatin1String("btnSetFingerID")) {
+            b.Set("edFingerUID", QStringLiteral("A1"));
+            b.Click("btnSetFingerID");
+            QCOMPARE(record(QStringLiteral("00000000000000A1")), a1);
+        } else {
+            b.Click(qPrintable(writer));
+            QCOMPARE(b.DeviceCards(), 2);
+            QCOMPARE(record(QStringLiteral("00000000000000A1")), a1);
+            QCOMPARE(record(QStringLiteral("00000000000000B2")), b2);
+        }
+    }
+
+    // Every run that reads a controller's cards into the card fields shows
+    // each record there as it goes, and ends with the fields as they were.
+    void cardReadsLeaveTheFieldsAsTheyWere_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::newRow("Import Card ID") << "btnImportCard";
+        QTest::newRow("Export Card") << "btnExportCard";
+        QTest::newRow("Export Card with holders") << "btnExportCard1";
+        QTest::newRow("Export Card cancelled") << "cancel";
+    }
+    void cardReadsLeaveTheFieldsAsTheyWere()
+    {
+        QFETCH(QString, button);
+        Bench b;
+        QVERIFY(b.Start());
+        b.SetCardFields();
+        b.Set("edCardAddPIN", QStringLiteral("99"));
+        b.Ctl(QStringLiteral("card put 1 ") + VisitorCard().Hex());
+        b.Set("edtCE", QStringLiteral("1"));
+        b.Set("edCardNoS", QStringLiteral("1"));
+        b.Set("edCardNoE", QStringLiteral("1"));
+        const QTemporaryDir dir;
+        if (button != QLatin1String("cancel")) b.fx.dialogs.fileNames.enqueue(dir.filePath(QStringLiteral("CARD.CSV")));
+        const bool withValidity = button == QLatin1String("btnExportCard") || button == QLatin1String("cancel");
+        const QStringList before = CardFieldValues(b, withValidity);
+        QString shownName;   // the name field while the run goes on
+        QObject::connect(b.C("edCardAddText"), &QLineEdit::textChanged, [&](const QString& t) {
+            if (shownName.isEmpty()) shownName = t;
+        });
+        b.Click(button == QLatin1String("cancel") ? "btnExportCard" : qPrintable(button));
+        QCOMPARE(CardFieldValues(b, withValidity), before);
+        if (button != QLatin1String("cancel")) {
+            QCOMPARE(shownName, QStringLiteral("访客卡"));
+            if (button.startsWith(QLatin1String("btnExport")))
+                QVERIFY2(Lines(dir.filePath(QStringLiteral("CARD.CSV"))).join(QLatin1Char('\n')).contains(QStringLiteral("访客卡")),
+                         "the record was read");
+        }
+    }
     // ------------------------------------------------------- send and clear
 
     void sendAllWritesEveryCardOfTheView()
@@ -539,7 +725,7 @@ private slots:
         QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000000000C2")), 1);   // holder 0001, card 2 first
         QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000000000C1")), 2);
         QCOMPARE(b.DeviceSlotOf(QStringLiteral("00000000000012AB")), 3);
-        QCOMPARE(b.LastData(), WriteRequest("AB12000000000000"));
+        QCOMPARE(b.LastData(), WriteRequest("AB12000000000000", "0000173B0000000000000000", kStoredValidity));
         QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("3/3"));
         QCOMPARE(b.C<QProgressBar>("prbSendCard")->value(), 3);
         QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("OK"));
@@ -566,6 +752,37 @@ private slots:
         QVERIFY(!b.fx.dialogs.boxes[0].waitCursor);
         QVERIFY(!b.fx.dialogs.boxes[0].windowDisabled);
         QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("3/3"));
+    }
+
+    // A clearing before the sending that the controller refuses or does not
+    // answer is not "Clear Done": the cards are still sent, and the summary
+    // says first that the controller was not cleared.
+    void sendAllSaysWhenTheClearingFailed_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<int>("reason");
+        QTest::newRow("refused") << "refuse after 0" << int(RowControllerRefused);
+        QTest::newRow("unanswered") << "silent after 0" << int(RowControllerSilent);
+    }
+    void sendAllSaysWhenTheClearingFailed()
+    {
+        QFETCH(QString, fault);
+        QFETCH(int, reason);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("A1"), QStringLiteral("0001"));
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        b.w->pnlCardView->btnHolderCardClick();
+        b.Set("edtSendCardTimer", QStringLiteral("300"));
+        QCOMPARE(b.Ctl(QStringLiteral("card fault ") + fault), QStringLiteral("OK"));
+        const int requests = b.Requests();
+        b.Click("btnSendCardData");
+        QCOMPARE(b.Requests() - requests, 2);   // the clearing, then the card all the same
+        QCOMPARE(b.Boxes().size(), 1);
+        QCOMPARE(b.Boxes()[0].split(QLatin1Char('\n')).value(0), ModuleText(RowSendClearNotDone).arg(ModuleText(reason)));
+        QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("1/1"));
+        QCOMPARE(b.DeviceCards(), 1);   // card 50 is still there
     }
 
     // The device killed half way through the sending: the summary names the
@@ -634,7 +851,8 @@ private slots:
             in(RowHolderMissing).arg(QStringLiteral("0099")),
             in(RowNothingImported).arg(in(RowRangeLastInvalid).arg(QStringLiteral("x"))),
             in(RowImportCounts).arg(0).arg(0).arg(0).arg(0).arg(0),
-            in(RowCardsNotStored).arg(1).arg(1),
+            // The clearing the controller refused is said first.
+            in(RowSendClearNotDone).arg(in(RowControllerRefused)) + QLatin1Char('\n') + in(RowCardsNotStored).arg(1).arg(1),
         };
         QStringList boxes = b.Boxes();
         boxes.removeAll(in(RowImportQuestion).arg(1).arg(2));   // the import's own question
@@ -765,6 +983,60 @@ private slots:
         QCOMPARE(b.DeviceCards(), cleared ? 0 : 1);
     }
 
+    // With "Clear Card Data First", a view that leaves out assigned cards
+    // (filtered by holder, or loaded before a card was assigned) asks before
+    // clearing, naming how many assigned cards the clearing removes for good;
+    // default No sends the view's cards without clearing. The whole view
+    // asks nothing.
+    void sendAllAsksBeforeClearingAssignedCardsAway_data()
+    {
+        QTest::addColumn<QString>("view");   // "holder": filtered to Ann; "stale": loaded before Bo's card; "all"
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("question");
+        QTest::addColumn<int>("deviceCards");
+        const QString filtered = ModuleText(RowSendClearOthersAsk).arg(2).arg(3).arg(1);
+        QTest::newRow("filtered, default No") << "holder" << 0 << filtered << 3;   // 50 stays, Ann's two written
+        QTest::newRow("filtered, Yes") << "holder" << int(Dialogs::IdYes) << filtered << 2;
+        QTest::newRow("loaded before an assignment") << "stale" << 0 << ModuleText(RowSendClearOthersAsk).arg(2).arg(3).arg(1) << 3;
+        QTest::newRow("whole view") << "all" << 0 << QString() << 3;
+    }
+    void sendAllAsksBeforeClearingAssignedCardsAway()
+    {
+        QFETCH(QString, view);
+        QFETCH(int, answer);
+        QFETCH(QString, question);
+        QFETCH(int, deviceCards);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bo"));
+        b.PutCard(1, QStringLiteral("A1"), QStringLiteral("0001"));
+        b.PutCard(2, QStringLiteral("A2"), QStringLiteral("0001"));
+        b.PutCard(4, QStringLiteral("12 34"), QStringLiteral("0002"));   // no card number: never on a controller
+        if (view != QLatin1String("stale")) b.PutCard(3, QStringLiteral("B3"), QStringLiteral("0002"));
+        b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        b.Click("btnCardView");
+        if (view == QLatin1String("holder")) {
+            auto* holders = b.C<QComboBox>("cmbCardHolder");
+            holders->setCurrentIndex(holders->findText(QStringLiteral("0001 : Ann")));
+            b.w->pnlCardView->cmbCardHolderCloseUp();
+        }
+        if (view == QLatin1String("stale")) b.PutCard(3, QStringLiteral("B3"), QStringLiteral("0002"));
+        if (answer) b.fx.dialogs.answers.enqueue(answer);
+        b.Click("btnSendCardData");
+        QStringList boxes = b.Boxes();
+        if (view == QLatin1String("all")) {
+            boxes.removeAll(ModuleText(RowCardsSkipped).arg(QStringLiteral("12 34")));
+            QCOMPARE(boxes, QStringList());
+        } else {
+            QCOMPARE(boxes.value(0), question);
+            QCOMPARE(b.fx.dialogs.boxes[0].flags, Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2);
+        }
+        QCOMPARE(b.DeviceCards(), deviceCards);
+        QVERIFY(b.DeviceSlotOf(QStringLiteral("00000000000000A1")) > 0);
+        QVERIFY(b.DeviceSlotOf(QStringLiteral("00000000000000A2")) > 0);
+    }
+
     // A stored card id that is no card number is skipped and named; the
     // other cards are sent. A card whose holder number differs from two
     // holders' only in letter case (an earlier version's file) is sent once.
@@ -794,6 +1066,7 @@ private slots:
 
     void clearAll_data()
     {
+        QTest::addColumn<QString>("fault");   // the controller's answer to the clearing: "" done
         QTest::addColumn<QList<int>>("answers");
         QTest::addColumn<bool>("deviceCleared");
         QTest::addColumn<bool>("cardsCleared");
@@ -801,14 +1074,19 @@ private slots:
         QTest::addColumn<QStringList>("questions");
         const int Y = Dialogs::IdYes, N = Dialogs::IdNo;
         const QString q1 = ModuleText(378), q2 = ModuleText(379), q3 = ModuleText(448), failed = ModuleText(381);
-        QTest::newRow("no") << QList<int>{N} << false << false << false << QStringList{q1, failed};
-        QTest::newRow("device only") << QList<int>{Y, N} << true << false << false << QStringList{q1, q2};
+        QTest::newRow("no") << "" << QList<int>{N} << false << false << false << QStringList{q1, failed};
+        QTest::newRow("device only") << "" << QList<int>{Y, N} << true << false << false << QStringList{q1, q2};
         // The fingerprint question's default is No.
-        QTest::newRow("cards, fingerprints kept") << QList<int>{Y, Y} << true << true << false << QStringList{q1, q2, q3};
-        QTest::newRow("everything") << QList<int>{Y, Y, Y} << true << true << true << QStringList{q1, q2, q3};
+        QTest::newRow("cards, fingerprints kept") << "" << QList<int>{Y, Y} << true << true << false << QStringList{q1, q2, q3};
+        QTest::newRow("everything") << "" << QList<int>{Y, Y, Y} << true << true << true << QStringList{q1, q2, q3};
+        // A clearing the controller refuses (its 8-byte answer says 0) or
+        // does not answer is no clearing: the database is not offered.
+        QTest::newRow("refused") << "refuse" << QList<int>{Y, Y, Y} << false << false << false << QStringList{q1, failed};
+        QTest::newRow("unanswered") << "silent" << QList<int>{Y, Y, Y} << false << false << false << QStringList{q1, failed};
     }
     void clearAll()
     {
+        QFETCH(QString, fault);
         QFETCH(QList<int>, answers);
         QFETCH(bool, deviceCleared);
         QFETCH(bool, cardsCleared);
@@ -822,6 +1100,7 @@ private slots:
         b.Sql(QStringLiteral("UPDATE CardData SET CardStopUse = '1' WHERE CardNo = 2"));   // neither used nor flagged: kept
         b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, '0001', 'A1')"));
         b.Ctl(QStringLiteral("card put 50 ") + PlainCard(50).Hex());
+        if (!fault.isEmpty()) QCOMPARE(b.Ctl(QStringLiteral("card fault ") + fault), QStringLiteral("OK"));
         for (int a : answers) b.fx.dialogs.answers.enqueue(a);
         // The pause after the device's answer: the first thing the window
         // handles after the exchange is within it.
@@ -861,6 +1140,7 @@ private slots:
         QCOMPARE(b.Ctl(QStringLiteral("card put 4 ") + PlainCard(4).Hex()), QStringLiteral("OK"));
         b.Set("edtCS", QStringLiteral("1"));
         b.Set("edtCE", QStringLiteral("6"));
+        const auto uids = b.Watch("edCardAddUID"), ts2 = b.Watch("edCardTS2");
         b.Click("btnImportCard");
 
         QCOMPARE(b.Boxes(), (QStringList{ModuleText(RowImportQuestion).arg(1).arg(6), Summary(3, 2, 1, 0, 0)}));
@@ -870,10 +1150,13 @@ private slots:
         QCOMPARE(b.Holder(3), QStringLiteral("0001"));
         QCOMPARE(b.Id(1), QStringLiteral("0001"));
         QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 4);
-        // The last record read is shown; the floor record before it left its floor.
-        QCOMPARE(b.C("edCardAddUID")->text(), QStringLiteral("1122334455667788"));
-        QCOMPARE(b.C("edCardTS2")->text(), QStringLiteral("12:00"));
-        QVERIFY(b.C<QCheckBox>("chkFloor")->isChecked());
+        // The last record read was shown; the card fields then show again
+        // what they showed before the import.
+        QCOMPARE(b.ShownLast(*uids), QStringLiteral("1122334455667788"));
+        QCOMPARE(b.ShownLast(*ts2), QStringLiteral("12:00"));
+        QCOMPARE(b.C("edCardAddUID")->text(), QStringLiteral("0000000099B7B334"));
+        QCOMPARE(b.C("edCardTS2")->text(), QStringLiteral("00:00"));
+        QVERIFY(!b.C<QCheckBox>("chkFloor")->isChecked());
         QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("OK"));
         QCOMPARE(b.C<QProgressBar>("prgAutoAdd")->value(), 6);
         QVERIFY(b.w->isEnabled());
@@ -960,11 +1243,12 @@ private slots:
         QCOMPARE(b.Ctl(QStringLiteral("card fault silent after %1").arg(answered)), QStringLiteral("OK"));
         b.Set("edtCE", QStringLiteral("10"));
         const int before = b.Requests();
+        const auto numbers = b.Watch("edCardAddNo");
         b.Click("btnImportCard");
         QCOMPARE(b.Requests() - before, requests);
         QCOMPARE(b.Boxes().last(), summary);
         QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), answered);
-        QCOMPARE(b.C("edCardAddNo")->text(), QString::number(answered));   // the last record read is shown
+        QCOMPARE(b.ShownLast(*numbers), QString::number(answered));   // the last record read was shown
         QVERIFY(b.w->isEnabled());
     }
 
@@ -1103,6 +1387,63 @@ private slots:
                                                     "importing again.")
                                          .arg(read));
         QCOMPARE(b.C("edCardMsg")->text(), QStringLiteral("ERROR"));
+    }
+
+    // A real nearly full disk: the card write that does not fit takes the
+    // whole open batch with it (SQLite ends the transaction), so the summary
+    // counts what the database holds and says that the cards from the
+    // batch's first on are not stored, never that those before the failing
+    // card are.
+    void importOnANearlyFullDisk()
+    {
+        SMALL_DISK(disk, 4 << 20);
+        Bench b;
+        QVERIFY(b.Start());
+        WorkingDatabase db(false, disk.Path());
+        b.UseDatabase(db);
+        const int cards = 200;
+        FillDevice(b.emu, cards);
+        b.Set("edtCE", QString::number(cards));
+        QVERIFY(disk.LeaveFree(kImportDiskFree));
+        const int before = b.Requests();
+        b.Click("btnImportCard");
+        const int read = b.Requests() - before;
+        const int stored = db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
+        QCOMPARE(b.Boxes().size(), 2);
+        const QString box = b.Boxes()[1];
+        QVERIFY2(box.startsWith(Summary(read, stored, 0, read - stored, 0) + QLatin1Char('\n')), qPrintable(box));
+        QVERIFY2(box.contains(QStringLiteral("database or disk is full")), qPrintable(box));
+        QCOMPARE(stored, 0);
+        // A card after the first failed, and the stop names card 1 as the
+        // first not stored.
+        QString lost = QRegularExpression::escape(
+            ModuleText(RowImportDatabaseLostBatch).arg(QStringLiteral("FAILEDAT")).arg(read).arg(1));
+        lost.replace(QStringLiteral("FAILEDAT"), QStringLiteral("([2-9]|\\d\\d+)"));
+        QVERIFY2(QRegularExpression(lost).match(box).hasMatch(), qPrintable(box));
+    }
+
+    // Runs that need a port, started without one: each says that no port
+    // is open, instead of blaming a controller or reader that was never asked.
+    void runsWithoutAPortSaySo_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("box");
+        QTest::newRow("Import Card ID") << "btnImportCard" << ModuleText(RowNothingImported).arg(ModuleText(393));
+        QTest::newRow("Export Card") << "btnExportCard" << ModuleText(RowNothingExported).arg(ModuleText(393));
+        QTest::newRow("Download Template into DB") << "btnTemplateToDB" << ModuleText(393);
+    }
+    void runsWithoutAPortSaySo()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, box);
+        Bench b;
+        QVERIFY(b.Start(false));
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("12AB"), QStringLiteral("0001"));
+        b.Click("btnCardView");
+        b.fx.dialogs.boxes.clear();
+        b.Click(qPrintable(button));
+        QCOMPARE(b.Boxes(), QStringList{box});
     }
 
     // The server goes away in the middle of an import: the import stops, and
@@ -1253,11 +1594,13 @@ private slots:
         b.Set("edCardNoE", QStringLiteral("5"));
         const QString path = b.fx.WorkDir() + QStringLiteral("/CARD.CSV");
         b.fx.dialogs.fileNames.enqueue(path);
+        const auto numbers = b.Watch("edCardAddNo");
         b.Click("btnExportCard");
 
         QCOMPARE(Lines(path), Lines(QFINDTESTDATA("data/cards/export_range.csv")));
         QVERIFY(b.Boxes().isEmpty());
-        QCOMPARE(b.C("edCardAddNo")->text(), QStringLiteral("4"));
+        QCOMPARE(b.ShownLast(*numbers), QStringLiteral("4"));   // the last record read was shown
+        QCOMPARE(b.C("edCardAddNo")->text(), QStringLiteral("1"));   // and then the number shown before
         QVERIFY(b.w->isEnabled());
         b.Click("btnExitPnl");
         QVERIFY(b.C<QFrame>("pnlExportCard")->isHidden());
@@ -1359,7 +1702,7 @@ private slots:
         b.w->pnlCardView->btnHolderCardClick();
         b.Click("btnSendCardData");
         QCOMPARE(b.DeviceCards(), 2);
-        QCOMPARE(b.LastData(), WriteRequest("C200000000000000"));
+        QCOMPARE(b.LastData(), WriteRequest("C200000000000000", "0000173B0000000000000000", kStoredValidity));
         QCOMPARE(b.C<QLabel>("labPercent")->text(), QStringLiteral("2/2"));
     }
 };

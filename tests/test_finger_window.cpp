@@ -6,6 +6,7 @@
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/dataset.h"
+#include "db/db_module.h"
 #include "db/fingerprints/finger_data_handlers.h"
 #include "db/fingerprints/finger_transfer.h"
 #include "db/panels/card_view_panel.h"
@@ -323,6 +324,46 @@ private slots:
         QCOMPARE(b.Boxes(), QStringList{TemplatesToDatabaseText(r) + QLatin1Char('\n') + ModuleText(RowRunLinkLost)});
         QCOMPARE(b.w->Link->PortOpen, quint8(0));
         QVERIFY2(b.w->edStatus->text().startsWith(ModuleText(RowLinkLost)), qPrintable(b.w->edStatus->text()));
+    }
+
+    // The server ends the window's session half way through a template
+    // download: the run stops at the first refused write and its summary
+    // comes (read, stored, where it stopped and the server's reason), not the
+    // engine's raw text alone; the count of stored templates is what the
+    // server kept.
+    void serverGoesAwayMidDownload()
+    {
+        REQUIRE_PG();
+        Bench b;
+        QVERIFY(b.Start());
+        b.NoPauses();
+        WorkingDatabase db(true);
+        repo::FillMissingCardSlots(db.conn);
+        b.w->dbModule->adoConn->SetTarget(db.conn.Target());
+        constexpr int count = 400;
+        for (int n = 1; n <= count; ++n) b.emu.Control(QStringLiteral("finger enrol %1").arg(n));
+        b.P()->edtFstart->setText(QStringLiteral("1"));
+        b.P()->edtFend->setText(QString::number(count));
+        // The window cannot come back either: the database takes no session
+        // beyond the test's own.
+        const QString name = db.Value(QStringLiteral("SELECT current_database()")).toString();
+        bool cut = false;
+        QObject::connect(b.P()->prbFingerCount, &QProgressBar::valueChanged, [&](int n) {
+            if (cut || n < 73) return;
+            cut = true;
+            db.Exec({QStringLiteral("ALTER DATABASE \"%1\" CONNECTION LIMIT 1").arg(name)});
+            QCOMPARE(PgEndOwnSessions(db.conn), 1);   // the window's, never a server worker's
+        });
+        b.fx.dialogs.boxes.clear();
+        b.P()->btnTemplateToDB->click();
+        QVERIFY(cut);
+        const FingerTransferResult r = b.H()->lastResult;
+        QVERIFY2(r.read >= 73 && r.read < count, qPrintable(QString::number(r.read)));
+        QVERIFY(!r.databaseError.isEmpty());
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), r.stored);
+        QCOMPARE(b.Boxes().size(), 1);
+        QVERIFY2(b.Boxes()[0].startsWith(TemplatesToDatabaseText(r)), qPrintable(b.Boxes()[0]));
+        QVERIFY2(b.Boxes()[0].contains(ModuleText(RowTemplatesDatabaseStop).arg(r.databaseStopAt)), qPrintable(b.Boxes()[0]));
     }
 
     // Reader A → database → reader B, byte for byte; the result counts what

@@ -1,6 +1,7 @@
 // Fingerprint readers: the finger command and template record codecs, the
 // emulated reader over loopback TCP, and templates between readers and the
 // working database on both engines.
+#include "app/module_texts.h"
 #include "db/dataset.h"
 #include "db/fingerprints/finger_transfer.h"
 #include "db/repo/cards.h"
@@ -9,6 +10,7 @@
 #include "link/device_link.h"
 #include "support/emulator.h"
 #include "support/finger_records.h"
+#include "support/small_disk.h"
 #include "support/working_db.h"
 
 #include <QtTest>
@@ -496,6 +498,34 @@ private slots:
                                            "finger number 4, so the download stopped there; the templates counted as stored "
                                            "are kept. Finger numbers 5 to 7 were not read.\n");
         QVERIFY2(text.startsWith(own) && text.contains(QStringLiteral("database or disk is full")), qPrintable(text));
+    }
+
+    // A real nearly full disk: SQLite keeps a batch's new pages until its
+    // commit, which the disk refuses. The download stops there, at the first
+    // refused write, with the program's sentence and the system's reason;
+    // the count of stored templates is what the database holds.
+    void databaseOnANearlyFullDisk()
+    {
+        SMALL_DISK(disk, 4 << 20);
+        WorkingDatabase db(false, disk.Path());
+        repo::FillMissingCardSlots(db.conn);
+        const int templates = 300;
+        for (quint32 n = 1; n <= quint32(templates); ++n)
+            Put(a_, n, FingerRecord(n, QByteArray::number(0xB0000 + n, 16).rightJustified(16, '0').constData(), false, 520, int(n)));
+        auto link = Connect(a_);
+        QVERIFY(link);
+        QVERIFY(disk.LeaveFree(192 * 1024));
+        const int before = a_.Control(QStringLiteral("requests")).mid(3).toInt();
+        const FingerTransferResult r = CopyTemplatesToDatabase(*link, db.conn, 1, templates, 1000, NoPauses());
+        const int read = a_.Control(QStringLiteral("requests")).mid(3).toInt() - before;
+        QVERIFY2(read < templates, qPrintable(QString::number(read)));   // stopped at the refusal
+        QCOMPARE(r.read, read);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM FingerDataV2")).toInt(), r.stored);
+        QCOMPARE(r.stored + r.failed, r.read);
+        const QString text = TemplatesToDatabaseText(r);
+        const QString own = ModuleText(RowTemplatesDatabaseStop).arg(r.databaseStopAt);
+        QVERIFY2(r.databaseStopAt > 0 && text.contains(own) && text.contains(QStringLiteral("database or disk is full")),
+                 qPrintable(text));
     }
 
     // The view's sort: a column of the view, either way; anything else keeps the holder order.

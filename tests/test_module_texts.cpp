@@ -249,6 +249,8 @@ const AddedRow kAddedEnglish[] = {
     {RowTemplatesDatabaseStop, "The database failed while storing finger number %1, so the download stopped there; the templates counted as stored are kept."},
     {RowLogDatabaseStop, "The database failed while storing the log records from %1 on, so the download stopped there; the %2 new events stored before are kept, and the next download reads the rest again."},
     {RowRunLinkLost, "The link to the device was lost during the run."},
+    {RowSendClearNotDone, "The controller was not cleared first (%1): the cards it held before are still on it, beside the cards sent."},
+    {RowSendClearOthersAsk, "The view holds %1 of the %2 cards the database has assigned. Clearing the controller first removes the other %3 assigned cards from it, and they are not written back. Clear all cards on the controller anyway?"},
 };
 constexpr int FirstAddedRow = 449;
 

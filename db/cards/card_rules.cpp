@@ -1,6 +1,9 @@
 #include "db/cards/card_rules.h"
 
 #include "app/module_texts.h"
+#include "db/db_dates.h"
+
+#include <QSet>
 
 namespace delk {
 
@@ -76,3 +79,37 @@ QStringList CardIdForms(const QString& text)
 }
 
 } // namespace delk
+
+bool delk::StoredCardValidity(const QVariant& effective, const QVariant& expire, CardDateTime* start, CardDateTime* end,
+                              QString* why)
+{
+    auto take = [&](const QVariant& value, const QDate& unset, int field, CardDateTime* out) {
+        DbDateStatus status = DbDateStatus::NotSet;
+        QDateTime dt = ReadDbDate(value, &status);
+        if (status == DbDateStatus::Unreadable) {
+            *why = ModuleText(RowInvalidValue).arg(ModuleText(field), value.toString().trimmed());
+            return false;
+        }
+        if (status == DbDateStatus::NotSet) dt = QDateTime(unset, QTime(0, 0));
+        *out = {dt.date().year(), dt.date().month(), dt.date().day(), dt.time().hour(), dt.time().minute()};
+        return true;
+    };
+    return take(effective, QDate(2017, 1, 1), RowFieldStartDate, start)
+           && take(expire, QDate(2047, 1, 1), RowFieldEndDate, end);
+}
+
+delk::ClearedCards delk::CardsLeftOffByClearing(const QStringList& sent, const QStringList& assigned)
+{
+    auto keys = [](const QStringList& ids) {
+        QSet<QString> set;
+        for (const QString& id : ids)
+            if (IsCardIdText(id.trimmed()) && !IsZeroCardId(id)) set.insert(CardIdKey(id).toUpper());
+        return set;
+    };
+    const QSet<QString> written = keys(sent), held = keys(assigned);
+    ClearedCards c;
+    c.assigned = int(held.size());
+    for (const QString& k : held) c.inView += written.contains(k) ? 1 : 0;
+    c.gone = c.assigned - c.inView;
+    return c;
+}

@@ -1,8 +1,11 @@
 #pragma once
 // Rules of the card actions that need no window and no database: the number
 // ranges of the import and the export, and card ids as the user types them.
+#include "devices/controller/card_record.h"
+
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QtGlobal>
 
 namespace delk {
@@ -43,5 +46,23 @@ bool IsZeroCardId(const QString& text);
 // itself comes first. A text that is no card id gives only itself; a card id
 // that denotes zero gives no form at all, so no lookup finds a free slot.
 QStringList CardIdForms(const QString& text);
+
+// The validity a card record carries for a card of the database: the card's
+// own stored EffectiveDate and ExpireDate (wall clock, to the minute); a date
+// not set gives the day the card editors show for it (2017/01/01 00:00 and
+// 2047/01/01 00:00). False, with why, when a stored value reads as no date.
+bool StoredCardValidity(const QVariant& effective, const QVariant& expire, CardDateTime* start, CardDateTime* end,
+                        QString* why);
+
+// The cards a sending with "Clear Card Data First" would leave off the
+// controller: of the assigned card ids (as stored; those that are no card
+// numbers cannot be on a controller and do not count), how many distinct
+// cards are not among the card ids sent. inView is how many of them are.
+struct ClearedCards {
+    int assigned = 0;   // distinct sendable cards the database has assigned
+    int inView = 0;     // of them, the cards written back
+    int gone = 0;       // of them, the cards the clearing removes for good
+};
+ClearedCards CardsLeftOffByClearing(const QStringList& sent, const QStringList& assigned);
 
 } // namespace delk

@@ -6,6 +6,7 @@
 #include "db/card_holder_rules.h"
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
+#include "db/db_dates.h"
 #include "db/db_module.h"
 #include "db/panels/auto_add_panel.h"
 #include "db/panels/card_holder_panel.h"
@@ -15,6 +16,7 @@
 #include "db/export/card_csv.h"
 #include "db/export/csv.h"
 #include "db/query_support.h"
+#include "db/write_statement.h"
 #include "db/repo/cards.h"
 #include "db/repo/fingerprints.h"
 #include "db/repo/holders.h"
@@ -101,7 +103,10 @@ void CardTransfer::btnGetCardClick()
     if (!IsCardId(card)) return;
 
     // Everything the record needs is checked before anything is written.
-    const BuiltBytes request = CardWriteRequest(w_->gbCard->CardInputsFromFields(card, CardValidityFrom::Pickers));
+    // The validity chosen in the pickers is stored, and the record carries
+    // the very same.
+    const CardRecordInputs in = w_->gbCard->CardInputsFromFields(card, CardValidityFrom::Pickers);
+    const BuiltBytes request = CardWriteRequest(in);
     if (!request.ok()) {
         Notice(ModuleText(RowCardNotAssigned).arg(card, request.error), Dialogs::MbIconStop);
         return;
@@ -134,8 +139,7 @@ void CardTransfer::btnGetCardClick()
     else if (const auto slot = repo::FindCard(conn, card))
         cardNo = slot->cardNo;
     if (!cardNo) return;
-    repo::AssignCard(conn, *cardNo, *holder, w_->gbCard->dtpCardAddStart->dateTime(),
-                     w_->gbCard->dtpCardAddEnd->dateTime());
+    repo::AssignCard(conn, *cardNo, *holder, WallClock(ToDateTime(in.start)), WallClock(ToDateTime(in.end)));
     Requery(free);
 
     w_->edCardMsg->setText(QString());
@@ -151,6 +155,25 @@ void CardTransfer::btnGetCardClick()
     // user is told when the controller does not hold it.
     if (!stored)
         Notice(ModuleText(RowCardNotStoredOnController).arg(card, *holder, NotDoneReason()), Dialogs::MbIconWarning);
+}
+
+bool CardTransfer::TakeStoredValidity(CardRecordInputs& in)
+{
+    if (!WorkingDatabaseOpen(w_)) return false;
+    const auto stored = repo::FindCardValidity(*w_->dbModule->adoConn, in.uid.trimmed());
+    if (!stored) return false;
+    QString why;
+    if (!StoredCardValidity(stored->first, stored->second, &in.start, &in.end, &why) && in.invalid.isEmpty())
+        in.invalid = why;
+    return true;
+}
+
+bool CardTransfer::ClearController(int waitMs)
+{
+    // A reply of the right length may still be a refusal: only byte 0 = 1 is
+    // a clearing.
+    return Exchange(CmdCardDelete, ClearAllCardsRequest(), waitMs, CardVerdictReplySize)
+           && ClassifyCardVerdict(w_->Link->ReplyData, w_->Link->ReplyDataLength) == CardVerdict::Accepted;
 }
 
 QString CardTransfer::NotDoneReason() const
@@ -209,7 +232,12 @@ void CardTransfer::btnReturnCardClick()
     // zero) cannot be deleted on the controller; it can still be returned.
     QString undeletable;
     BuiltBytes selector;
-    if (IsZeroCardId(card)) {
+    const bool noPort = !w_->Link->PortOpen;
+    if (noPort) {
+        // Without a port nothing can confirm the delete: said as it is, not
+        // as a controller that did not confirm.
+        undeletable = ModuleText(RowNoPortOpen);
+    } else if (IsZeroCardId(card)) {
         undeletable = ModuleText(RowCardIdZeroReason);
     } else if (!IsCardIdText(card)) {
         undeletable = ModuleText(RowCardIdNotHex);
@@ -244,7 +272,7 @@ void CardTransfer::btnReturnCardClick()
     Requery(view);
     if (!returned)
         Notice(ModuleText(RowReturnSlotChanged).arg(card).arg(cardNo), Dialogs::MbIconWarning);
-    else if (!deleted && undeletable.isEmpty())
+    else if (!deleted && (undeletable.isEmpty() || noPort))
         Notice(ModuleText(RowReturnedInDatabaseOnly).arg(card), Dialogs::MbIconInformation);
 }
 
@@ -292,13 +320,17 @@ void CardTransfer::btnSendCardDataClick()
     // Every record is built before anything is sent: a bad field stops the
     // sending before the controller is touched. A stored card id that is no
     // card number (an earlier version stored ids as typed, or zero) is
-    // skipped and named at the end; the other cards are sent.
+    // skipped and named at the end; the other cards are sent. Each card
+    // carries its own stored validity; the other fields are the card
+    // fields', the same for every card.
     const int viewRows = view->HeldRows();
     const int idField = view->FieldIndex(QStringLiteral("CardID"));
-    const CardRecordInputs shared = w_->gbCard->CardInputsFromFields(QString(), CardValidityFrom::Pickers);
+    const int startField = view->FieldIndex(QStringLiteral("EffectiveDate"));
+    const int endField = view->FieldIndex(QStringLiteral("ExpireDate"));
+    const CardRecordInputs shared = w_->gbCard->CardInputsFromFields(QString(), CardValidityFrom::Stored);
     std::vector<QByteArray> requests;
     requests.reserve(size_t(viewRows));
-    QStringList skipped;
+    QStringList skipped, sentIds;
     for (int row = 0; row < viewRows; ++row) {
         CardRecordInputs in = shared;
         in.uid = view->Value(row, idField).toString().trimmed();
@@ -306,32 +338,51 @@ void CardTransfer::btnSendCardDataClick()
             skipped << in.uid;
             continue;
         }
+        QString why;
+        if (!StoredCardValidity(view->Value(row, startField), view->Value(row, endField), &in.start, &in.end, &why)
+            && in.invalid.isEmpty())
+            in.invalid = why;
         const BuiltBytes request = CardWriteRequest(in);
         if (!request.ok()) {
             Notice(ModuleText(RowCardNothingSent).arg(in.uid, request.error), Dialogs::MbIconStop);
             return;
         }
         requests.push_back(request.bytes);
+        sentIds << in.uid;
     }
     const int rows = int(requests.size());
-    // Clearing a controller that nothing is written back to leaves it
-    // without cards: only when the user says so (default No).
-    const bool clear = w_->pnlCardView->chkClearFirst->isChecked()
-                       && (rows > 0
-                           || Dialogs::MessageBox(ModuleText(RowSendClearNothingAsk), Dialogs::MessageCaption(),
-                                                  Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2)
-                                  == Dialogs::IdYes);
+    // A clearing removes from the controller every assigned card the view
+    // does not write back (a view filtered by department or holder, or
+    // loaded before cards were assigned), and one with nothing to write back
+    // leaves it without cards: only when the user says so (default No).
+    bool clear = w_->pnlCardView->chkClearFirst->isChecked();
+    if (clear) {
+        const ClearedCards left = CardsLeftOffByClearing(sentIds, repo::HolderCardIds(*w_->dbModule->adoConn));
+        if (rows == 0 || left.gone > 0) {
+            const QString ask = left.gone > 0
+                                    ? ModuleText(RowSendClearOthersAsk).arg(left.inView).arg(left.assigned).arg(left.gone)
+                                    : ModuleText(RowSendClearNothingAsk);
+            clear = Dialogs::MessageBox(ask, Dialogs::MessageCaption(),
+                                        Dialogs::MbYesNo | Dialogs::MbIconQuestion | Dialogs::MbDefButton2)
+                    == Dialogs::IdYes;
+        }
+    }
 
     int refused = 0, unanswered = 0;
     int sent = 0;      // cards sent, whatever came back
     QString stopped;   // why the sending ended before the last card
+    QString notCleared;   // why the clearing did not happen, when it was asked for
     const LinkWatch linkWatch(*w_->Link);
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
         auto* percent = w_->pnlCardView->labPercent;
         auto* bar = w_->pnlCardView->prbSendCard;
-        if (clear && Exchange(CmdCardDelete, ClearAllCardsRequest(), clearWait, CardVerdictReplySize))
-            percent->setText(QStringLiteral("Clear Done"));
+        // The cards are sent whether or not the controller cleared its own:
+        // writing them does no harm, and the summary says it was not cleared.
+        if (clear) {
+            if (ClearController(clearWait)) percent->setText(QStringLiteral("Clear Done"));
+            else notCleared = ModuleText(RowSendClearNotDone).arg(NotDoneReason());
+        }
 
         w_->edCardMsg->setText(QString());
         bar->setValue(0);
@@ -366,6 +417,7 @@ void CardTransfer::btnSendCardDataClick()
     }
     // The guard has ended: no wait cursor or disabled window behind the box.
     QStringList said;
+    if (!notCleared.isEmpty()) said << notCleared;
     if (refused) said << ModuleText(RowCardsNotStored).arg(refused).arg(rows);
     if (unanswered) said << ModuleText(RowCardsUnanswered).arg(unanswered).arg(rows);
     if (!stopped.isEmpty()) said << stopped;
@@ -381,7 +433,7 @@ void CardTransfer::btnClearAllCardClick()
     bool cleared = false;
     if (Dialogs::MessageBox(ModuleText(378), Dialogs::MessageCaption(), yesNo) == Dialogs::IdYes) {
         w_->edCardMsg->setText(QString());
-        cleared = Exchange(CmdCardDelete, ClearAllCardsRequest(), 1000, CardVerdictReplySize);
+        cleared = ClearController(1000);
     }
     if (!cleared) {
         Notice(ModuleText(381), Dialogs::MbIconStop);
@@ -532,6 +584,9 @@ private:
             }
             if (!placed) {
                 error = refusal;
+                // SQLite ends the whole transaction on some failures (a full
+                // disk): the open batch is lost with it.
+                if (!TransactionOpen(conn_)) Lose();
                 return false;
             }
             // No free slot left: every later card would fail the same way.
@@ -610,6 +665,12 @@ void CardTransfer::btnImportCardClick()
         Notice(ModuleText(RowNothingImported).arg(range.error), Dialogs::MbIconStop);
         return;
     }
+    // Without a port every number would fail at once, and the run would end
+    // blaming a controller that was never asked.
+    if (!w_->Link->PortOpen) {
+        Notice(ModuleText(RowNothingImported).arg(ModuleText(393)), Dialogs::MbIconStop);
+        return;
+    }
     if (Dialogs::MessageBox(ModuleText(RowImportQuestion).arg(range.first).arg(range.last), Dialogs::MessageCaption(),
                             Dialogs::MbYesNo | Dialogs::MbIconQuestion)
         != Dialogs::IdYes)
@@ -630,6 +691,9 @@ void CardTransfer::btnImportCardClick()
     const LinkWatch linkWatch(*w_->Link);
     {
         LongTask busy(*w_->Link, {w_}, true, LongTask::Stoppable::Yes);
+        // The card fields show the records as they are read, and what they
+        // showed before once the run ends.
+        TCardFields::KeepShown kept(w_->gbCard);
         // Laying out some twenty fields per card would cost more than the
         // card's own exchange: the window shows the current record and
         // number every ShowEveryMs, and always the last ones. Only then is
@@ -698,20 +762,16 @@ void CardTransfer::btnImportCardClick()
             if (length == CardRecordFloorSize) unshownFloor = unshown;
             const QString uid = CardRecordUid(record);
             if (uid == EmptyId()) continue;   // a UID of zeros would read as a free slot: not stored
-            if (!store.Place(n, uid)) {
-                stopped = store.StopText(n);
-                break;
-            }
+            if (!store.Place(n, uid)) break;
         }
         if (userStop)
             stopped = ModuleText(RowStoppedByUser) + QLatin1Char('\n') + ModuleText(RowCardNumbersNotRead).arg(n).arg(range.last);
         const quint64 lastRead = qMin<quint64>(userStop ? n - 1 : n, range.last);
-        const bool failedBefore = store.Failed();
         store.Finish(lastRead);
-        // The last group's write or the last commit failed, or no slot was
-        // left for a card of the last group: said after any other reason the
-        // run ended.
-        if (!failedBefore && store.Failed()) {
+        // A failed write or commit, or no slot left for a card: said once
+        // Finish has settled what the database kept (a failed write may take
+        // the open batch with it), after any other reason the run ended.
+        if (store.Failed()) {
             const QString failure = store.StopText(lastRead);
             stopped = stopped.isEmpty() ? failure : stopped + QLatin1Char('\n') + failure;
         }
@@ -770,10 +830,19 @@ void CardTransfer::btnExportCardClick()
         Notice(ModuleText(RowNothingExported).arg(range.error), Dialogs::MbIconStop);
         return;
     }
+    // Without a port the file would hold only its header, and the walk would
+    // end blaming a controller that was never asked.
+    if (!w_->Link->PortOpen) {
+        Notice(ModuleText(RowNothingExported).arg(ModuleText(393)), Dialogs::MbIconStop);
+        return;
+    }
+    // The card fields show the records as they are read, and what they
+    // showed before once the export ends, however it ends.
+    TCardFields::KeepShown kept(w_->gbCard);
     ClearShownRecord();
     const QString path = ChooseExportFile();
     if (path.isEmpty()) return;
-    ExportRecords(path, range.first, range.last, false);
+    ExportRecords(path, range.first, range.last, false, kept);
 }
 
 void CardTransfer::btnExportCard1Click()
@@ -786,6 +855,7 @@ void CardTransfer::btnExportCard1Click()
     } else {
         range = ParseCardRange(w_->pnlCardView->pnlExportCard->edCardNoS->text(), w_->pnlCardView->pnlExportCard->edCardNoE->text());
     }
+    TCardFields::KeepShown kept(w_->gbCard);
     ClearShownRecord();
     if (!w_->Link->PortOpen) {
         Notice(ModuleText(393), Dialogs::MbIconStop);
@@ -797,10 +867,11 @@ void CardTransfer::btnExportCard1Click()
     }
     const QString path = ChooseExportFile();
     if (path.isEmpty()) return;
-    ExportRecords(path, range.first, range.last, true);
+    ExportRecords(path, range.first, range.last, true, kept);
 }
 
-void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder)
+void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder,
+                                 TCardFields::KeepShown& kept)
 {
     // The holder of each card of the holder-card view, by card id in its
     // stored form (a slot may hold it in an older one).
@@ -866,12 +937,18 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
             file.Flush();
         }
         written = file.Commit();
+        kept.Restore();
     }
     // The view is loaded again after the guard: showing its row can warn
-    // about a date the pickers cannot show.
+    // about a date the pickers cannot show. A database gone meanwhile (the
+    // server) fails it: the file's box still comes, with that failure.
     if (withHolder) {
-        w_->pnlCardView->btnHolderCardClick();
-        w_->pnlCardView->dbgShowCellClick();
+        try {
+            w_->pnlCardView->btnHolderCardClick();
+            w_->pnlCardView->dbgShowCellClick();
+        } catch (const DelkError& e) {
+            stopped = stopped.isEmpty() ? e.text() : stopped + QLatin1Char('\n') + e.text();
+        }
     }
     if (!written)
         Notice(ModuleText(RowFileNotWritten).arg(QDir::toNativeSeparators(path), file.ErrorText()),

@@ -7,10 +7,14 @@
 // window names and reach the controls through the typed members of the panels
 // that own them. The window keeps the one object (TfrmModule::cardTransfer), so
 // other handlers call its handlers directly.
+#include "devices/controller/card_fields.h"
+
 #include <QByteArray>
 #include <QObject>
 #include <QString>
 #include <QtGlobal>
+
+struct CardRecordInputs;
 
 class TfrmModule;
 class QWidget;
@@ -38,6 +42,11 @@ public:
     void btnExportCardClick();
     void btnExportCard1Click();
 
+    // Puts the validity the database keeps for the card of in.uid into in
+    // (in.invalid when a stored date is no date); false when no slot holds
+    // the card or no database is open.
+    bool TakeStoredValidity(CardRecordInputs& in);
+
     // Said once, when the working database is first shown: the cards that sit
     // in more than one slot (files of earlier versions).
     void SayCardsInSeveralSlots();
@@ -50,12 +59,16 @@ private:
     // Why the last card command did not succeed, in the user's language: no
     // port, no answer, or a refusal.
     QString NotDoneReason() const;
+    // Clears all cards on the controller; true only when it says it did
+    // (NotDoneReason says why not).
+    bool ClearController(int waitMs);
 
     // Sends one request; true when a reply of expectedLength came back
     // (any length when expectedLength is 0).
     bool Exchange(quint16 command, const QByteArray& request, int waitMs, int expectedLength);
     // Reads records first..last into a CSV file at path.
-    void ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder);
+    // The card fields are put back through kept once the walk ends.
+    void ExportRecords(const QString& path, quint32 first, quint32 last, bool withHolder, TCardFields::KeepShown& kept);
     QString ChooseExportFile();
     // Empties the fields an export fills from each record.
     void ClearShownRecord();

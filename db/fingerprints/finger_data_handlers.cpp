@@ -315,6 +315,13 @@ void TFingerDataHandlers::btnTemplateToDBClick()
     }
     const int first = range.first, last = range.last;
     const int wait = Decimal(p_->edtFingerTimer);
+    // Without a port every number would fail at once, and the run would end
+    // blaming a reader that was never asked.
+    if (!w_->Link->PortOpen) {
+        w_->ShowMessageText(0, ModuleText(393));
+        Dialogs::MessageBox(ModuleText(393), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconStop);
+        return;
+    }
     TFingerprintCommands* commands = w_->gbFingerprint->commands;
     commands->btnCheckFingerClick();
     WaitProcessing(100);
@@ -349,18 +356,31 @@ void TFingerDataHandlers::btnTemplateToDBClick()
         };
         hooks.recordRead = [&](const TemplateEntry& e) { lastRead = e; };
         hooks.stop = [&task] { return task.StopAsked(); };
-        r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks, pauses);
+        try {
+            r = CopyTemplatesToDatabase(*w_->Link, Conn(), first, last, wait, hooks, pauses);
+        } catch (const DelkError& e) {
+            // The database failed before the first template (its first
+            // transaction): the summary says so.
+            r.databaseError = e.text();
+        }
         show(true);
     }
     lastResult = r;
     // The window catches up between the closing steps (each can take tens
-    // of milliseconds with thousands of rows).
-    ProcessMessages();
-    btnFingerDataClick();
-    ProcessMessages();
-    OfferNewDepartments();
-    const bool ok = r.read > 0 && r.Complete();
-    const QString text = TemplatesToDatabaseText(r) + linkWatch.LostNote();
+    // of milliseconds with thousands of rows). A database that went away
+    // (the server) fails them too: the summary still comes, and says why.
+    QString refreshError;
+    try {
+        ProcessMessages();
+        btnFingerDataClick();
+        ProcessMessages();
+        OfferNewDepartments();
+    } catch (const DelkError& e) {
+        refreshError = e.text();
+    }
+    const bool ok = r.read > 0 && r.Complete() && refreshError.isEmpty();
+    QString text = TemplatesToDatabaseText(r) + linkWatch.LostNote();
+    if (!refreshError.isEmpty() && refreshError != r.databaseError) text += QLatin1Char('\n') + refreshError;
     w_->ShowMessageText(ok ? 1 : 0, text);
     // The result field is not shown in the window: the summary goes into a
     // box, a warning when the run did not do all it was asked.

@@ -58,6 +58,8 @@ namespace {
 struct PendingRows {
     BatchedTransaction& batch;
     int rows = 0;
+    QString error;   // the database's words for the last commit it refused
+    bool systemFailure = false;   // that refusal was the system's (a full disk), not a row's
 
     // Counts one row; true when its batch ended with it: committed, or
     // refused at commit, in which case *lost has grown by the rows of the
@@ -67,8 +69,10 @@ struct PendingRows {
         ++rows;
         try {
             if (!batch.Step()) return false;
-        } catch (const DelkError&) {
+        } catch (const DelkError& e) {
             *lost += rows;
+            error = e.text();
+            systemFailure = dynamic_cast<const DatabaseSystemError*>(&e) != nullptr;
         }
         rows = 0;
         return true;
@@ -77,8 +81,10 @@ struct PendingRows {
     {
         try {
             batch.Finish();
-        } catch (const DelkError&) {
+        } catch (const DelkError& e) {
             *lost += rows;
+            error = e.text();
+            systemFailure = dynamic_cast<const DatabaseSystemError*>(&e) != nullptr;
         }
         rows = 0;
     }
@@ -111,9 +117,10 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
     Transfer t(link, hooks, r);
     r.range = last >= first ? last - first + 1 : 0;
     BatchedTransaction batch(conn, BatchRows);
-    PendingRows pending{batch};
+    PendingRows pending{batch, 0, {}, false};
     repo::TemplateFiler filer(conn);
     int lost = 0;   // stored rows whose batch the database refused to commit
+    int lastStored = 0;   // the finger number last counted as stored
     int silent = 0, empty = 0;
     for (int n = first; n <= last; ++n) {
         if (t.Stop()) {
@@ -182,9 +189,19 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
             continue;
         }
         ++r.stored;
+        lastStored = n;
         if (filed == repo::FileResult::StoredWithoutCard) ++r.noCard;
         const int lostBefore = lost;
         if (pending.Step(&lost)) {
+            if (lost != lostBefore && pending.systemFailure) {
+                // The system would not keep the batch (a full disk): every
+                // later batch would fare alike, so the run ends here, as the
+                // log download does, with the database's own words.
+                r.databaseError = pending.error;
+                r.databaseStopAt = n;
+                r.notTried = last - n;
+                break;
+            }
             if (lost != lostBefore) filer.Reload();   // the batch's slots and holders are gone with it
             else filer.Committed();
         }
@@ -194,6 +211,12 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
     pending.Finish(&lost);
     r.stored -= lost;
     r.failed += lost;
+    // The last commit refused by the system: the last template counted
+    // fails with it.
+    if (r.databaseError.isEmpty() && pending.systemFailure) {
+        r.databaseError = pending.error;
+        r.databaseStopAt = lastStored;
+    }
     return r;
 }
 
@@ -237,7 +260,7 @@ FingerTransferResult CopyTemplatesToDevice(DeviceLink& link, TConnection& conn, 
     Transfer t(link, hooks, r);
     r.range = rows.Count();
     BatchedTransaction batch(conn, BatchRows);
-    PendingRows pending{batch};
+    PendingRows pending{batch, 0, {}, false};
     r.cleared = t.Send(CmdFinger, FingerDeleteAllRequest(), 0, -1);
     t.Pause(pauses.afterClear);
     t.Pause(pauses.beforeWrites);

@@ -133,6 +133,17 @@ void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& 
              {key});
 }
 
+QStringList HolderCardIds(TConnection& conn)
+{
+    QStringList ids;
+    QSqlDatabase db = conn.Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ExecSql(q, HolderCardsSql(conn.engine(), false));
+    while (q.next()) ids << q.value(1).toString();
+    return ids;
+}
+
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo)
 {
     // The slots that belong to this holder row as the views join them, so a
@@ -205,6 +216,18 @@ std::optional<CardSlotRow> FindCard(TConnection& conn, const QString& cardId)
             isCard.params);
     if (!q.next()) return std::nullopt;
     return CardSlotRow{q.value(0).toInt(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString()};
+}
+
+std::optional<std::pair<QVariant, QVariant>> FindCardValidity(TConnection& conn, const QString& cardId)
+{
+    const std::optional<CardSlotRow> slot = FindCard(conn, cardId);
+    if (!slot) return std::nullopt;
+    QSqlDatabase db = conn.Database();
+    QSqlQuery q(db);
+    q.setForwardOnly(true);
+    ExecSql(q, QStringLiteral("SELECT EffectiveDate, ExpireDate FROM CardData WHERE CardNo = ?"), {slot->cardNo});
+    if (!q.next()) return std::nullopt;
+    return std::pair{q.value(0), q.value(1)};
 }
 
 void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QDateTime& start, const QDateTime& end)

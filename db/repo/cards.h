@@ -7,9 +7,11 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <QVariantList>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 class TConnection;
@@ -50,6 +52,9 @@ void OpenHolderCards(TDataSet& query);
 // case); an empty key filters nothing.
 enum class CardViewFilter { Department, Holder };
 void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& key);
+// The card ids, as stored, of every slot the unfiltered holder-card view
+// lists: the cards the database has assigned to a holder.
+QStringList HolderCardIds(TConnection& conn);
 
 // Opens query on one holder's slots by number: CardNo, CardID, HolderNo.
 // holderNo is the holder's number as stored (blanks around it ignored); the
@@ -87,6 +92,10 @@ struct CardSlotRow {
 // The slot holding this card id (the lowest when several do). A card id that
 // denotes zero, the free marker, is no card: it finds no slot.
 std::optional<CardSlotRow> FindCard(TConnection& conn, const QString& cardId);
+
+// The stored EffectiveDate and ExpireDate of the slot FindCard finds for this
+// card id; nothing when no slot holds it.
+std::optional<std::pair<QVariant, QVariant>> FindCardValidity(TConnection& conn, const QString& cardId);
 
 // The cards that sit in more than one slot (files of earlier versions, which
 // stored ids as typed): for each, its stored form (CardIdKey) and its slot

@@ -289,8 +289,10 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
         s.open.emplace_back(row, r);
         return r;
     } catch (const DelkError& refusal) {
-        // The transaction itself is gone (SQLite ends it on a full disk).
-        if (!TransactionOpen(conn_)) throw;
+        // The transaction itself is gone (SQLite ends it on a full disk), or
+        // the system failed (a full disk that SQLite's statement journal
+        // took back alone): every later template would fail alike.
+        if (!TransactionOpen(conn_) || dynamic_cast<const DatabaseSystemError*>(&refusal)) throw;
         // Part of this template may be written: the open batch is undone and
         // its templates are filed again, each in a savepoint of its own, and
         // then this one, so that only its own writes are left out. A template

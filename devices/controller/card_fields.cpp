@@ -164,3 +164,29 @@ void TCardFields::ShowCardRecord(const CardRecordView& v, CardShowOptions option
         edFloor->setText(v.floor);
     }
 }
+
+TCardFields::KeepShown::KeepShown(TCardFields* f) : f_(f)
+{
+    for (QLineEdit* e : {f->edCardAddNo, f->edCardAddUID, f->edCardAddPIN, f->edCardAddText, f->edFloor, f->edCardTS2,
+                         f->edCardTE2, f->edCardTS3, f->edCardTE3, f->edCardAddStart, f->edCardAddEnd,
+                         f->mdCardAddStartTime, f->mdCardAddEndTime, f->edCardAccess, f->edCardWeekH, f->edCardTS1,
+                         f->edCardTE1})
+        texts_.emplace_back(e, e->text());
+    start_ = f->dtpCardAddStart->dateTime();
+    end_ = f->dtpCardAddEnd->dateTime();
+    floorChecked_ = f->chkFloor->isChecked();
+    floorHidden_ = f->edFloor->isHidden();
+}
+
+void TCardFields::KeepShown::Restore()
+{
+    if (restored_) return;
+    restored_ = true;
+    // The time edits give their pickers a time of day as they change: the
+    // pickers are put back after them.
+    for (const auto& [edit, text] : texts_) edit->setText(text);
+    f_->dtpCardAddStart->setDateTime(start_);
+    f_->dtpCardAddEnd->setDateTime(end_);
+    f_->chkFloor->setChecked(floorChecked_);
+    f_->edFloor->setHidden(floorHidden_);
+}

@@ -12,8 +12,11 @@
 // gbFingerprint, whose left part is the fingerprint's.
 #include "devices/controller/card_record.h"
 
+#include <QDateTime>
 #include <QGroupBox>
 #include <QString>
+#include <utility>
+#include <vector>
 
 class QCheckBox;
 class QDateEdit;
@@ -98,4 +101,25 @@ public:
     delk::CardRecordInputs CardInputsFromFields(const QString& uid, delk::CardValidityFrom validity);
     // Shows a record read from a controller (CardShowOptions).
     void ShowCardRecord(const delk::CardRecordView& record, delk::CardShowOptions options);
+
+    // What the fields show while a run reads a controller's cards into them
+    // (the import, the exports): kept when it is made and put back by
+    // Restore or at the end of its scope, so that the cards written later
+    // carry the fields the user set, not the last record read.
+    class KeepShown {
+    public:
+        explicit KeepShown(TCardFields* fields);
+        ~KeepShown() { Restore(); }
+        KeepShown(const KeepShown&) = delete;
+        KeepShown& operator=(const KeepShown&) = delete;
+        // Puts the kept values back (once).
+        void Restore();
+
+    private:
+        TCardFields* f_;
+        bool restored_ = false;
+        std::vector<std::pair<QLineEdit*, QString>> texts_;
+        QDateTime start_, end_;
+        bool floorChecked_ = false, floorHidden_ = false;
+    };
 };

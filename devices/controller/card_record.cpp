@@ -186,7 +186,7 @@ CardRecordInputs CardInputsFromTexts(const QString& uid, const CardFieldTexts& f
         };
         in.start = pickerValue(f.startPicker, f.startTime, RowFieldStartTime);
         in.end = pickerValue(f.endPicker, f.endTime, RowFieldEndTime);
-    } else {
+    } else if (validity == CardValidityFrom::StartPickerEndText) {
         in.start = fields(f.startPicker);
         CardDateTime end;
         if (ParseCardDateTime(f.endText, &end)) in.end = end;

@@ -109,6 +109,11 @@ enum class CardValidityFrom {
     // the database (Get Card, Send Card Data). A time edit whose text is no
     // time of day makes the card invalid and leaves its picker as it was.
     Pickers,
+    // The card's own stored validity, which the caller puts into the inputs:
+    // neither the pickers nor the end text are read. Every card of the
+    // database a writer sends (Send Card Data, Set Finger UID for a card a
+    // slot holds).
+    Stored,
 };
 
 // The card fields as a writer reads them: their texts (each at most as long as

@@ -102,8 +102,13 @@ void TFingerprintCommands::btnSetFingerIDClick()
     const std::optional<QByteArray> uid = UidBytes(uidText);
     if (!uid) return Refuse(ModuleText(RowUidInvalid).arg(uidText));
 
-    // The card fields make the record of the finger's card.
-    const BuiltBytes card = CardWriteRequest(w_->gbCard->CardInputsFromFields(uidText, CardValidityFrom::StartPickerEndText));
+    // The card fields make the record of the finger's card; a card the
+    // database holds carries its own stored validity, else the start picker
+    // and the end text give it.
+    CardRecordInputs in = w_->gbCard->CardInputsFromFields(uidText, CardValidityFrom::Stored);
+    if (!TakeStoredValidity || !TakeStoredValidity(in))
+        in = w_->gbCard->CardInputsFromFields(uidText, CardValidityFrom::StartPickerEndText);
+    const BuiltBytes card = CardWriteRequest(in);
     if (!card.ok()) return Refuse(ModuleText(RowNothingSentAfter).arg(card.error));
 
     // Both requests stand before the first goes out.

@@ -12,6 +12,7 @@
 
 class TfrmModule;
 class TFingerprintGroup;
+struct CardRecordInputs;
 
 class TFingerprintCommands : public QObject {
 public:
@@ -37,6 +38,10 @@ public:
     // Shows the outcome of the finger card's write in the database panel's
     // label too (labDB); set by the window, which knows that panel.
     std::function<void(const QString& text)> ShowInDatabaseLabel;
+    // Puts the validity the database keeps for the card of in.uid into in;
+    // false when the database holds no such card. Set by the window, which
+    // knows the database.
+    std::function<bool(CardRecordInputs& in)> TakeStoredValidity;
 
 private:
     int FingerNo() const;

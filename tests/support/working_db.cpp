@@ -15,7 +15,7 @@ void AddEngineRows()
     QTest::newRow("postgres") << true;
 }
 
-WorkingDatabase::WorkingDatabase(bool postgres)
+WorkingDatabase::WorkingDatabase(bool postgres, const QString& folder)
 {
     if (postgres) {
         pg_ = std::make_unique<PgDatabase>();
@@ -26,7 +26,8 @@ WorkingDatabase::WorkingDatabase(bool postgres)
         if (!UpgradeDatabase(source, conn, &why)) throw DelkError(why);
         return;
     }
-    const QString path = dir_.filePath(QStringLiteral("DELKDB.mdb"));
+    const QString path = folder.isEmpty() ? dir_.filePath(QStringLiteral("DELKDB.mdb"))
+                                          : folder + QStringLiteral("/DELKDB.mdb");
     if (!QFile::copy(TemplatePath(), path)) throw DelkError(QStringLiteral("cannot copy the template to ") + path);
     QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
     conn.SetTarget(LocalFileTarget(path, ConnectionTarget::FileAccess::ReadWrite));

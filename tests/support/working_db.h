@@ -14,7 +14,8 @@ void AddEngineRows();
 
 class WorkingDatabase {
 public:
-    explicit WorkingDatabase(bool postgres);
+    // A local file goes into folder when one is given (a small disk, say).
+    explicit WorkingDatabase(bool postgres, const QString& folder = QString());
     ~WorkingDatabase();
     WorkingDatabase(const WorkingDatabase&) = delete;
     WorkingDatabase& operator=(const WorkingDatabase&) = delete;
