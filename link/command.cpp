@@ -76,22 +76,24 @@ void TfrmModule::ConnectLinkView()
             edResponse->setText(ResponseText(frame, note));
         }
     };
-    // While a command waits the port page is disabled, and so are the command
-    // pages unless a polling loop runs (its Stop button must stay usable).
-    // A long task's own guard holds what it must: the pages are not enabled
-    // and disabled around each of its exchanges, which lays out and repaints
-    // both pages each time.
+    // While a command waits the port page is locked, and so are the command
+    // pages unless a polling loop runs (its Stop button must stay usable);
+    // the link keeps the user's input for later meanwhile. The pages are
+    // disabled only once a wait has lasted (waitLasting): disabling and
+    // enabling them lays out and repaints both pages and updates the
+    // accessibility tree, which cost more than an exchange. A long task's own
+    // guard holds what it must.
     v.waitStarted = [this](int timeoutMs) {
-        if (!Link->LongTaskRunning()) {
-            pcPort->setEnabled(false);
-            if (!Link->LoopRunning) pcCommand->setEnabled(false);
-        }
         if (timeoutMs > 0) {
             if (pbMain->isHidden()) pbMain->show();
             if (timeoutMs > 100) waitBarPending_ = Link->LongTaskRunning();
             pbMain->setValue(0);
             pbMain->setMaximum(timeoutMs / 100);
         }
+    };
+    v.waitLasting = [this] {
+        pcPort->setEnabled(false);
+        if (!Link->LoopRunning) pcCommand->setEnabled(false);
     };
     v.waitProgress = [this](int step) { pbMain->setValue(step); };
     v.waitEnded = [this](int timeoutMs) {

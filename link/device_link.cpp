@@ -14,6 +14,8 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <cstring>
+#include <ctime>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -94,22 +96,47 @@ QString ResponseText(const QByteArray& frame, const QString& note)
     return frame.isEmpty() ? note : HexPairs(frame) + note;
 }
 
-DeviceLink::DeviceLink(QObject* parent) : QObject(parent), waitTimer_(new QTimer(this))
+DeviceLink::DeviceLink(QObject* parent) : QObject(parent) { eventsHandled_.start(); }
+
+void DeviceLink::HandleEvents()
 {
-    waitTimer_->setSingleShot(true);
-    waitTimer_->setTimerType(Qt::PreciseTimer);
-    connect(waitTimer_, &QTimer::timeout, this, [this] { waitTimeUp_ = true; });
+    QCoreApplication::processEvents(holdInput_ ? QEventLoop::ExcludeUserInputEvents : QEventLoop::AllEvents);
+    eventsHandled_.restart();
 }
 
-void DeviceLink::Pump(QIODevice* dev, int ms)
+void DeviceLink::Wait(QIODevice* dev, int ms)
 {
     if (ms <= 0) return;
-    waitTimeUp_ = false;
+    QElapsedTimer clock;
+    clock.start();
     bytesArrived_ = false;
-    waitTimer_->start(ms);
-    while (!waitTimeUp_ && !(dev && (bytesArrived_ || Port() != dev)))
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-    waitTimer_->stop();
+    for (;;) {
+        if (eventsHandled_.elapsed() >= EventSliceMs) HandleEvents();
+        if (dev && (bytesArrived_ || Port() != dev || dev->bytesAvailable() > 0)) return;
+        const qint64 left = ms - clock.elapsed();
+        if (left <= 0) return;
+        const int slice = int(qBound<qint64>(1, qMin<qint64>(left, EventSliceMs - eventsHandled_.elapsed()), left));
+        const int fd = !dev ? -1 : dev == tcp_.data() ? int(tcp_->socketDescriptor()) : int(com_->handle());
+        if (fd < 0) {
+            timespec pause{slice / 1000, long(slice % 1000) * 1000000L};
+            nanosleep(&pause, nullptr);
+            continue;
+        }
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, slice) <= 0) continue;
+        // The port's own read takes the bytes in (readyRead) or finds the
+        // link gone (PeerLost), as its notifier would.
+        if (auto* s = qobject_cast<QTcpSocket*>(dev)) s->waitForReadyRead(0);
+        else if (auto* s = qobject_cast<QSerialPort*>(dev)) s->waitForReadyRead(0);
+        // A hang-up the port did not take as the end is left to its notifier.
+        if (Port() == dev && !bytesArrived_ && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
+            HandleEvents();
+            if (Port() == dev) {
+                timespec pause{0, 1000000L};
+                nanosleep(&pause, nullptr);
+            }
+        }
+    }
 }
 
 DeviceLink::~DeviceLink() { Close(); }
@@ -135,7 +162,10 @@ void DeviceLink::Adopt(QIODevice* port)
     // The device closing the connection, or a port that fails, ends the link.
     if (auto* s = qobject_cast<QTcpSocket*>(port)) {
         connect(s, &QTcpSocket::disconnected, this, [this, s] { PeerLost(s->errorString()); });
-        connect(s, &QTcpSocket::errorOccurred, this, [this, s] { PeerLost(s->errorString()); });
+        // A wait for bytes that timed out is no fault of the link.
+        connect(s, &QTcpSocket::errorOccurred, this, [this, s](QAbstractSocket::SocketError e) {
+            if (e != QAbstractSocket::SocketTimeoutError) PeerLost(s->errorString());
+        });
     }
     if (auto* s = qobject_cast<QSerialPort*>(port)) {
         connect(s, &QSerialPort::errorOccurred, this, [this, s](QSerialPort::SerialPortError e) {
@@ -313,15 +343,19 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
     if (com_) com_->clear(QSerialPort::Input);
 
     collecting_ = true;
+    // Outside a long task the user's input waits until the exchange has
+    // ended, or has lasted HoldInputMs and the window has locked its pages.
+    holdInput_ = !LongTaskRunning();
     struct Collecting {
         bool& flag;
-        ~Collecting() { flag = false; }
-    } collecting{collecting_};
+        bool& hold;
+        ~Collecting() { flag = hold = false; }
+    } collecting{collecting_, holdInput_};
 
     dev->write(frame);
     if (tcp) {
         tcp_->flush();
-        Pump(nullptr, TcpSendPauseMs);
+        Wait(nullptr, TcpSendPauseMs);
     } else {
         com_->flush();
     }
@@ -365,6 +399,10 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
             slow.shown = true;
             view.waitCursor(true);
         }
+        if (holdInput_ && elapsed >= HoldInputMs) {
+            holdInput_ = false;
+            if (view.waitLasting) view.waitLasting();
+        }
         if (timeoutMs > 0 && view.waitProgress) view.waitProgress(int(elapsed / 100));
         if (elapsed > limit) {
             ShowNote(ModuleText(61));
@@ -374,7 +412,8 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
         const qint64 toDeadline = limit - elapsed + 1;
         qint64 toStep = timeoutMs > 0 ? 100 - elapsed % 100 : toDeadline;
         if (!slow.shown && elapsed < SlowWaitMs) toStep = qMin(toStep, SlowWaitMs - elapsed);
-        Pump(dev, int(qMin(toDeadline, toStep)));
+        if (holdInput_) toStep = qMin(toStep, HoldInputMs - elapsed);
+        Wait(dev, int(qMin(toDeadline, toStep)));
     }
     if (!complete) {
         ShowNote(lostPending_ ? ModuleText(RowLinkLost) + QLatin1Char(' ') + lostReason_ : ModuleText(61));

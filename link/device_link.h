@@ -11,6 +11,7 @@
 #include "link/frame.h"
 
 #include <QByteArray>
+#include <QElapsedTimer>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -34,6 +35,10 @@ struct LinkView {
     // an empty frame and note clear the field, a note alone replaces it.
     std::function<void(const QByteArray& frame, const QString& note)> showResponse;
     std::function<void(int timeoutMs)> waitStarted;     // a command began waiting (timeoutMs as given)
+    // A command outside a long task has waited HoldInputMs: the window locks
+    // what must not be used meanwhile. A quicker exchange locks nothing; the
+    // user's input that came during it is handled once it has ended.
+    std::function<void()> waitLasting;
     std::function<void(int step)> waitProgress;         // 100 ms steps passed (only for a given time-out)
     std::function<void(int timeoutMs)> waitEnded;       // the command ended, however it ended
     // The device closed the link or the port reported an error: the link has
@@ -62,6 +67,15 @@ public:
     // A reply awaited this long is a wait the user sees (LinkView::waitCursor);
     // a quicker one passes without the cursor changing.
     static constexpr int SlowWaitMs = 200;
+    // During a wait the window's events are handled whenever this much time
+    // has passed since they were last handled; in between the wait sleeps on
+    // the port itself. Handling them at every exchange cost more than the
+    // exchange.
+    static constexpr int EventSliceMs = 10;
+    // A wait outside a long task that lasts this long locks the port and
+    // command pages (LinkView::waitLasting); until then the user's input is
+    // kept for later rather than handled.
+    static constexpr int HoldInputMs = 50;
 
     explicit DeviceLink(QObject* parent = nullptr);
     ~DeviceLink() override;
@@ -138,6 +152,14 @@ public:
     AesKeyBytes AesKey{};   // key of AES replies
     VrsBlock VrsRxKey{};    // working key of VRS replies, derived at start
 
+    // Handles the window's events when EventSliceMs have passed since they
+    // last were: for a run between its exchanges, which handle them as they
+    // wait.
+    void HandleEventsWhenDue()
+    {
+        if (eventsHandled_.elapsed() >= EventSliceMs) HandleEvents();
+    }
+
     // Bytes that arrived while no command waited and were dropped.
     quint64 DiscardedBytes() const { return discarded_; }
 
@@ -158,10 +180,12 @@ private:
         if (view.showResponse) view.showResponse(frame, note);
     }
     void ShowNote(const QString& note) const { ShowResponse({}, note); }
-    // Handles window events until the port has new bytes, goes away, or ms
-    // pass (dev null: only the time). One timer serves every wait; the
-    // event dispatcher sleeps until the port's notifier or the timer wakes it.
-    void Pump(QIODevice* dev, int ms);
+    // Waits until the port has new bytes, goes away, or ms pass (dev null:
+    // only the time). The window's events are handled whenever EventSliceMs
+    // have passed since they last were (HandleEvents); in between the wait
+    // sleeps in poll(2) on the port's descriptor.
+    void Wait(QIODevice* dev, int ms);
+    void HandleEvents();
 
     QPointer<QTcpSocket> tcp_;
     QPointer<QSerialPort> com_;
@@ -180,9 +204,12 @@ private:
     bool lostWithReply_ = false;
     QList<std::function<void()>> idleWork_;
     bool idleScheduled_ = false;
-    QTimer* waitTimer_ = nullptr;
-    bool waitTimeUp_ = false;
     bool bytesArrived_ = false;
+    // Since the window's events were last handled during a wait.
+    QElapsedTimer eventsHandled_;
+    // The present wait keeps the user's input for later (a command outside a
+    // long task that has not yet waited HoldInputMs).
+    bool holdInput_ = false;
 };
 
 // Reads a serial line's mode text ("19200,E,8,1") and opens the port with it.

@@ -8,6 +8,7 @@
 #include "app/module_texts.h"
 #include "db/logs/log_state.h"
 #include "devices/identify/identity_group.h"
+#include "link/device_link.h"
 #include "link/link_state.h"
 #include "link/port_pages.h"
 #include "platform/registry.h"
@@ -16,6 +17,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -188,6 +190,68 @@ private slots:
         QCOMPARE(w->edResponse->text(), QStringLiteral("Communication timeout!"));
         w->pcPort->removeEventFilter(&port);
         w->pcCommand->removeEventFilter(&command);
+    }
+
+    // The window's events are handled during a wait when they are due, at
+    // most once every EventSliceMs, not at each exchange: a timer of no
+    // interval fires at each handling. Outside a long task a quick exchange
+    // neither disables nor enables the pages (each toggle lays out and
+    // repaints both), and they stay usable; a slow one locks them
+    // (oneCommandAtATime).
+    void eventsHandledWhenDue_data()
+    {
+        QTest::addColumn<bool>("tcp");
+        QTest::newRow("TCP") << true;
+        QTest::newRow("serial") << false;
+    }
+    void eventsHandledWhenDue()
+    {
+        QFETCH(bool, tcp);
+        auto fx = Connected(tcp);
+        QVERIFY(fx);
+        TfrmModule* w = fx->Window();
+        int handled = 0;
+        QTimer each;
+        each.setInterval(0);
+        QObject::connect(&each, &QTimer::timeout, w, [&] { ++handled; });
+        const int exchanges = tcp ? 40 : 400;
+        QElapsedTimer clock;
+        {
+            LongTask task(*w->Link);
+            each.start();
+            clock.start();
+            for (int i = 0; i < exchanges; ++i) QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+            each.stop();
+        }
+        const qint64 elapsed = clock.elapsed();
+        QVERIFY2(handled <= elapsed / DeviceLink::EventSliceMs + 1,
+                 qPrintable(QStringLiteral("%1 handlings in %2 ms").arg(handled).arg(elapsed)));
+
+        struct Counter : QObject {
+            int changes = 0;
+            bool eventFilter(QObject*, QEvent* e) override
+            {
+                if (e->type() == QEvent::EnabledChange) ++changes;
+                return false;
+            }
+        } port, command;
+        w->pcPort->installEventFilter(&port);
+        w->pcCommand->installEventFilter(&command);
+        // An exchange that took HoldInputMs (a machine too busy to run the
+        // emulator) locks the pages as it should.
+        bool slow = false;
+        for (int i = 0; i < 5; ++i) {
+            clock.start();
+            QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
+            slow = slow || clock.elapsed() >= DeviceLink::HoldInputMs;
+        }
+        w->pcPort->removeEventFilter(&port);
+        w->pcCommand->removeEventFilter(&command);
+        if (!slow) {
+            QCOMPARE(port.changes, 0);
+            QCOMPARE(command.changes, 0);
+        }
+        QVERIFY(w->pcPort->isEnabled() && w->pcCommand->isEnabled());
     }
 
     void oneCommandAtATime()

@@ -905,7 +905,7 @@ void CardTransfer::ExportRecords(const QString& path, quint32 first, quint32 las
         // full disk) ends the walk at once.
         int silent = 0, empty = 0;
         for (quint64 n = first; n <= last && !file.Failed(); ++n) {
-            ProcessMessages();
+            w_->Link->HandleEventsWhenDue();
             const auto notRead = [&](quint64 from) {
                 if (from <= last) stopped += QLatin1Char('\n') + ModuleText(RowCardNumbersNotRead).arg(from).arg(last);
             };

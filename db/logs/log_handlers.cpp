@@ -502,7 +502,7 @@ void LogHandlers::DeviceExport(bool csv)
             }
             progress->setValue(int(qMin<quint32>(i, INT_MAX)));
             indexEdit->setText(QString::number(i));
-            ProcessMessages();
+            w_->Link->HandleEventsWhenDue();
             const bool answered = w_->SendCommand(CmdLogRead, LogGetByIndexRequest(i)) == 1;
             ControllerLogRecord rec;
             const bool decoded = answered && DecodeControllerLog(w_->Link->ReplyData, w_->Link->ReplyDataLength, &rec);
