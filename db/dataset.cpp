@@ -6,6 +6,7 @@
 #include "db/pg_statement.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
+#include "db/write_ahead_log.h"
 #include "platform/errors.h"
 
 #include <QDir>
@@ -515,12 +516,20 @@ bool TConnection::Connected() const
 
 void TConnection::Close()
 {
+    const bool open = wal_ && Connected();
+    const bool moved = open && wal_->FileMoved();
+    if (open) wal_->Unhook();
+    wal_.reset();
     if (QSqlDatabase::contains(connName_)) QSqlDatabase::database(connName_, false).close();
+    // The log of a file removed or replaced under the connection is no
+    // log of the file now at its name.
+    if (moved) WalCheckpointer::ForgetLog(target_.path);
 }
 
 void TConnection::Open()
 {
     if (Connected()) return;
+    wal_.reset();   // its connection was closed under it
     const ConnectionTarget& t = target_;
     QString driver;
     switch (t.engine) {
@@ -568,6 +577,9 @@ void TConnection::Open()
         } catch (const DelkError&) {
         }
     }
+    // A commit in the local file waits for no disk (db/write_ahead_log.h).
+    if (t.engine == Engine::SQLite && t.access != ConnectionTarget::FileAccess::ReadOnly)
+        wal_ = UseWriteAheadLog(SqliteHandle(db), t.path);
     static quint64 openings = 0;
     opening_ = ++openings;
 }

@@ -72,6 +72,10 @@ QString DisplayText(const QVariant& value);
 // The window's connection and query components are declared at global scope,
 // where the window's header names them.
 
+namespace delk {
+class WalCheckpointer;
+}
+
 class TConnection : public QObject {
 public:
     explicit TConnection(const char* name, QObject* parent = nullptr);
@@ -117,6 +121,8 @@ private:
     QString noDatabaseReason_;
     QString connName_;
     quint64 opening_ = 0;
+    // A local SQLite file's checkpoints (see db/write_ahead_log.h).
+    std::unique_ptr<delk::WalCheckpointer> wal_;
 };
 
 namespace delk {

@@ -6,16 +6,23 @@
 #include "db/db_dates.h"
 #include "db/query_support.h"
 #include "db/forward_rows.h"
+#include "db/write_ahead_log.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
+#include "support/sync_watch.h"
 #include "support/working_db.h"
 
 #include <QCryptographicHash>
 #include <QFile>
 #include <QSignalSpy>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace delk;
 
@@ -387,6 +394,85 @@ private slots:
         QVERIFY(!query_->FieldByName(QStringLiteral("E")).AsDateTime().isValid());
         query_->Next();
         QVERIFY(!query_->FieldByName(QStringLiteral("E")).AsDateTime().isValid());   // the zero date is "not set"
+    }
+
+    // A file of one table of numbered rows of 4 KiB each.
+    QString RowsFile(const char* name)
+    {
+        const QString path = dir_.filePath(QString::fromLatin1(name));
+        QFile::remove(path);
+        ExecOnFile(path, {QStringLiteral("CREATE TABLE R (No INT PRIMARY KEY, Data BLOB)")}, true);
+        return path;
+    }
+    static void AddRows(TConnection& c, int rows, int every)
+    {
+        BatchedTransaction batch(c, every);
+        QSqlQuery q(c.Database());
+        q.prepare(QStringLiteral("INSERT INTO R VALUES (?, ?)"));
+        for (int i = 1; i <= rows; ++i) {
+            q.bindValue(0, i);
+            q.bindValue(1, QByteArray(4096, char(i)));
+            if (!q.exec()) throw DelkError(q.lastError().text());
+            batch.Step();
+        }
+    }
+
+    // The local file keeps a write-ahead log: a commit waits for no disk on
+    // the thread that commits (twenty commits made at least forty syncs
+    // there), the log's checkpoints (here over 8 MB of rows, several of
+    // them) are synced on a thread of their own, only the log's header is
+    // synced where it starts over after one, and a closed file is one file
+    // again with every row in it.
+    void commitsWaitForNoDisk()
+    {
+        SyncWatch::Install();
+        const QString path = RowsFile("wal.db");
+        {
+            TConnection c("walConn");
+            c.SetTarget(LocalFileTarget(path, ConnectionTarget::FileAccess::ReadWrite));
+            QCOMPARE(c.Scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
+            SyncWatch::Reset();
+            AddRows(c, 2000, 100);
+            QVERIFY2(SyncWatch::WindowSyncs() <= 2000 / WalCheckpointer::CheckpointPages + 1,
+                     qPrintable(QString::number(SyncWatch::WindowSyncs())));
+            c.Close();
+        }
+        QVERIFY(SyncWatch::OtherSyncs() > 0);
+        QVERIFY(!QFile::exists(path + QStringLiteral("-wal")));
+        QCOMPARE(ValueOnFile(path, QStringLiteral("SELECT COUNT(*) FROM R")).toInt(), 2000);
+    }
+
+    // A program killed at any moment leaves what it committed in the file,
+    // whole, and nothing of the batch it had open.
+    void killedProgramKeepsWhatItCommitted()
+    {
+        const QString path = RowsFile("killed.db");
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            try {
+                TConnection c("killedConn");
+                c.SetTarget(LocalFileTarget(path, ConnectionTarget::FileAccess::ReadWrite));
+                BatchedTransaction batch(c, 100);
+                QSqlQuery q(c.Database());
+                q.prepare(QStringLiteral("INSERT INTO R VALUES (?, ?)"));
+                for (int i = 1; i <= 250; ++i) {
+                    q.bindValue(0, i);
+                    q.bindValue(1, QByteArray(4096, char(i)));
+                    if (!q.exec()) ::_exit(3);
+                    batch.Step();
+                }
+                ::kill(::getpid(), SIGKILL);
+            } catch (...) {
+            }
+            ::_exit(3);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+        QVERIFY(QFile::exists(path + QStringLiteral("-wal")));
+        QCOMPARE(ValueOnFile(path, QStringLiteral("SELECT COUNT(*) FROM R")).toInt(), 200);
+        QCOMPARE(ValueOnFile(path, QStringLiteral("PRAGMA integrity_check")).toString(), QStringLiteral("ok"));
     }
 };
 

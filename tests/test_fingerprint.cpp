@@ -327,12 +327,12 @@ private slots:
         };
         QCOMPARE(slot(2), QStringLiteral("00000000000000D9 2"));
         QCOMPARE(slot(3), QStringLiteral("00000000000000E7 3"));
-        // The batch kept its savepoint journals in memory and its rollback
-        // journal from commit to commit; the connection's large sorts go to
-        // files again, and the journal file is gone.
+        // The batch kept its savepoint journals in memory; the connection's
+        // large sorts go to files again, the file keeps its write-ahead log,
+        // and no rollback journal is left.
         if (db.conn.engine() == Engine::SQLite) {
             QCOMPARE(db.Value(QStringLiteral("PRAGMA temp_store")).toInt(), 0);
-            QCOMPARE(db.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
+            QCOMPARE(db.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
             QVERIFY(!QFile::exists(db.conn.Target().path + QStringLiteral("-journal")));
         }
     }

@@ -21,6 +21,7 @@
 #include "support/emulator.h"
 #include "support/log_records.h"
 #include "support/panels.h"
+#include "support/sync_watch.h"
 #include "support/window_fixture.h"
 #include "support/working_db.h"
 
@@ -126,7 +127,11 @@ class TestLogDownload : public QObject {
     }
 
 private slots:
-    void initTestCase() { QVERIFY(emu_.Start()); }
+    void initTestCase()
+    {
+        SyncWatch::Install();   // before any database opens
+        QVERIFY(emu_.Start());
+    }
 
     void init()
     {
@@ -432,6 +437,20 @@ private slots:
         Download();
         QCOMPARE(Rows().size(), 450);
         QVERIFY(fx_->dialogs.boxes.isEmpty());
+    }
+
+    // The download's batches are committed into the local file's
+    // write-ahead log: no commit waits for the disk on the window's thread
+    // (a disk slow to sync froze the window for each batch), and what the
+    // download stored is in the file when another connection reads it.
+    void commitsWaitForNoDisk()
+    {
+        Control({"log events 450"});
+        SyncWatch::Reset();
+        QCOMPARE(Download(), 1 + 450);
+        QCOMPARE(SyncWatch::WindowSyncs(), 0);
+        QCOMPARE(ValueOnFile(w_->dbModule->adoConn->Target().path, QStringLiteral("SELECT COUNT(*) FROM IOData")).toInt(),
+                 450);
     }
 
     void noTotal()
