@@ -1,23 +1,21 @@
 // Card transfer benchmark against the device emulator (its own process):
-// sending 10,000 cards over loopback TCP and over a pseudo-terminal,
-// importing 10,000 cards and exporting 10,000 to CSV over the
-// pseudo-terminal. Each figure is the program's own CPU time per card (the
-// process CPU clock; the emulator's does not count) beyond the raw exchange:
-// the handler's CPU time less that of the same number of bare exchanges of
-// the same command under the same whole-window guard, measured just before
-// and just after the run and averaged (a bare exchange's CPU time moves with
-// the machine by as much as the program's own work). Limit 0.1 ms per card
-// for the send and the import (the export is printed for comparison); an
-// event probe says how long the window went without handling events
-// (limit 100 ms).
-// Arguments: [card count].
-#include "app/long_task.h"
+// sending the assigned cards over loopback TCP and over a pseudo-terminal and
+// importing cards over the pseudo-terminal, at 1,000, 3,000 and 10,000 cards
+// (10,000 is the most: the database has 10,000 card slots), and exporting
+// 10,000 to CSV. Each figure is the program's whole CPU time per card (the
+// process CPU clock; the emulator's does not count), set against a minimal
+// client (bench/minimal_client.h) that sends the same requests again with
+// the same pauses to the same emulator, just after the run: limit twice the
+// client's CPU time per card (the export is printed for comparison). An event
+// probe says how long the window went without handling events (limit 100 ms).
+// Arguments: [largest card count].
 #include "app/module.h"
 #include "db/dataset.h"
 #include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
 #include "link/device_link.h"
 #include "bench_common.h"
+#include "minimal_client.h"
 #include "event_probe.h"
 #include "support/card_records.h"
 #include "support/emulator.h"
@@ -32,31 +30,12 @@
 
 namespace {
 
-constexpr double OwnLimitMs = 0.1;       // own CPU time per card beyond the raw exchange
 constexpr double StretchLimitMs = 100;
 
 bench::Verdict verdict;
 
 void Click(TfrmModule* w, const char* name) { w->findChild<QPushButton*>(QString::fromLatin1(name))->click(); }
 void Set(TfrmModule* w, const char* name, const QString& text) { w->findChild<QLineEdit*>(QString::fromLatin1(name))->setText(text); }
-
-QByteArray Selector(quint32 n)
-{
-    QByteArray s(8, '\0');
-    s[0] = 1;
-    s[1] = char(n >> 24), s[2] = char(n >> 16), s[3] = char(n >> 8), s[4] = char(n);
-    return s;
-}
-
-// The CPU time of count bare exchanges of the command each handler sends
-// once per card, under the whole-window guard the handlers hold.
-double BareCpuMs(TfrmModule* w, quint16 command, int count, const std::function<QByteArray(int)>& request)
-{
-    LongTask busy(*w->Link, {w});
-    const bench::CpuClock cpu;
-    for (int i = 1; i <= count; ++i) w->SendCommand(command, request(i));
-    return cpu.Ms();
-}
 
 // A handler run: its CPU time, its wall time and the event probe.
 struct Run {
@@ -65,8 +44,9 @@ struct Run {
     EventProbe probe;
 };
 
-void RunHandler(TfrmModule* w, const char* button, Run& run)
+void RunHandler(TfrmModule* w, const char* button, Run& run, std::vector<QByteArray>* frames)
 {
+    bench::ExchangeRecorder recorder(*w->Link);
     run.probe.Start();
     QElapsedTimer t;
     t.start();
@@ -75,24 +55,25 @@ void RunHandler(TfrmModule* w, const char* button, Run& run)
     run.cpuMs = cpu.Ms();
     run.wallMs = double(t.nsecsElapsed()) / 1e6;
     run.probe.Stop();
+    *frames = std::move(recorder.frames);
 }
 
-// bareBefore, bareAfter: the bare blocks just before and just after the run.
-void Report(const char* what, int cards, const Run& run, double bareBefore, double bareAfter, bool target)
+// The run against the minimal client.
+void Report(WindowFixture& fx, Emulator& emu, bool tcp, const char* what, int cards, const Run& run,
+            const std::vector<QByteArray>& frames, bool target)
 {
-    const double bareCpuMs = (bareBefore + bareAfter) / 2;
-    const double own = (run.cpuMs - bareCpuMs) / cards;
-    std::printf("%s, %d cards: handler %.0f ms wall, %.0f ms CPU; bare exchanges before %.0f, after %.0f ms CPU "
-                "(%.4f ms each)\n",
-                what, cards, run.wallMs, run.cpuMs, bareBefore, bareAfter, bareCpuMs / cards);
+    int answered = 0;
+    const double clientMs = bench::ReplayOnClient(fx, emu, tcp, frames, &answered);
+    const QByteArray label = QByteArray(what) + ", " + QByteArray::number(cards) + " cards";
+    std::printf("%s: handler %.0f ms wall, %.0f ms CPU\n", label.constData(), run.wallMs, run.cpuMs);
     run.probe.Print(what);
-    const QByteArray label = QByteArray(what) + " own CPU per card beyond the exchange";
     if (target) {
-        verdict.Check(label.constData(), own, OwnLimitMs, "ms");
-        verdict.Check((QByteArray(what) + " longest stretch without events").constData(), run.probe.LongestMs(),
-                      StretchLimitMs, "ms");
+        bench::CheckAgainstClient(verdict, label, cards, run.cpuMs, clientMs, answered, int(frames.size()));
+        verdict.Check((label + ": longest stretch without events").constData(), run.probe.LongestMs(), StretchLimitMs,
+                      "ms");
     } else {
-        std::printf("  %-58s %10.3f ms (no target)\n", label.constData(), own);
+        std::printf("  %-58s %10.4f ms per card, client %.4f ms (no target)\n", label.constData(), run.cpuMs / cards,
+                    clientMs / cards);
     }
 }
 
@@ -105,33 +86,49 @@ void FillDevice(Emulator& emu, int count)
     }
 }
 
-void SendAll(WindowFixture& fx, Emulator& emu, const char* link, int cards)
+// The first `cards` slots assigned to one holder, the others free.
+void AssignCards(TfrmModule* w, int cards)
+{
+    w->dbModule->adoConn->Execute(
+        QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+    w->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = printf('%016X', CardNo), HolderNo = '0001', "
+                                                 "CardFlag = '1', CardStopUse = '0' WHERE CardNo <= ?"),
+                                  {cards});
+}
+
+void SendAll(WindowFixture& fx, Emulator& emu, bool tcp, int cards)
 {
     TfrmModule* w = fx.Window();
+    AssignCards(w, cards);
     w->findChild<QCheckBox*>(QStringLiteral("chkClearFirst"))->setChecked(false);
     w->pnlCardView->btnHolderCardClick();
-    // A write of the same size; the UID differs per card.
-    QByteArray request(96, '\0');
-    request[0] = 1;
-    request[48] = 0x11;
-    const auto bareWrites = [&] {
-        emu.Control(QStringLiteral("card clear"));
-        const double ms = BareCpuMs(w, 0x8051, cards, [&](int i) {
-            QByteArray r = request;
-            r[12] = char(i), r[13] = char(i >> 8), r[14] = 0x5A;
-            return r;
-        });
-        emu.Control(QStringLiteral("card clear"));
-        return ms;
-    };
-    const double bareBefore = bareWrites();
+    emu.Control(QStringLiteral("card clear"));
     Run run;
-    RunHandler(w, "btnSendCardData", run);
+    std::vector<QByteArray> frames;
+    RunHandler(w, "btnSendCardData", run, &frames);
     const int sent = emu.Control(QStringLiteral("card count")).mid(3).toInt();
-    const double bareAfter = bareWrites();
-    const QByteArray what = "send all (" + QByteArray(link) + ")";
-    Report(what.constData(), cards, run, bareBefore, bareAfter, true);
-    verdict.Require((what + ": every card reached the device").constData(), sent == cards);
+    emu.Control(QStringLiteral("card clear"));
+    const QByteArray what = QByteArray("send all (") + (tcp ? "TCP" : "pty") + ")";
+    Report(fx, emu, tcp, what.constData(), cards, run, frames, true);
+    verdict.Require((what + ", " + QByteArray::number(cards) + " cards: every card reached the device").constData(),
+                    sent == cards);
+}
+
+void Import(WindowFixture& fx, Emulator& emu, int cards)
+{
+    TfrmModule* w = fx.Window();
+    Set(w, "edtCS", QStringLiteral("1"));
+    Set(w, "edtCE", QString::number(cards));
+    w->dbModule->adoConn->Execute(
+        QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
+    Run run;
+    std::vector<QByteArray> frames;
+    RunHandler(w, "btnImportCard", run, &frames);
+    const int stored =
+        w->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
+    Report(fx, emu, false, "import (pty)", cards, run, frames, true);
+    verdict.Require(("import (pty), " + QByteArray::number(cards) + " cards: every card stored").constData(),
+                    stored == cards);
 }
 
 } // namespace
@@ -140,7 +137,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int cards = argc > 1 ? std::atoi(argv[1]) : 10000;
+    const int largest = argc > 1 ? std::atoi(argv[1]) : 10000;
     bench::PrintLoad("at the start");
 
     Emulator emu;
@@ -153,48 +150,35 @@ int main(int argc, char** argv)
     TfrmModule* w = fx.Create();
     w->show();
 
-    // The assigned cards in the holder-card view.
+    // The holder of the assigned cards.
     w->dbModule->adoConn->Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
-                                       "VALUES ('0001', 'Bench', '1', 1)"));
-    w->dbModule->adoConn->Execute(QStringLiteral("UPDATE CardData SET CardID = printf('%016X', CardNo), HolderNo = '0001', "
-                                       "CardFlag = '1', CardStopUse = '0' WHERE CardNo <= ?"),
-                        {cards});
+                                                 "VALUES ('0001', 'Bench', '1', 1)"));
+    const QList<int> sizes = {qMin(1000, largest), qMin(3000, largest), largest};
 
     if (!fx.ConnectTcp(emu.TcpPort())) {
         std::fprintf(stderr, "TCP link did not open\n");
         return 1;
     }
-    SendAll(fx, emu, "TCP", cards);
+    for (int cards : sizes) SendAll(fx, emu, true, cards);
     // The fixture closes the TCP link first and makes sure the serial port is the one open.
     if (!fx.OpenSerial(emu.PtyPath())) {
         std::fprintf(stderr, "pseudo-terminal did not open\n");
         return 1;
     }
-    SendAll(fx, emu, "pty", cards);
+    for (int cards : sizes) SendAll(fx, emu, false, cards);
 
     // Import into free slots, over the pseudo-terminal.
     emu.Control(QStringLiteral("card clear"));
-    FillDevice(emu, cards);
-    Set(w, "edtCS", QStringLiteral("1"));
-    Set(w, "edtCE", QString::number(cards));
-    w->dbModule->adoConn->Execute(
-        QStringLiteral("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0'"));
-    const auto bareReads = [&] { return BareCpuMs(w, 0x8052, cards, [](int i) { return Selector(quint32(i)); }); };
-    const double importBareBefore = bareReads();
-    Run import;
-    RunHandler(w, "btnImportCard", import);
-    const double importBareAfter = bareReads();
-    Report("import (pty)", cards, import, importBareBefore, importBareAfter, true);
-    const int stored = w->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID <> '0000000000000000'")).toInt();
-    verdict.Require("import (pty): every card stored", stored == cards);
+    FillDevice(emu, largest);
+    for (int cards : sizes) Import(fx, emu, cards);
 
     // Export to CSV over the pseudo-terminal.
     Set(w, "edCardNoS", QStringLiteral("1"));
-    Set(w, "edCardNoE", QString::number(cards));
+    Set(w, "edCardNoE", QString::number(largest));
     fx.dialogs.fileNames.enqueue(fx.WorkDir() + QStringLiteral("/CARD.CSV"));
     Run exported;
-    RunHandler(w, "btnExportCard", exported);
-    const double exportBareAfter = bareReads();
-    Report("export to CSV (pty)", cards, exported, importBareAfter, exportBareAfter, false);
+    std::vector<QByteArray> frames;
+    RunHandler(w, "btnExportCard", exported, &frames);
+    Report(fx, emu, false, "export to CSV (pty)", largest, exported, frames, false);
     return verdict.Finish("bench_cards");
 }

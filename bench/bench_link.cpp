@@ -1,9 +1,12 @@
 // Link benchmark: command round trips per second against the device emulator
-// on loopback TCP and on a pseudo-terminal, and the CPU time the program uses
+// on loopback TCP and on a pseudo-terminal, single commands outside a long
+// task as a button sends them, with the program's CPU time per round trip
+// and the minimal client's for the same requests (printed), and the CPU time the program uses
 // while a command waits out its reply time-out (target: under 5 % of one
 // core: it sleeps rather than spins). Exits non-zero when a target is missed.
 #include "app/module.h"
 #include "bench_common.h"
+#include "minimal_client.h"
 #include "link/link_state.h"
 #include "support/emulator.h"
 #include "support/window_fixture.h"
@@ -24,15 +27,28 @@ double CpuSeconds()
     return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
-void RoundTrips(TfrmModule* w, const char* link, int count)
+void RoundTrips(WindowFixture& fx, Emulator& emu, bool tcp, int count)
 {
+    TfrmModule* w = fx.Window();
+    const char* link = tcp ? "TCP" : "pty";
     QElapsedTimer t;
-    t.start();
     int ok = 0;
-    for (int i = 0; i < count; ++i) ok += w->SendCommand(0x0001, nullptr, 0, 0);
+    double cpuMs = 0;
+    std::vector<QByteArray> frames;
+    {
+        bench::ExchangeRecorder recorder(*w->Link);
+        t.start();
+        const bench::CpuClock cpu;
+        for (int i = 0; i < count; ++i) ok += w->SendCommand(0x0001, nullptr, 0, 0);
+        cpuMs = cpu.Ms();
+        frames = std::move(recorder.frames);
+    }
     const double ms = double(t.nsecsElapsed()) / 1e6;
-    std::printf("%-4s round trips: %d of %d ok, %.3f ms each, %.1f per second\n", link, ok, count, ms / count,
-                count * 1000.0 / ms);
+    int answered = 0;
+    const double clientMs = bench::ReplayOnClient(fx, emu, tcp, frames, &answered);
+    std::printf("%-4s round trips: %d of %d ok, %.3f ms each, %.1f per second; CPU %.4f ms each, the minimal client's "
+                "%.4f ms (%d answered)\n",
+                link, ok, count, ms / count, count * 1000.0 / ms, cpuMs / count, clientMs / count, answered);
 }
 
 // A command that gets no reply waits out the whole default time-out; the
@@ -74,7 +90,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "TCP connect failed\n");
             return 1;
         }
-        RoundTrips(w, "TCP", count);
+        RoundTrips(fx, emu, true, count);
         WaitOutTimeout(w, emu, "TCP");
     }
     {
@@ -84,7 +100,7 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "pseudo-terminal open failed\n");
             return 1;
         }
-        RoundTrips(w, "pty", count);
+        RoundTrips(fx, emu, false, count);
         WaitOutTimeout(w, emu, "pty");
     }
     return verdict.Finish("bench_link");
