@@ -15,7 +15,6 @@
 #include <QTimer>
 #include <cstring>
 #include <ctime>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -116,26 +115,16 @@ void DeviceLink::Wait(QIODevice* dev, int ms)
         const qint64 left = ms - clock.elapsed();
         if (left <= 0) return;
         const int slice = int(qBound<qint64>(1, qMin<qint64>(left, EventSliceMs - eventsHandled_.elapsed()), left));
-        const int fd = !dev ? -1 : dev == tcp_.data() ? int(tcp_->socketDescriptor()) : int(com_->handle());
-        if (fd < 0) {
+        if (!dev) {
             timespec pause{slice / 1000, long(slice % 1000) * 1000000L};
             nanosleep(&pause, nullptr);
             continue;
         }
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, slice) <= 0) continue;
-        // The port's own read takes the bytes in (readyRead) or finds the
-        // link gone (PeerLost), as its notifier would.
-        if (auto* s = qobject_cast<QTcpSocket*>(dev)) s->waitForReadyRead(0);
-        else if (auto* s = qobject_cast<QSerialPort*>(dev)) s->waitForReadyRead(0);
-        // A hang-up the port did not take as the end is left to its notifier.
-        if (Port() == dev && !bytesArrived_ && (p.revents & (POLLHUP | POLLERR | POLLNVAL))) {
-            HandleEvents();
-            if (Port() == dev) {
-                timespec pause{0, 1000000L};
-                nanosleep(&pause, nullptr);
-            }
-        }
+        // The port's own wait sleeps in poll(2) and takes the bytes in
+        // (readyRead) or finds the link gone (PeerLost), as its notifier
+        // would; the time-out it reports is no fault (Adopt).
+        if (dev == tcp_.data()) tcp_->waitForReadyRead(slice);
+        else com_->waitForReadyRead(slice);
     }
 }
 
@@ -352,13 +341,22 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
         ~Collecting() { flag = hold = false; }
     } collecting{collecting_, holdInput_};
 
-    dev->write(frame);
-    if (tcp) {
-        tcp_->flush();
-        Wait(nullptr, TcpSendPauseMs);
-    } else {
-        com_->flush();
+    // The frame goes straight to the descriptor while the port holds nothing
+    // unwritten (what it does not take goes through the port), so a request
+    // does not switch the port's write notifier on and off.
+    const int fd = tcp ? int(tcp_->socketDescriptor()) : int(com_->handle());
+    qint64 sent = 0;
+    if (fd >= 0 && dev->bytesToWrite() == 0) {
+        const ssize_t n = tcp ? ::send(fd, frame.constData(), size_t(frame.size()), MSG_NOSIGNAL)
+                              : ::write(fd, frame.constData(), size_t(frame.size()));
+        if (n > 0) sent = n;
     }
+    if (sent < frame.size()) {
+        dev->write(frame.constData() + sent, frame.size() - sent);
+        if (tcp) tcp_->flush();
+        else com_->flush();
+    }
+    if (tcp) Wait(nullptr, TcpSendPauseMs);
 
     const int limit = timeoutMs > 0 ? timeoutMs : DefaultReplyTimeout;
     ReplyLimitMs = limit;
@@ -385,9 +383,10 @@ quint8 DeviceLink::Transact(quint16 command, const quint8* data, int length, int
         // Take in what has arrived, a bounded piece at a time, and stop as
         // soon as a frame is complete or the time is up.
         while (dev->bytesAvailable() > 0) {
-            const QByteArray chunk = dev->read(ReadChunk);
-            if (chunk.isEmpty()) break;
-            if (rx_.Feed(chunk)) {
+            char chunk[ReadChunk];
+            const qint64 n = dev->read(chunk, ReadChunk);
+            if (n <= 0) break;
+            if (rx_.Feed(reinterpret_cast<const quint8*>(chunk), int(n))) {
                 complete = true;
                 break;
             }
