@@ -722,7 +722,7 @@ private slots:
         static const QRegularExpression word(QStringLiteral("[A-Za-z]{3,}"));
         static const QRegularExpression statement(QStringLiteral(
             "\\b(?:SELECT|INSERT|UPDATE|DELETE|CREATE|ALTER|DROP|FROM|WHERE|VALUES|JOIN|INDEX|TABLE|DEFAULT|COLLATE|"
-            "PRAGMA|SAVEPOINT|ROLLBACK|RELEASE|RAISE|END|NULL|ORDER|ESCAPE|DESC)\\b"));
+            "PRAGMA|SET|ON|SAVEPOINT|ROLLBACK|RELEASE|RAISE|END|NULL|ORDER|ESCAPE|DESC)\\b"));
         auto phrase = [](const QString& text) {
             int words = 0;
             for (const QString& token : text.split(QLatin1Char(' '), Qt::SkipEmptyParts))
