@@ -66,7 +66,6 @@ int main(int argc, char** argv)
     const int largest = argc > 1 ? QByteArray(argv[1]).toInt() : 10000;
     Emulator a;
     if (!a.Start()) return std::fprintf(stderr, "emulator did not start\n"), 1;
-    Fill(a, largest);
 
     WindowFixture fx;
     fx.InstallLocalDatabase();
@@ -103,6 +102,8 @@ int main(int argc, char** argv)
     if (!departmentsBefore) return std::fprintf(stderr, "the working database holds departments\n"), 1;
 
     for (const int count : {qMin(1000, largest), qMin(3000, largest), largest}) {
+        // The reader holds the templates again: the upload before cleared it.
+        Fill(a, count);
         emptyTables();
         panel->edtFend->setText(QString::number(count));
         const QByteArray in = "reader -> database, " + QByteArray::number(count) + " templates";
