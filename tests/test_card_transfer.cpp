@@ -609,16 +609,25 @@ private slots:
     void cardRecordsCarryTheirOwnCard_data()
     {
         QTest::addColumn<QString>("writer");
-        QTest::newRow("Send Card Data") << "btnSendCardData";
-        QTest::newRow("Upload Template to Devices") << "btnDBtoDevice";
-        QTest::newRow("Get Card") << "btnGetCard";
-        QTest::newRow("Set Finger UID") << "btnSetFingerID";
+        QTest::addColumn<bool>("postgres");
+        for (bool pg : {false, true}) {
+            const char* engine = pg ? "postgres" : "sqlite";
+            QTest::newRow(qPrintable(QStringLiteral("%1: Send Card Data").arg(QLatin1String(engine)))) << "btnSendCardData" << pg;
+            QTest::newRow(qPrintable(QStringLiteral("%1: Upload Template to Devices").arg(QLatin1String(engine))))
+                << "btnDBtoDevice" << pg;
+            QTest::newRow(qPrintable(QStringLiteral("%1: Get Card").arg(QLatin1String(engine)))) << "btnGetCard" << pg;
+            QTest::newRow(qPrintable(QStringLiteral("%1: Set Finger UID").arg(QLatin1String(engine)))) << "btnSetFingerID" << pg;
+        }
     }
     void cardRecordsCarryTheirOwnCard()
     {
         QFETCH(QString, writer);
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
         Bench b;
         QVERIFY(b.Start());
+        WorkingDatabase db(postgres);
+        b.UseDatabase(db);
         b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
         b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bo"));
         b.PutCard(1, QStringLiteral("A1"), QStringLiteral("0001"));
@@ -994,11 +1003,14 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("question");
         QTest::addColumn<int>("deviceCards");
+        QTest::addColumn<bool>("postgres");
         const QString filtered = ModuleText(RowSendClearOthersAsk).arg(2).arg(3).arg(1);
-        QTest::newRow("filtered, default No") << "holder" << 0 << filtered << 3;   // 50 stays, Ann's two written
-        QTest::newRow("filtered, Yes") << "holder" << int(Dialogs::IdYes) << filtered << 2;
-        QTest::newRow("loaded before an assignment") << "stale" << 0 << ModuleText(RowSendClearOthersAsk).arg(2).arg(3).arg(1) << 3;
-        QTest::newRow("whole view") << "all" << 0 << QString() << 3;
+        QTest::newRow("filtered, default No") << "holder" << 0 << filtered << 3 << false;   // 50 stays, Ann's two written
+        QTest::newRow("filtered, Yes") << "holder" << int(Dialogs::IdYes) << filtered << 2 << false;
+        QTest::newRow("loaded before an assignment") << "stale" << 0 << filtered << 3 << false;
+        QTest::newRow("whole view") << "all" << 0 << QString() << 3 << false;
+        QTest::newRow("postgres: filtered, default No") << "holder" << 0 << filtered << 3 << true;
+        QTest::newRow("postgres: whole view") << "all" << 0 << QString() << 3 << true;
     }
     void sendAllAsksBeforeClearingAssignedCardsAway()
     {
@@ -1006,8 +1018,12 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, question);
         QFETCH(int, deviceCards);
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
         Bench b;
         QVERIFY(b.Start());
+        WorkingDatabase db(postgres);
+        b.UseDatabase(db);
         b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
         b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bo"));
         b.PutCard(1, QStringLiteral("A1"), QStringLiteral("0001"));
