@@ -87,6 +87,8 @@ quint8 TPortPages::OpenPort()
     ClosePort();
     quint8 result = 0;
     if (currentWidget() == tsTcpServer) {
+        // The texts as they are now: the fields may change while it connects.
+        const OpenedLink endpoint{NetIP, NetPort, false};
         const int port = LeadingPortNumber(NetPort);
         bool connected = false;
         if (port > 0) {
@@ -95,13 +97,15 @@ quint8 TPortPages::OpenPort()
             connected = w_->Link->OpenTcp(NetIP, quint16(port), ConnectTimeoutMs);
         }
         if (connected) {
-            w_->edStatus->setText(ModuleText(59) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
+            opened_ = endpoint;
+            w_->edStatus->setText(ModuleText(59) + QLatin1Char(' ') + endpoint.address + QLatin1Char(':') + endpoint.port);
             result = 1;
         } else {
             w_->edStatus->setText(ModuleText(RowConnectFailed) + QLatin1Char(' ') + NetIP + QLatin1Char(':') + NetPort);
         }
     } else if (currentWidget() == tsCom) {
         if (w_->Link->OpenSerial(ComPortName, ComBaudRate)) {
+            opened_ = {ComPortName, QString(), true};
             w_->edStatus->setText(ModuleText(58) + QLatin1Char(' ') + ComPortName + QLatin1Char(' ') + ComBaudRate);
             result = 1;
         } else {
@@ -130,6 +134,7 @@ quint8 TPortPages::OpenPort()
 void TPortPages::ClosePort()
 {
     if (LinkStateChanged) LinkStateChanged(false);
+    opened_ = {};
     for (QWidget* w : PortControls()) w->setEnabled(true);
     ProcessMessages();
     ProcessMessages();
@@ -175,7 +180,9 @@ void TPortPages::btnCloseCOMClick()
 
 void TPortPages::CloseLink(bool tcp)
 {
-    if (tcp && TcpLinkClosing) TcpLinkClosing(cmbTcpServerIP->currentText());
+    // The address the link was made with; with no TCP link open, the field's.
+    if (tcp && TcpLinkClosing)
+        TcpLinkClosing(!opened_.serial && !opened_.address.isEmpty() ? opened_.address : cmbTcpServerIP->currentText());
     ClosePort();
     if (LinkClosed) LinkClosed();
     (tcp ? btnTcpServerConnect : btnComOpen)->show();
@@ -183,8 +190,10 @@ void TPortPages::CloseLink(bool tcp)
 
 void TPortPages::LinkLost(bool tcp, const QString& reason)
 {
+    const QString where = opened_.address.isEmpty() ? (tcp ? NetIP + QLatin1Char(':') + NetPort : ComPortName)
+                          : opened_.serial        ? opened_.address
+                                                  : opened_.address + QLatin1Char(':') + opened_.port;
     CloseLink(tcp);
-    const QString where = tcp ? NetIP + QLatin1Char(':') + NetPort : ComPortName;
     w_->edStatus->setText(ModuleText(RowLinkLost) + QLatin1Char(' ') + where +
                           (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
 }

@@ -52,13 +52,25 @@ public:
 
     quint8 OpenPort();
     void ClosePort();
+
+    // The endpoint the open link was made with: the TCP page's address and
+    // port texts as they were when it connected, or the serial port's name.
+    // The device on the link is this one, whatever the page's fields show
+    // since. Empty texts while no link is open.
+    struct OpenedLink {
+        QString address;   // TCP: the address text; serial: the port's name
+        QString port;      // TCP: the port text; serial: empty
+        bool serial = false;
+    };
+    OpenedLink LinkOpenedWith() const { return opened_; }
     // What follows the link opening and closing (the log group's and the
     // identity group's part), set by the window so that the port pages need
     // not know them: LinkStateChanged when OpenPort succeeded (true) and as
     // ClosePort starts (false), before the port page changes; LinkOpened
     // after every attempt to open, and it runs the first commands;
-    // TcpLinkClosing before the TCP link closes, with the server address as
-    // typed; LinkClosed after either link closed.
+    // TcpLinkClosing before the TCP link closes, with the address the link was
+    // made with (with none open, the address field's text); LinkClosed after
+    // either link closed.
     std::function<void(bool open)> LinkStateChanged;
     std::function<void()> LinkOpened;
     std::function<void(const QString& address)> TcpLinkClosing;
@@ -81,6 +93,7 @@ public:
 
 private:
     TfrmModule* w_;
+    OpenedLink opened_;
     // Close Port of the TCP page (tcp) or the serial page, without the busy check.
     void CloseLink(bool tcp);
     // The controls a port open disables and a port close enables again.

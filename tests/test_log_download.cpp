@@ -322,6 +322,25 @@ private slots:
         QCOMPARE(Rows(), before);
     }
 
+    // A row stored by an earlier version (no CardID) whose card was returned
+    // since is found by the slot and holder it holds: the first download after
+    // the upgrade reads the whole log and stores nothing again, on both engines.
+    void earlierVersionRowReadAgain_data() { AddEngineRows(); }
+    void earlierVersionRowReadAgain()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QVERIFY(UseEngine(postgres));
+        Exec("INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
+             "VALUES (1, '1', 12, '0012', '2018/06/25 ', '13:45:10', '0011', 0)");
+        Exec("UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0' WHERE CardNo = 12");
+        Control({"log add " + LogRecordText(13, 45, 10, "01E407115B3AC1F2", 0x0011),
+                 "log add " + LogRecordText(13, 45, 11, "00000000ABCD0001", 0x0012)});
+        Download();
+        QCOMPARE(Rows(), (QStringList{"1|1|12|0012|2018/06/25 |13:45:10|0011",
+                                      "1|1|NULL|00000000ABCD0001|2018/06/25 |13:45:11|0012"}));
+    }
+
     // Two events of one card in one second are one row: the later one's
     // status, on both engines.
     void sameCardSameSecond_data() { AddEngineRows(); }
@@ -465,15 +484,62 @@ private slots:
         QVERIFY(Rows().isEmpty());
     }
 
-    void noLinkedEndpoint()
+    // The device is the one on the open link, whatever the TCP page's fields
+    // show since (the user typed another device's address and port, to
+    // connect to it next): a download started by the button or by the
+    // realtime tick stores its events under the linked device and keeps its
+    // position under the link's endpoint, Save renames the linked device,
+    // and closing the link keeps LastRecord under its address; on both engines.
+    void eventsBelongToTheLinkedDevice_data()
     {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<bool>("byTick");
+        for (const bool pg : {false, true})
+            for (const bool tick : {false, true})
+                QTest::addRow("%s, %s", pg ? "postgres" : "sqlite", tick ? "realtime tick" : "button") << pg << tick;
+    }
+    void eventsBelongToTheLinkedDevice()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(bool, byTick);
+        if (postgres) REQUIRE_PG();
+        QVERIFY(UseEngine(postgres));
+        TConnection& db = *w_->dbModule->adoConn;
+        const int linked = w_->gbLog->CurrentDeviceNo;
+        const QString linkedKey = QStringLiteral("127.0.0.1:%1").arg(emu_.TcpPort());
+        const QString typedKey = QStringLiteral("127.0.0.2:5002");
+        const int other = repo::RegisterDevice(db, {typedKey, QStringLiteral("Other"), 9, QStringLiteral("00000009")});
+        QVERIFY(other != linked);
+        w_->pcPort->cmbTcpServerIP->setEditText(QStringLiteral(" 127.0.0.2 "));
+        w_->pcPort->edTcpServerPort->setText(QStringLiteral("5002"));
         Control({"log events 3"});
-        w_->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("  "));
-        Download();
-        QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(393)});
-        QCOMPARE(fx_->dialogs.boxes[0].caption, QStringLiteral("System Error"));
-        QVERIFY(!w_->gbLog->tmChkLogC->isActive());
-        QVERIFY(Rows().isEmpty());
+        if (byTick) {
+            w_->gbLog->logHandlers->btnShowIOClick();
+            w_->gbLog->tmChkLogC->stop();
+            w_->gbLog->RealtimeCountdown = 1;
+            w_->gbLog->tmChkLogCTimer();
+        } else {
+            Download();
+        }
+        const QStringList rows = Rows();
+        QCOMPARE(rows.size(), 3);
+        for (const QString& row : rows) QCOMPARE(row.section(QLatin1Char('|'), 0, 0), QString::number(linked));
+        QCOMPARE(w_->gbLog->CurrentDeviceNo, linked);
+        QVERIFY(LoadLogPosition(LogPositionPlaceOf(linkedKey, false)).has_value());
+        QVERIFY(!LoadLogPosition(LogPositionPlaceOf(typedKey, false)).has_value());
+        QVERIFY(fx_->dialogs.boxes.isEmpty());
+
+        w_->gbCommon->edtDeviceName->setText(QStringLiteral("Renamed"));
+        w_->gbCommon->btnUpdateDoorName->click();
+        QCOMPARE(w_->gbLog->CurrentDeviceNo, linked);
+        QCOMPARE(repo::FindDeviceNameByEndpoint(db, linkedKey), std::optional<QString>(QStringLiteral("Renamed")));
+        QCOMPARE(repo::FindDeviceNameByEndpoint(db, typedKey), std::optional<QString>(QStringLiteral("Other")));
+
+        w_->pcPort->btnClose->click();
+        QVERIFY(!QFile::exists(TRegistry::KeyFile(QStringLiteral("\\Software\\NARVO\\127.0.0.2"))));
+        TRegistry reg;
+        QVERIFY(reg.OpenKeyReadOnly(QStringLiteral("\\Software\\NARVO\\127.0.0.1")));
+        QCOMPARE(reg.ReadString(QStringLiteral("LastRecord")), QStringLiteral("3"));
     }
 
     // The tick: the label counts 10 down to 1 and the tenth tick downloads;
@@ -643,9 +709,9 @@ private slots:
     {
         Control({"log events 3"});
         w_->gbLog->logHandlers->btnShowIOClick();
-        w_->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("  "));
+        Control({"log silent 1"});
         Download();
-        QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(393)});
+        QCOMPARE(fx_->dialogs.Texts(), QStringList{ModuleText(383)});
         QVERIFY(!w_->gbLog->tmChkLogC->isActive());
         QCOMPARE(w_->gbLog->shpGreen->BrushColor(), BgrColor(0x0000FF));
     }
@@ -711,34 +777,20 @@ private slots:
         QVERIFY(fx_->dialogs.boxes.isEmpty());
     }
 
-    // Registration: devices identified before any download get their own numbers,
-    // a serial link is keyed by its port, and downloads go to the linked device.
+    // Registration: a serial link is keyed by its port, whatever the TCP page
+    // shows, gets a number of its own, and its downloads go to it.
     void registrationByEndpoint()
     {
-        auto identify = [this](const char* host, const char* port) {
-            w_->pcPort->cmbTcpServerIP->setEditText(QString::fromLatin1(host));
-            w_->pcPort->edTcpServerPort->setText(QString::fromLatin1(port));
-            w_->gbLog->btnUpdateDoorNameClick();
-            return w_->gbLog->CurrentDeviceNo;
-        };
-        // The linked endpoint is 127.0.0.1; the TCP page shows other texts while connected.
-        QCOMPARE(identify("10.0.0.2", "5001"), 2);
-        QCOMPARE(identify("10.0.0.3", "5001"), 3);
-        QCOMPARE(identify(" 10.0.0.2 ", "5001 "), 2);
-        QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(*) FROM DeviceUnit")).toInt(), 3);
-        QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT COUNT(DISTINCT DoorNo) FROM DoorUnit")).toInt(), 3);
-
-        // Over the pseudo-terminal the device is keyed by the port, whatever the TCP page shows.
         w_->pcPort->btnClose->click();
         QVERIFY(fx_->OpenSerial(emu_.PtyPath()));
-        QCOMPARE(w_->gbLog->CurrentDeviceNo, 4);
+        QCOMPARE(w_->gbLog->CurrentDeviceNo, 2);
         QCOMPARE(w_->dbModule->adoConn->Scalar(QStringLiteral("SELECT DevicePortValue || '/' || DevicePortTypeNo FROM DevicePort "
-                                                    "WHERE DevicePortNo = (SELECT DevicePortNo FROM DeviceUnit WHERE DeviceNo = 4)"))
+                                                    "WHERE DevicePortNo = (SELECT DevicePortNo FROM DeviceUnit WHERE DeviceNo = 2)"))
                      .toString(),
                  emu_.PtyPath() + QStringLiteral("/1"));
         Control({"log events 2"});
         Download();
-        QCOMPARE(Rows().first().section(QLatin1Char('|'), 0, 0), QStringLiteral("4"));
+        QCOMPARE(Rows().first().section(QLatin1Char('|'), 0, 0), QStringLiteral("2"));
     }
 
     // Identification shows the stored name of the linked device; a database that

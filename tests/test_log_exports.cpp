@@ -11,6 +11,7 @@
 #include "db/logs/log_state.h"
 #include "db/repo/cards.h"
 #include "db/repo/io_log.h"
+#include "db/sql_exec.h"
 #include "platform/dialogs.h"
 #include "app/module_texts.h"
 #include "support/emulator.h"
@@ -27,11 +28,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QTimer>
 #include <QtTest>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <sqlite3.h>
+#include <thread>
 
 using namespace delk;
 
@@ -373,7 +378,11 @@ private slots:
     // On both engines: a controller record read again after its card's slot
     // changed is the same event, stored once, with the card and holder it was
     // stored with; an event without a card (UID of sixteen "0" digits) has no
-    // slot, and the views and the export show it without one.
+    // slot, and the views and the export show it without one. A row stored
+    // by an earlier version (no CardID) is found by the slot and holder it
+    // holds, also once its card has left that slot; a slot that still holds a
+    // card of the row's holder keeps the row for that card. The export names
+    // the card that made each event, whatever its slot holds now.
     void oneRowPerEventWhateverTheSlot_data()
     {
         QTest::addColumn<bool>("postgres");
@@ -381,33 +390,55 @@ private slots:
         QTest::addColumn<QStringList>("meanwhile");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("storedBefore");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QStringList>("exportedUids");
+        const QString returned = QStringLiteral(
+            "UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0' WHERE CardNo = 12");
+        const QString oldRow = QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, "
+                                              "IOStatus, Shown) VALUES (3, '1', %1, '%2', '2018/06/25 ', '13:45:10', '0001', 0)");
+        const QString card = QStringLiteral("01E407115B3AC1F2");
         const struct {
             const char* name;
-            const char* uid;
+            QString uid;
             QStringList meanwhile;
-            const char* stored;
-            const char* storedBefore = nullptr;   // the row as stored before the UID was kept
+            QString stored;
+            QString storedBefore;   // the row as stored before the UID was kept
+            QStringList after;      // the rows after the record was read again; none: the stored row, status 0002
+            QStringList exportedUids;   // the export's UID column; none: the record's UID
         } cases[] = {
-            {"card returned", "01E407115B3AC1F2",
-             {"UPDATE CardData SET CardID = '0000000000000000', HolderNo = '', CardFlag = '0' WHERE CardNo = 12"},
-             "12|0012"},
-            {"card moved to another slot", "01E407115B3AC1F2",
+            {"card returned", card, {returned}, "12|0012"},
+            {"card moved to another slot", card,
              {"UPDATE CardData SET CardID = '0000000000000000', HolderNo = '' WHERE CardNo = 12",
               "UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0030' WHERE CardNo = 30"},
              "12|0012"},
+            {"slot given to another card", card,
+             {returned, "UPDATE CardData SET CardID = '00000000DEADBEEF', HolderNo = '0099' WHERE CardNo = 12"}, "12|0012"},
             {"no card, free slot taken", "0000000000000000",
              {"UPDATE CardData SET CardID = '00000000000000B1', HolderNo = 'H1' WHERE CardNo = 1"},
              "NULL|0000000000000000"},
             {"no card, stored under a free slot before", "0000000000000000",
              {"UPDATE CardData SET CardID = '00000000000000B1', HolderNo = 'H1' WHERE CardNo = 1"}, "1|",
-             "INSERT INTO IOData (DeviceNo, DoorNo, CardNo, HolderNo, IODate, IOTime, IOStatus, Shown) "
-             "VALUES (3, '1', 1, '', '2018/06/25 ', '13:45:10', '0001', 0)"},
+             oldRow.arg(1).arg(QString())},
+            {"earlier version, card returned", card, {returned}, "12|0012", oldRow.arg(12).arg("0012")},
+            {"earlier version, slot given to another card", card,
+             {returned, "UPDATE CardData SET CardID = '00000000DEADBEEF', HolderNo = '0099' WHERE CardNo = 12"}, "12|0012",
+             oldRow.arg(12).arg("0012")},
+            {"earlier version, card moved to another holder", card,
+             {returned, "UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0030' WHERE CardNo = 30"}, "12|0012",
+             oldRow.arg(12).arg("0012")},
+            {"earlier version, card moved within its holder", card,
+             {returned, "UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0012' WHERE CardNo = 30"}, "12|0012",
+             oldRow.arg(12).arg("0012")},
+            {"earlier version, another card still in its slot", card,
+             {"UPDATE CardData SET CardID = 'AAAA000000000020', HolderNo = '0020' WHERE CardNo = 20"}, "20|0020",
+             oldRow.arg(20).arg("0020"), {"20|0020|0001", "12|0012|0002"}, {card, "AAAA000000000020"}},
         };
         for (bool postgres : {false, true})
             for (const auto& c : cases)
                 QTest::newRow(qPrintable(QString::fromLatin1(postgres ? "postgres: " : "sqlite: ") + QLatin1String(c.name)))
-                    << postgres << QString::fromLatin1(c.uid) << c.meanwhile << QString::fromLatin1(c.stored)
-                    << QString::fromLatin1(c.storedBefore);
+                    << postgres << c.uid << c.meanwhile << c.stored << c.storedBefore
+                    << (c.after.isEmpty() ? QStringList{c.stored + QStringLiteral("|0002")} : c.after)
+                    << (c.exportedUids.isEmpty() ? QStringList{c.uid} : c.exportedUids);
     }
     void oneRowPerEventWhateverTheSlot()
     {
@@ -415,6 +446,8 @@ private slots:
         QFETCH(QStringList, meanwhile);
         QFETCH(QString, stored);
         QFETCH(QString, storedBefore);
+        QFETCH(QStringList, after);
+        QFETCH(QStringList, exportedUids);
         WORKING_DATABASE(db);
         QStringList seed;
         for (int n = 1; n <= 40; ++n)
@@ -442,9 +475,12 @@ private slots:
         repo::IoEventRow again = event;
         again.status = QStringLiteral("0002");
         const repo::StoreCounts c = repo::StoreIoEvents(db.conn, {again});
-        QCOMPARE(c.added, 0);
-        QCOMPARE(c.updated, 1);
-        QCOMPARE(rows(), QStringList{stored + QStringLiteral("|0002")});
+        QCOMPARE(c.added, int(after.size()) - 1);
+        QCOMPARE(c.updated, after.size() == 1 ? 1 : 0);
+        QCOMPARE(rows(), after);
+        // Read once more, nothing is added.
+        QCOMPARE(repo::StoreIoEvents(db.conn, {again}).added, 0);
+        QCOMPARE(rows(), after);
 
         // The monitor lists it; the export gives its card number and UID as stored.
         QSqlQuery monitor(db.conn.Database());
@@ -453,13 +489,96 @@ private slots:
         QVERIFY(monitor.exec() && monitor.next());
         QCOMPARE(monitor.value(3).isNull(), stored.startsWith(QLatin1String("NULL")));
         QSqlQuery exported(db.conn.Database());
-        QVERIFY(exported.exec(repo::IoExportSql(db.conn.engine(), false)) && exported.next());
-        const QString uidShown = exported.value(3).toString().isEmpty() ? exported.value(4).toString() : exported.value(3).toString();
-        if (stored.startsWith(QLatin1String("NULL"))) {
-            QVERIFY(exported.value(2).isNull());
-            QCOMPARE(uidShown, uid);
+        QVERIFY(exported.exec(repo::IoExportSql(db.conn.engine(), false)));
+        QStringList uidsShown;
+        while (exported.next()) {
+            uidsShown << (exported.value(3).toString().isEmpty() ? exported.value(4).toString() : exported.value(3).toString());
+            if (stored.startsWith(QLatin1String("NULL"))) QVERIFY(exported.value(2).isNull());
         }
-        QVERIFY(!exported.next());
+        QCOMPARE(uidsShown, exportedUids);
+    }
+
+    // Two programs downloading the same controller at once (two connections to
+    // one database, the second on a thread of its own): the second comes
+    // while the first has looked for the stored events and not yet added its
+    // own. It waits for the first's batch and then finds its events: nothing
+    // is stored twice and neither fails, on the server and in a shared local
+    // file.
+    void twoProgramsStoreTheSameEvents_data() { AddEngineRows(); }
+    void twoProgramsStoreTheSameEvents()
+    {
+        WORKING_DATABASE(db);
+        db.Exec({"INSERT INTO CardData (CardNo, CardID, HolderNo) VALUES (5, '01E407115B3AC1F2', '0012')",
+                 "INSERT INTO DeviceUnit (DeviceNo, DeviceName) VALUES (3, 'Gate')"});
+        QList<repo::IoEventRow> events;
+        for (int i = 0; i < 40; ++i)
+            events << repo::IoEventRow{3, QStringLiteral("1"), i % 2 ? QStringLiteral("01E407115B3AC1F2") : QStringLiteral("00000000ABCD0001"),
+                                       QStringLiteral("2018/06/25 "), QStringLiteral("13:%1:00").arg(i, 2, 10, QLatin1Char('0')),
+                                       QStringLiteral("0001")};
+        // One event is stored already: the first program writes it over,
+        // after its look for the stored events.
+        QCOMPARE(repo::StoreIoEvents(db.conn, {events.first()}).added, 1);
+
+        ConnectionTarget target = db.conn.Target();
+        std::atomic<bool> secondWaits{false}, secondDone{false};
+        QString secondError;
+        repo::StoreCounts secondCounts;
+        std::thread second;
+        const auto runSecond = [&] {
+            {
+                TConnection conn("second");
+                conn.SetTarget(target);
+                try {
+                    if (target.engine == Engine::SQLite) {
+                        // The file's lock taken by the other connection: noted, and waited for.
+                        sqlite3* handle = *static_cast<sqlite3* const*>(conn.Database().driver()->handle().constData());
+                        sqlite3_busy_handler(
+                            handle,
+                            [](void* waits, int count) {
+                                static_cast<std::atomic<bool>*>(waits)->store(true);
+                                sqlite3_sleep(1);
+                                return count < 60000 ? 1 : 0;
+                            },
+                            &secondWaits);
+                    }
+                    secondCounts = repo::StoreIoEvents(conn, events);
+                } catch (const DelkError& e) {
+                    secondError = e.text();
+                }
+                conn.Close();
+            }
+            secondDone = true;
+        };
+        TConnection watch("watch");
+        watch.SetTarget(target);
+        const auto waitsOnTheServer = [&] {
+            return watch.Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                               "AND wait_event_type = 'Lock'"))
+                       .toInt()
+                   > 0;
+        };
+        const SqlObserver before = SetSqlObserver([&](const QString& sql, const QVariantList&) {
+            if (second.joinable() || !sql.startsWith(QLatin1String("UPDATE IOData SET DeviceNo = ?"))) return;
+            second = std::thread(runSecond);
+            QVERIFY(QTest::qWaitFor(
+                [&] { return secondDone || secondWaits || (target.engine == Engine::PostgreSQL && waitsOnTheServer()); },
+                60000));
+        });
+        repo::StoreCounts firstCounts;
+        QString firstError;
+        try {
+            firstCounts = repo::StoreIoEvents(db.conn, events);
+        } catch (const DelkError& e) {
+            firstError = e.text();
+        }
+        SetSqlObserver(before);
+        if (second.joinable()) second.join();
+        watch.Close();
+        QVERIFY2(firstError.isEmpty(), qPrintable(firstError));
+        QVERIFY2(secondError.isEmpty(), qPrintable(secondError));
+        QCOMPARE(firstCounts.added, 39);
+        QCOMPARE(secondCounts.added, 0);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM IOData")).toInt(), 40);
     }
 
     // On both engines: an event of a known card stored again is the same event

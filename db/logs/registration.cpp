@@ -23,9 +23,15 @@ using namespace delk;
 
 DeviceEndpoint delk::LinkedEndpoint(const TfrmModule* w)
 {
-    if (!w->Link->TcpConnected() && w->Link->ComOpen()) return {TrimBlanks(ComPortName), QString::fromLatin1(repo::PortTypeSerial)};
-    const QString ip = TrimBlanks(w->pcPort->cmbTcpServerIP->currentText());
-    const QString port = TrimBlanks(w->pcPort->edTcpServerPort->text());
+    // The endpoint the open link was made with, never the fields' texts now:
+    // an address typed for the next link is not the linked device. Only with
+    // no link open do the TCP page's texts name the device (the Save button
+    // registers a name under them).
+    const TPortPages::OpenedLink open = w->pcPort->LinkOpenedWith();
+    const bool linked = open.serial ? w->Link->ComOpen() : w->Link->TcpConnected();
+    if (linked && open.serial) return {TrimBlanks(open.address), QString::fromLatin1(repo::PortTypeSerial)};
+    const QString ip = TrimBlanks(linked ? open.address : w->pcPort->cmbTcpServerIP->currentText());
+    const QString port = TrimBlanks(linked ? open.port : w->pcPort->edTcpServerPort->text());
     if (ip.isEmpty() || port.isEmpty()) return {QString(), QString::fromLatin1(repo::PortTypeTcp)};
     return {ip + QLatin1Char(':') + port, QString::fromLatin1(repo::PortTypeTcp)};
 }
@@ -53,9 +59,9 @@ void TLogGroup::DeviceIdentified()
     btnUpdateDoorNameClick();
 }
 
-// The device's stored name, looked up by the endpoint of the link (the TCP
-// page's address and port, or the serial port); the model name for a device
-// not registered yet. Without a working database the name simply stays empty;
+// The device's stored name, looked up by the endpoint of the open link (the
+// address and port it was made with, or the serial port); the model name for
+// a device not registered yet. Without a working database the name simply stays empty;
 // a database that fails the lookup is reported, and the identification goes on.
 void TLogGroup::LookUpDeviceName()
 {

@@ -12,9 +12,9 @@ struct DeviceEndpoint {
     QString type;   // repo::PortTypeTcp or repo::PortTypeSerial
 };
 
-// The open link's endpoint: the TCP page's trimmed address and port for a TCP
-// link, the serial port's name for a serial link. With no link open, the TCP
-// page's texts.
+// The open link's endpoint: the trimmed address and port texts a TCP link was
+// made with (not what the TCP page's fields show since), the serial port's
+// name for a serial link. With no link open, the TCP page's texts.
 DeviceEndpoint LinkedEndpoint(const TfrmModule* w);
 
 // The identity panels and the name edit, for that endpoint. A device ID panel

@@ -7,7 +7,9 @@
 #include "db/sql_exec.h"
 
 #include <QSqlQuery>
+#include <QSet>
 #include <QSqlRecord>
+#include <algorithm>
 #include <map>
 
 namespace delk::repo {
@@ -61,20 +63,75 @@ bool NoCardUid(const QString& uid) { return CardIdKey(uid) == QLatin1String(Empt
 
 QVariant NullInt() { return QVariant(QMetaType::fromType<int>()); }
 
+// Whether a stored row keeps the UID of its event (rows stored before the UID
+// was kept have none).
+bool KeepsUid(const StoredEvent& s) { return !s.cardId.isNull() && !TrimBlanks(s.cardId.toString()).isEmpty(); }
+
+QString HolderOf(const StoredEvent& s) { return s.holderNo.isNull() ? QString() : TrimBlanks(s.holderNo.toString()); }
+
 // Whether a stored event of the same device, date and time is the event of
 // this UID. A row that keeps its UID is compared by it alone, whatever slot
 // the card holds now or held then. A row stored before the UID was kept is
 // the event when its slot holds the card now or its HolderNo is the UID (the
 // card was in no slot), and, for the UID of no card, when it names no holder
 // (such events were stored under a free slot).
-bool SameEvent(const StoredEvent& s, const QString& uid, const QList<int>& cardSlots)
+bool SameEvent(const StoredEvent& s, const QString& uid, const QList<CardSlotRef>& cardSlots)
 {
-    const QString storedUid = s.cardId.isNull() ? QString() : TrimBlanks(s.cardId.toString());
-    if (!storedUid.isEmpty()) return CardIdKey(storedUid).compare(CardIdKey(uid), Qt::CaseInsensitive) == 0;
-    const QString holder = s.holderNo.isNull() ? QString() : TrimBlanks(s.holderNo.toString());
-    if (!s.cardNo.isNull() && cardSlots.contains(s.cardNo.toInt())) return true;
+    if (KeepsUid(s)) return CardIdKey(TrimBlanks(s.cardId.toString())).compare(CardIdKey(uid), Qt::CaseInsensitive) == 0;
+    const QString holder = HolderOf(s);
+    for (const CardSlotRef& slot : cardSlots)
+        if (!s.cardNo.isNull() && slot.cardNo == s.cardNo.toInt()) return true;
     if (holder.compare(uid, Qt::CaseInsensitive) == 0) return true;
     return NoCardUid(uid) && holder.isEmpty();
+}
+
+// Whether one of the slots holding a card now belongs to the row's holder.
+bool HolderHoldsCard(const StoredEvent& s, const QList<CardSlotRef>& cardSlots)
+{
+    const QString holder = HolderOf(s);
+    for (const CardSlotRef& slot : cardSlots)
+        if (TrimBlanks(slot.holderNo).compare(holder, Qt::CaseInsensitive) == 0) return true;
+    return false;
+}
+
+// A row stored before the UID was kept whose card has left its slot: it was
+// stored under a slot and a holder, and that slot now holds no card, or a card
+// of another holder (the card was returned, or moved to another holder, and
+// the slot perhaps given again). Such a row is the event of a card of that
+// second that no row holds otherwise. A slot that still holds a card of the
+// row's holder keeps the row for that card.
+bool LeftItsSlot(const StoredEvent& s, const QHash<int, CardSlotRef>& slotsNow)
+{
+    if (KeepsUid(s) || s.cardNo.isNull()) return false;
+    const QString holder = HolderOf(s);
+    if (holder.isEmpty()) return false;
+    const auto now = slotsNow.constFind(s.cardNo.toInt());
+    if (now == slotsNow.constEnd()) return true;
+    return now->holderNo.isEmpty() || TrimBlanks(now->holderNo).compare(holder, Qt::CaseInsensitive) != 0;
+}
+
+// The holder of each of these card slots now: empty for a free slot (its card
+// id denotes zero); a slot the table lacks is absent.
+QHash<int, CardSlotRef> SlotsNow(TConnection& db, const QList<int>& cardNos)
+{
+    QHash<int, CardSlotRef> held;
+    for (qsizetype at = 0; at < cardNos.size(); at += ParamsPerStatement) {
+        const QList<int> slice = cardNos.mid(at, ParamsPerStatement);
+        QVariantList params;
+        for (int n : slice) params << n;
+        QSqlQuery q(db.Database());
+        q.setForwardOnly(true);
+        ExecSql(q,
+                QStringLiteral("SELECT CardNo, CardID, HolderNo FROM CardData WHERE CardNo IN (%1)")
+                    .arg(Markers(int(slice.size()))),
+                params);
+        while (q.next()) {
+            const QString id = TrimBlanks(Text(q, 1));
+            const bool free = id.isEmpty() || IsZeroCardId(id);
+            held.insert(q.value(0).toInt(), {q.value(0).toInt(), free ? QString() : Text(q, 2)});
+        }
+    }
+    return held;
 }
 
 } // namespace
@@ -129,6 +186,29 @@ IoEventStore::IoEventStore(TConnection& db)
 
 IoEventStore::~IoEventStore() = default;
 
+// Two programs that download the same controller at once must not both find
+// an event missing and both add it: before it looks for the stored events, a
+// batch takes the database's lock for its devices, held until its transaction
+// ends, so the other program's batch waits and then finds this one's events.
+// On the server an advisory lock per device (the lowest number first, so two
+// batches never wait on each other); in the local file the write lock, taken
+// by a write that changes nothing (SQLite takes it at the first write of a
+// transaction; another connection waits for it up to its busy time-out).
+template <class PendingList>
+static void TakeDeviceTurns(TConnection& db, const PendingList& pending)
+{
+    if (db.engine() != Engine::PostgreSQL) {
+        db.Execute(QStringLiteral("UPDATE IOData SET DeviceNo = DeviceNo WHERE 1 = 0"));
+        return;
+    }
+    QList<int> devices;
+    for (const auto& p : pending)
+        if (!devices.contains(p.row.deviceNo)) devices << p.row.deviceNo;
+    std::sort(devices.begin(), devices.end());
+    for (int device : devices)
+        db.Scalar(QStringLiteral("SELECT pg_advisory_xact_lock(%1, ?)").arg(IoEventLockClass), {device});
+}
+
 StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
 {
     TConnection& db = db_;
@@ -140,7 +220,7 @@ StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
         IoEventRow row;
         QVariant cardNo;
         QString holderNo;
-        QList<int> cardSlots;
+        QList<CardSlotRef> cardSlots;
     };
     std::map<std::tuple<int, QString, QString, QString>, int> seen;
     QList<Pending> pending;
@@ -170,6 +250,7 @@ StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
         }
     } recount{this};
     InTransaction(db, [&] {
+        TakeDeviceTurns(db, pending);
         const QHash<QString, QList<CardSlotRef>> cardSlots = CardSlotsByUid(db, uids);
         for (Pending& p : pending) {
             const QList<CardSlotRef> found = cardSlots.value(TrimBlanks(p.row.uid).toUpper());
@@ -180,7 +261,7 @@ StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
                 p.cardNo = found.first().cardNo;
                 // A slot without a holder gives an empty text, not NULL.
                 p.holderNo = found.first().holderNo.isNull() ? QStringLiteral("") : found.first().holderNo;
-                for (const CardSlotRef& s : found) p.cardSlots << s.cardNo;
+                p.cardSlots = found;
             }
         }
 
@@ -217,17 +298,60 @@ StoreCounts IoEventStore::Store(const QList<IoEventRow>& events)
                 q.finish();
             }
 
-        std::vector<QVariantList> inserts;
-        for (const Pending& p : pending) {
-            const QString uid = TrimBlanks(p.row.uid).toUpper();
-            const QList<StoredEvent> candidates = stored.value(storedKey(p.row.deviceNo, p.row.date, p.row.time));
-            const StoredEvent* match = nullptr;
-            for (const StoredEvent& s : candidates) {
-                if (SameEvent(s, uid, p.cardSlots)) {
-                    match = &s;
-                    break;
-                }
+        // Each stored row is the event of one record at most. First the rows
+        // that keep the record's UID, then those that hold its slot or holder,
+        // then, for the records still without a row, the rows of earlier
+        // versions whose card has left its slot.
+        QSet<qlonglong> claimed;
+        std::vector<const StoredEvent*> matches(size_t(pending.size()), nullptr);
+        const auto candidatesOf = [&](const Pending& p) {
+            return stored.constFind(storedKey(p.row.deviceNo, p.row.date, p.row.time));
+        };
+        const auto claim = [&](qsizetype i, const auto& fits) {
+            const auto found = candidatesOf(pending[i]);
+            if (found == stored.constEnd()) return;
+            for (const StoredEvent& s : *found) {
+                if (claimed.contains(s.dataNo) || !fits(s)) continue;
+                matches[size_t(i)] = &s;
+                claimed.insert(s.dataNo);
+                return;
             }
+        };
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const QString uid = TrimBlanks(pending[i].row.uid).toUpper();
+            claim(i, [&](const StoredEvent& s) { return KeepsUid(s) && SameEvent(s, uid, {}); });
+        }
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            if (matches[size_t(i)]) continue;
+            const QString uid = TrimBlanks(pending[i].row.uid).toUpper();
+            claim(i, [&](const StoredEvent& s) { return !KeepsUid(s) && SameEvent(s, uid, pending[i].cardSlots); });
+        }
+        QList<int> slotsAsked;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            if (matches[size_t(i)] || NoCardUid(pending[i].row.uid)) continue;
+            const auto found = candidatesOf(pending[i]);
+            if (found == stored.constEnd()) continue;
+            for (const StoredEvent& s : *found)
+                if (!KeepsUid(s) && !s.cardNo.isNull() && !claimed.contains(s.dataNo) && !slotsAsked.contains(s.cardNo.toInt()))
+                    slotsAsked << s.cardNo.toInt();
+        }
+        if (!slotsAsked.isEmpty()) {
+            // A row of the holder whose slots hold the card now comes first.
+            const QHash<int, CardSlotRef> slotsNow = SlotsNow(db, slotsAsked);
+            for (const bool sameHolder : {true, false})
+                for (qsizetype i = 0; i < pending.size(); ++i) {
+                    if (matches[size_t(i)] || NoCardUid(pending[i].row.uid)) continue;
+                    claim(i, [&](const StoredEvent& s) {
+                        return LeftItsSlot(s, slotsNow) && (!sameHolder || HolderHoldsCard(s, pending[i].cardSlots));
+                    });
+                }
+        }
+
+        std::vector<QVariantList> inserts;
+        for (qsizetype i = 0; i < pending.size(); ++i) {
+            const Pending& p = pending[i];
+            const QString uid = TrimBlanks(p.row.uid).toUpper();
+            const StoredEvent* match = matches[size_t(i)];
             const QString cardId = CardIdKey(uid);
             if (!match) {
                 inserts.push_back({p.row.deviceNo, p.row.doorNo, p.cardNo, p.holderNo, p.row.date, p.row.time,
@@ -290,10 +414,14 @@ int CountIoExportRows(TConnection& db, bool byDate, const QVariantList& params)
     return db.Scalar(QStringLiteral("SELECT COUNT(*) FROM IOData ") + IoExportWhere(byDate), params).toInt();
 }
 
+// The UID column is the event's own card id, as read from the controller;
+// only a row stored before it was kept (NULL) takes the card id its slot holds
+// now, the one thing such a row can give.
 QString IoExportSql(Engine engine, bool byDate)
 {
     return QStringLiteral(
-               "SELECT IOData.DeviceNo,IOData.DoorNo,IOData.CardNo,CardData.CardID,IOData.HolderNo,HolderData.HolderName,"
+               "SELECT IOData.DeviceNo,IOData.DoorNo,IOData.CardNo,COALESCE(IOData.CardID,CardData.CardID),IOData.HolderNo,"
+               "HolderData.HolderName,"
                "IOData.IODate,IOData.IOTime,IOData.IOStatus FROM ((IOData LEFT JOIN HolderData ON ")
            + ColumnsEqualNoCase(engine, QStringLiteral("IOData.HolderNo"), QStringLiteral("HolderData.HolderNo"))
            + QStringLiteral(") LEFT JOIN CardData ON IOData.CardNo = CardData.CardNo ) ")

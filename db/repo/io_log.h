@@ -42,6 +42,10 @@ struct CardSlotRef {
 };
 QHash<QString, QList<CardSlotRef>> CardSlotsByUid(TConnection& db, const QStringList& uids);
 
+// The class of the server's advisory locks (pg_advisory_xact_lock(class,
+// device)) under which a batch of events of a device is stored.
+inline constexpr int IoEventLockClass = 0x444C4B49;   // "DLKI"
+
 struct StoreCounts {
     int added = 0;
     int updated = 0;
@@ -53,11 +57,17 @@ struct StoreCounts {
 // trailing blank, and the stored CardID is its UID; a row stored before CardID
 // was kept (NULL) is the same event when its CardNo is the card's slot (any
 // slot holding its UID) or its HolderNo is the UID, or, for the UID of no
-// card, when it names no holder. The same event is written over (the later
+// card, when it names no holder; failing those, when it was stored under a
+// slot and a holder and that slot now holds no card or one of another holder
+// (the card was returned or moved since), a row of a holder whose slots hold
+// the card now first. Each stored row is the event of one record at most,
+// rows that keep the UID claimed first. The same event is written over (the later
 // record's door and status), never added again; it keeps the card and holder
 // it was stored with, unless it was stored with no card and its card is in a
 // slot now. Events of one batch that are the same as each other are stored
-// once, the later one winning. The card of an event is the first slot holding
+// once, the later one winning. Two programs storing the same events at once
+// take turns per device (a lock of the database held until the batch's
+// transaction ends), so no event is stored twice. The card of an event is the first slot holding
 // its UID: CardNo and its HolderNo; for a UID in no slot, and for the UID of
 // sixteen "0" digits (no card: the free slots' marker), CardNo is NULL and
 // HolderNo is the UID.
@@ -98,7 +108,9 @@ constexpr int IoMonitorPageRows = 200;
 
 // The database log export's rows, newest first: every event, or (two date
 // parameters, "yyyy/MM/dd", both days included) those of a date range. Columns
-// DeviceNo, DoorNo, CardNo, CardID, HolderNo, HolderName, IODate, IOTime, IOStatus.
+// DeviceNo, DoorNo, CardNo, CardID, HolderNo, HolderName, IODate, IOTime, IOStatus;
+// CardID is the event's own card id, whatever its slot holds now (for a row
+// stored before the id was kept, the card id the slot holds now).
 QString IoExportSql(Engine engine, bool byDate);
 // How many rows that statement gives, with the same parameters.
 int CountIoExportRows(TConnection& db, bool byDate, const QVariantList& params);
