@@ -623,6 +623,9 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 618 */ {"The link to the device was lost during the run.", "运行过程中与设备的连接已断开。", "執行過程中與設備的連線已中斷。"},
     /* 619 */ {"The controller was not cleared first (%1): the cards it held before are still on it, beside the cards sent.", "控制器未能先行清除（%1）：其原有卡片仍保留在控制器中，与已发送的卡片并存。", "控制器未能先行清除（%1）：其原有卡片仍保留在控制器中，與已傳送的卡片並存。"},
     /* 620 */ {"The view holds %1 of the %2 cards the database has assigned. Clearing the controller first removes the other %3 assigned cards from it, and they are not written back. Clear all cards on the controller anyway?", "视图只包含数据库中已分配的%2张卡片中的%1张。先清除控制器会将其余%3张已分配的卡片从控制器中删除，且不会重新写入。是否仍要清除控制器中的全部卡片？", "檢視只包含資料庫中已指派的%2張卡片中的%1張。先清除控制器會將其餘%3張已指派的卡片從控制器中刪除，且不會重新寫入。是否仍要清除控制器中的全部卡片？"},
+    /* 621 */ {"the server's answer was taken by another statement on the same connection, so its outcome is not known", "服务器的应答被同一连接上的另一条语句取走，因此结果未知", "伺服器的回應被同一連線上的另一條陳述式取走，因此結果未知"},
+    /* 622 */ {"The local file %1 could not be brought up to date from %2 (%3), so the server database gets only the tables and columns that file has.", "无法按%2更新本地文件%1（%3），因此服务器数据库只得到该文件已有的表和列。", "無法按%2更新本機檔案%1（%3），因此伺服器資料庫只得到該檔案已有的資料表和欄位。"},
+    /* 623 */ {"Bringing the local file %1 up to date from %2 left this undone:", "按%2更新本地文件%1时，以下内容未完成：", "按%2更新本機檔案%1時，以下內容未完成："},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

@@ -214,7 +214,15 @@ constexpr int RowSendClearNotDone = 619;
 // back: %1 of the %2 assigned cards are in the view, %3 are removed.
 constexpr int RowSendClearOthersAsk = 620;
 
-constexpr int ModuleTextRowCount = 621;
+// A server statement whose result another statement on the connection took.
+constexpr int RowServerResultTaken = 621;
+
+// Server mode: the local file brought up to date from the template before it
+// seeds the server. %1 the local file, %2 the template, %3 the reason.
+constexpr int RowLocalSourceNotUpgraded = 622;
+constexpr int RowLocalSourceUpgradeLeft = 623;   // its heading, then a line per table or note
+
+constexpr int ModuleTextRowCount = 624;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -83,6 +83,40 @@ bool TDbModule::HoldLocalDatabase(const QString& path, qint64* holder)
     return false;
 }
 
+// In server mode the local file is the server's source: before it seeds the
+// server it is brought up to date from the template, as the local mode does at
+// every start, so that every table and column a newer version adds reaches
+// the server (a file of an earlier version lacks DeviceUnit, IOData.Shown, ...).
+// A program working on that file in local mode holds it (and brought it up to
+// date at its own start); it is then left alone. What the run left undone, or
+// why it could not run, goes into notes for the start's box.
+static void BringLocalSourceUpToDate(const QString& local, const UpgradeProgress& progress, QStringList* notes)
+{
+    const QString templ = QDir::current().filePath(kTemplateDatabase);
+    QLockFile lock(local + QStringLiteral(".lock"));
+    lock.setStaleLockTime(0);
+    if (!lock.tryLock(0) && lock.error() == QLockFile::LockFailedError) return;
+    TConnection source("adcTemplate");
+    TConnection file("adcLocalFile");
+    QString why;
+    UpgradeReport report;
+    bool upgraded = false;
+    try {
+        source.SetTarget(LocalFileTarget(templ, ConnectionTarget::FileAccess::ReadOnly));
+        file.SetTarget(LocalFileTarget(local, ConnectionTarget::FileAccess::ReadWrite));
+        upgraded = UpgradeDatabase(source, file, &why, &report, progress);
+    } catch (const DelkError& e) {
+        why = e.text();
+    }
+    file.Close();
+    source.Close();
+    if (!upgraded)
+        *notes << ModuleText(RowLocalSourceNotUpgraded).arg(kLocalDatabase, kTemplateDatabase, why);
+    else if (!report.IsEmpty())
+        *notes << ModuleText(RowLocalSourceUpgradeLeft).arg(kLocalDatabase, kTemplateDatabase) + QLatin1Char('\n')
+                      + report.Lines().join(QLatin1Char('\n'));
+}
+
 bool BringWorkingDatabaseUpToDate(TfrmModule& window)
 {
     TDbModule& w = *window.dbModule;
@@ -94,13 +128,6 @@ bool BringWorkingDatabaseUpToDate(TfrmModule& window)
     w.adoSource->Close();
     const bool local = w.adoConn->engine() == Engine::SQLite;
     const QString source = QDir::current().filePath(local ? kTemplateDatabase : kLocalDatabase);
-    try {
-        w.adcMain->SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
-        w.adcMain->Open();
-    } catch (const DelkError&) {
-        StopMessage(QStringLiteral("Open Source Database error!"));
-        return false;
-    }
 
     // A long copy shows where it is and lets the window repaint, also while
     // the server stores a piece or builds an index; the user's input waits
@@ -119,7 +146,19 @@ bool BringWorkingDatabaseUpToDate(TfrmModule& window)
     };
     QString why;
     UpgradeReport report;
+    QStringList localNotes;
     bool upgraded = false;
+    if (!local && QFileInfo::exists(source)) {
+        const LongTask busy(*window.Link);
+        BringLocalSourceUpToDate(source, progress, &localNotes);
+    }
+    try {
+        w.adcMain->SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+        w.adcMain->Open();
+    } catch (const DelkError&) {
+        StopMessage(QStringLiteral("Open Source Database error!"));
+        return false;
+    }
     {
         const LongTask busy(*window.Link);
         const ServerWaitTicks ticks([] { QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents); });
@@ -132,8 +171,10 @@ bool BringWorkingDatabaseUpToDate(TfrmModule& window)
         return false;
     }
     w.labDB->setText(ModuleText(w.adoConn->engine() == Engine::PostgreSQL ? 372 : 371));
-    if (!report.IsEmpty())
-        Dialogs::MessageBox(report.Text(), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
+    QStringList said = localNotes;
+    if (!report.IsEmpty()) said << report.Text();
+    if (!said.isEmpty())
+        Dialogs::MessageBox(said.join(QStringLiteral("\n\n")), Dialogs::MessageCaption(), Dialogs::MbOk | Dialogs::MbIconWarning);
     return true;
 }
 

@@ -89,6 +89,13 @@ void WaitForEnd(PGconn* conn)
         if (!failed && PQresultStatus(more.get()) == PGRES_FATAL_ERROR) failed = std::move(more);
     }
     if (first && PQresultStatus(first.get()) != PGRES_FATAL_ERROR && failed) first = std::move(failed);
+    // No result at all: another statement on the connection (one run by an
+    // event handled during the wait) took it, and with it the outcome. Said
+    // so, where the connection's last message (none) gave an empty reason.
+    if (!first) {
+        const QString message = QString::fromUtf8(PQerrorMessage(conn)).trimmed();
+        throw DelkError(message.isEmpty() ? ModuleText(RowServerResultTaken) : message);
+    }
     Check(conn, first);
 }
 

@@ -53,6 +53,53 @@ UpgradeReport::Table& TableEntry(UpgradeReport& report, const QString& table)
     return report.tables.last();
 }
 
+// On the server one program at a time changes the schema: two programs that
+// make their first start on one server at the same moment would each create
+// the same tables and indexes, and the second's statements would fail on
+// what the first made meanwhile. The second waits here (handling the
+// window's events, ServerWaitTicks) until the first has ended its upgrade,
+// and then finds what it made. The lock is the session's: it goes with a
+// connection that breaks.
+class ServerSchemaLock {
+public:
+    explicit ServerSchemaLock(TConnection& target) : target_(target)
+    {
+        if (target.engine() != Engine::PostgreSQL) return;
+        PgExecute(target.Database(), QStringLiteral("SELECT pg_advisory_lock(%1)").arg(ServerSchemaLockKey));
+        locked_ = true;
+    }
+    ~ServerSchemaLock()
+    {
+        if (!locked_) return;
+        try {
+            PgExecute(target_.Database(), QStringLiteral("SELECT pg_advisory_unlock(%1)").arg(ServerSchemaLockKey));
+        } catch (const DelkError&) {
+            // A connection that broke has given the lock up with its session.
+        }
+    }
+    ServerSchemaLock(const ServerSchemaLock&) = delete;
+    ServerSchemaLock& operator=(const ServerSchemaLock&) = delete;
+
+private:
+    TConnection& target_;
+    bool locked_ = false;
+};
+
+// Whether the target has an index of that name now.
+bool IndexExists(TConnection& target, const QString& name)
+{
+    if (target.engine() == Engine::PostgreSQL)
+        return target.Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_indexes WHERE schemaname = current_schema() AND "
+                                            "indexname = ?"),
+                             {name.toLower()})
+                   .toInt()
+               > 0;
+    return target.Scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE type = 'index' AND name = ? COLLATE NOCASE"),
+                         {name})
+               .toInt()
+           > 0;
+}
+
 // Copies the rows of a table created in this run, inside the caller's
 // transaction. Target columns take the source column of the same name; the
 // target numbers its own autonumber columns. A row the target refuses is
@@ -198,7 +245,10 @@ void CreateMissingIndexes(TConnection& target, UpgradeReport& report, const Upgr
             if (server) PgExecute(target.Database(), statement);
             else target.Execute(statement);
         } catch (const DelkError& e) {
-            report.notes << ModuleText(RowIndexNotCreated).arg(index.table, index.name, e.text());
+            // Made meanwhile by another program: present. Otherwise the
+            // engine's reason; the next start tries again.
+            if (!IndexExists(target, index.name))
+                report.notes << ModuleText(RowIndexNotCreated).arg(index.table, index.name, e.text());
         }
     }
 }
@@ -208,6 +258,11 @@ void CreateMissingIndexes(TConnection& target, UpgradeReport& report, const Upgr
 QString UpgradeReport::Text() const
 {
     if (IsEmpty()) return QString();
+    return ModuleText(RowUpgradeLeftData) + QLatin1Char('\n') + Lines().join(QLatin1Char('\n'));
+}
+
+QStringList UpgradeReport::Lines() const
+{
     QStringList lines;
     for (const Table& t : tables) {
         QStringList parts;
@@ -216,7 +271,24 @@ QString UpgradeReport::Text() const
         lines << QStringLiteral("%1: %2").arg(t.name, parts.join(ModuleText(RowListSeparator)));
     }
     lines += notes;
-    return ModuleText(RowUpgradeLeftData) + QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
+    return lines;
+}
+
+// Adds the source's columns beyond the target table's (matched by position).
+// Columns another program added meanwhile count as present.
+static void AddMissingColumns(TConnection& target, const QString& table, const QString& present,
+                              const QList<ColumnInfo>& columns, UpgradeReport& out)
+{
+    const qsizetype have = target.Columns(present).size();
+    if (columns.size() <= have) return;
+    try {
+        const QStringList statements = AddColumnStatements(target.engine(), present, columns.mid(have));
+        InTransaction(target, [&] {
+            for (const QString& s : statements) target.Execute(s);
+        });
+    } catch (const DelkError& e) {
+        if (target.Columns(present).size() < columns.size()) out.notes << ModuleText(RowNoColumnAdded).arg(table, e.text());
+    }
 }
 
 void CopyTableSchema(TConnection& source, TConnection& target, const QString& table, const QStringList& targetTables,
@@ -257,7 +329,14 @@ void CopyTableSchema(TConnection& source, TConnection& target, const QString& ta
                 CopyRows(source, target, table, created, columns, counts, progress);
             });
         } catch (const CreateRefused& e) {
-            out.notes << ModuleText(RowTableNotCreated).arg(table, e.text);
+            // Another program made the table meanwhile (its rows with it):
+            // present, and brought up to the source's columns below.
+            const QString madeMeanwhile = ReachedTable(target.engine(), target.TableNames(), table);
+            if (madeMeanwhile.isEmpty()) {
+                out.notes << ModuleText(RowTableNotCreated).arg(table, e.text);
+                return;
+            }
+            AddMissingColumns(target, table, madeMeanwhile, columns, out);
             return;
         }
         if (counts.refusedRows > 0 || counts.unreadableDates > 0) {
@@ -267,17 +346,7 @@ void CopyTableSchema(TConnection& source, TConnection& target, const QString& ta
         }
         return;
     }
-
-    const qsizetype have = target.Columns(present).size();
-    if (columns.size() <= have) return;
-    try {
-        const QStringList statements = AddColumnStatements(target.engine(), present, columns.mid(have));
-        InTransaction(target, [&] {
-            for (const QString& s : statements) target.Execute(s);
-        });
-    } catch (const DelkError& e) {
-        out.notes << ModuleText(RowNoColumnAdded).arg(table, e.text());
-    }
+    AddMissingColumns(target, table, present, columns, out);
 }
 
 bool UpgradeDatabase(TConnection& source, TConnection& target, QString* why, UpgradeReport* report,
@@ -285,6 +354,7 @@ bool UpgradeDatabase(TConnection& source, TConnection& target, QString* why, Upg
 {
     try {
         const QStringList sourceTables = source.TableNames();
+        const ServerSchemaLock schemaLock(target);
         const QStringList targetTables = target.TableNames();
         for (const QString& table : sourceTables)
             CopyTableSchema(source, target, table, targetTables, report, progress);

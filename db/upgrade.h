@@ -5,7 +5,9 @@
 // rows, and adds to an existing table the columns the source has beyond it.
 // It never drops, renames or changes a column. It also creates the
 // program's indexes (WorkingIndexes, db/schema.h) that the target's tables
-// lack.
+// lack. On the server it holds an advisory lock meanwhile, so that programs
+// starting at once take turns; a table, column or index that another
+// program made meanwhile counts as present.
 //
 // A table is created and filled in one transaction: a run that fails or is
 // killed half-way leaves no table behind, and the next start tries again.
@@ -35,7 +37,13 @@ struct UpgradeReport {
     // One text for the user naming each table and its counts; empty when
     // there is nothing to report.
     QString Text() const;
+    // The same without its heading: a line per table, then the notes.
+    QStringList Lines() const;
 };
+
+// The server's advisory lock under which an upgrade changes the schema
+// (pg_advisory_lock): programs starting at the same moment take turns.
+inline constexpr qint64 ServerSchemaLockKey = 0x44454C4B5343;   // "DELKSC"
 
 // Rows read from the source and inserted per step: bounds the memory a table
 // of any size takes, and sets how often progress is shown. A step is one

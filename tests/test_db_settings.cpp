@@ -8,6 +8,8 @@
 #include "db/db_module.h"
 #include "db/dataset.h"
 #include "db/schema.h"
+#include "db/logs/io_monitor_panel.h"
+#include "db/logs/log_group.h"
 #include "devices/identify/identity_group.h"
 #include "link/device_link.h"
 #include "link/port_pages.h"
@@ -305,6 +307,79 @@ private slots:
         w->gbLog->CurrentDeviceNo = 0;
         w->gbLog->btnUpdateDoorNameClick();
         QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
+        w->dbModule->CloseWorkingDatabase();
+    }
+
+    // The server as the default database with a local file of an earlier
+    // version (no DeviceUnit, IOData without Shown and CardID): the local file
+    // is brought up to date from the template before it seeds the server, so
+    // the server gets every table and column, and no box but the connection
+    // test's; registration and the monitor work on it. Without the template
+    // the box says that the local file could not be brought up to date.
+    void serverFromLocalFileOfEarlierVersion_data()
+    {
+        QTest::addColumn<bool>("withTemplate");
+        QTest::newRow("template") << true;
+        QTest::newRow("no template") << false;
+    }
+    void serverFromLocalFileOfEarlierVersion()
+    {
+        QFETCH(bool, withTemplate);
+        REQUIRE_PG();
+        PgDatabase db;
+        WindowFixture fx;
+        InstallFilesWithDepartment(fx);
+        const QString local = fx.WorkDir() + QStringLiteral("/DELKDB.mdb");
+        QList<ColumnInfo> ioColumns;
+        for (const TableDefinition& t : WorkingSchema())
+            if (t.name == QLatin1String("IOData")) ioColumns = t.columns.mid(0, 8);
+        ExecOnFile(local, {QStringLiteral("DROP TABLE DeviceUnit"), QStringLiteral("DROP TABLE IOData"),
+                           CreateTableStatement(Engine::SQLite, QStringLiteral("IOData"), ioColumns),
+                           QStringLiteral("INSERT INTO IOData (DeviceNo, DoorNo, HolderNo, IODate, IOTime, IOStatus) "
+                                          "VALUES (1, '1', '00000000ABCD0001', '2018/06/25 ', '13:45:10', '0001')")});
+        if (!withTemplate) QVERIFY(QFile::remove(fx.WorkDir() + QStringLiteral("/NVSource.mdb")));
+        StoreServerDefault(db);
+        TfrmModule* w = fx.Create();
+        w->show();
+        const QStringList texts = fx.dialogs.Texts();
+        QCOMPARE(w->dbModule->labDB->text(), QStringLiteral("SQL DB Ready"));
+        TConnection check("check");
+        check.SetTarget(db.Target());
+        const auto ioColumnNames = [](TConnection& c) {
+            QStringList names;
+            for (const ColumnInfo& col : c.Columns(c.engine() == Engine::PostgreSQL ? QStringLiteral("iodata") : QStringLiteral("IOData")))
+                names << col.name.toLower();
+            return names;
+        };
+        if (!withTemplate) {
+            QCOMPARE(texts.size(), 2);
+            QVERIFY2(texts[1].startsWith(QStringLiteral("The local file DELKDB.mdb could not be brought up to date from "
+                                                        "NVSource.mdb (")),
+                     qPrintable(texts[1]));
+            QVERIFY(!check.TableNames().contains(QStringLiteral("deviceunit")));
+            check.Close();
+            w->dbModule->CloseWorkingDatabase();
+            return;
+        }
+        QCOMPARE(texts, QStringList{QStringLiteral("DB Connection Test is OK.")});
+        QCOMPARE(check.TableNames().size(), WorkingSchema().size());
+        QVERIFY(ioColumnNames(check).contains(QStringLiteral("shown")));
+        QVERIFY(ioColumnNames(check).contains(QStringLiteral("cardid")));
+        QCOMPARE(check.Scalar(QStringLiteral("SELECT COUNT(*) FROM iodata WHERE shown = 0")).toInt(), 1);
+        check.Close();
+        // The local file is up to date too.
+        TConnection file("file");
+        file.SetTarget(LocalFileTarget(local, ConnectionTarget::FileAccess::ReadOnly));
+        QVERIFY(file.TableNames().contains(QStringLiteral("DeviceUnit")));
+        QVERIFY(ioColumnNames(file).contains(QStringLiteral("shown")));
+        file.Close();
+        // Registration and the monitor work on the server.
+        w->gbCommon->pnDeviceID->setText(QStringLiteral("4"));
+        w->gbLog->btnUpdateDoorNameClick();
+        QCOMPARE(w->gbLog->CurrentDeviceNo, 1);
+        w->gbLog->btnShowIO->click();
+        QCOMPARE(fx.dialogs.Texts().size(), 1);
+        QCOMPARE(w->pnlIOMonitor->findChild<QTableView*>(QStringLiteral("dbgIOMonitor"))->model()->rowCount(), 1);
         w->dbModule->CloseWorkingDatabase();
     }
 

@@ -8,6 +8,7 @@
 #include "db/schema.h"
 #include "db/sql_exec.h"
 #include "db/upgrade.h"
+#include "app/module_texts.h"
 #include "platform/errors.h"
 #include "support/db_fixture.h"
 
@@ -17,6 +18,7 @@
 #include <csignal>
 #include <cstdio>
 #include <memory>
+#include <thread>
 #include <unistd.h>
 
 using namespace delk;
@@ -597,6 +599,111 @@ private slots:
         err.seek(0);
         const QByteArray printed = err.readAll();
         QVERIFY2(printed.isEmpty(), printed.constData());
+    }
+
+    // Two programs making their first start on one server at the same moment:
+    // the second (here on a thread of its own) waits while the first changes
+    // the schema, then finds every table, column and index it made. Neither
+    // reports anything, and every row arrives once.
+    void firstStartsMeetOnOneServer()
+    {
+        REQUIRE_PG();
+        QTemporaryDir dir;
+        const QString source = dir.filePath(QStringLiteral("DELKDB.mdb"));
+        QVERIFY(QFile::copy(TemplatePath(), source));
+        QFile(source).setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        ExecOnFile(source, {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 12000) "
+                                           "INSERT INTO CardData (CardNo, CardID) SELECT i, '0000000000000000' FROM n")});
+        PgDatabase db;
+        TConnection watch("watch");
+        watch.SetTarget(db.Target());
+        // Sessions of the database that wait on a lock.
+        const auto waiting = [&] {
+            return watch.Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                                               "AND wait_event_type = 'Lock'"))
+                .toInt();
+        };
+        struct Outcome {
+            bool done = false;
+            QString why;
+            UpgradeReport report;
+        } first, second;
+        std::thread other;
+        const auto run = [&](Outcome& out, const char* sourceName, const char* targetName, const UpgradeProgress& progress) {
+            TConnection src(sourceName);
+            src.SetTarget(LocalFileTarget(source, ConnectionTarget::FileAccess::ReadOnly));
+            TConnection target(targetName);
+            target.SetTarget(db.Target());
+            out.done = UpgradeDatabase(src, target, &out.why, &out.report, progress);
+            target.Close();
+            src.Close();
+        };
+        // The first program, at its first table, lets the second start and
+        // goes on once the second waits.
+        run(first, "adcMainFirst", "adoConnFirst", [&](const QString&, qint64, qint64) {
+            if (other.joinable()) return;
+            other = std::thread([&] { run(second, "adcMainSecond", "adoConnSecond", {}); });
+            QVERIFY(QTest::qWaitFor([&] { return waiting() > 0; }, 30000));
+        });
+        other.join();
+        QVERIFY2(first.done, qPrintable(first.why));
+        QVERIFY2(second.done, qPrintable(second.why));
+        QVERIFY2(first.report.IsEmpty(), qPrintable(first.report.Text()));
+        QVERIFY2(second.report.IsEmpty(), qPrintable(second.report.Text()));
+        QCOMPARE(watch.Scalar(QStringLiteral("SELECT COUNT(*) FROM carddata")).toInt(), 12000);
+        QCOMPARE(watch.TableNames().size(), WorkingSchema().size());
+        watch.Close();
+    }
+
+    // An event handled while the server builds an index may run a statement
+    // on the same connection, which takes the build's result: the wait says
+    // so instead of giving an empty reason, and the upgrade counts the index
+    // as made when the server has it.
+    void resultTakenDuringTheWait()
+    {
+        REQUIRE_PG();
+        QTemporaryDir dir;
+        Target t(true, dir.path());
+        for (const TableDefinition& table : WorkingSchema())
+            t.conn.Execute(CreateTableStatement(t.conn.engine(), table.name, table.columns));
+        // Another session holds IOData against changes (reads go on), so the
+        // first index build waits.
+        TConnection blocker("blocker");
+        blocker.SetTarget(t.conn.Target());
+        blocker.Execute(QStringLiteral("BEGIN"));
+        blocker.Execute(QStringLiteral("LOCK TABLE iodata IN EXCLUSIVE MODE"));
+        // Once a statement of the upgrade waits for the lock, the lock goes and
+        // a statement on the upgrade's connection takes the result.
+        bool taken = false;
+        const ServerWaitTicks wait([&] {
+            if (taken || blocker.Scalar(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                       "current_database() AND wait_event_type = 'Lock'"))
+                                 .toInt()
+                             == 0)
+                return;
+            taken = true;
+            blocker.Execute(QStringLiteral("COMMIT"));
+            QSqlQuery q(t.conn.Database());
+            QVERIFY(q.exec(QStringLiteral("SELECT 1")));
+        });
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(TemplatePath(), ConnectionTarget::FileAccess::ReadOnly));
+        QString why;
+        UpgradeReport report;
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report), qPrintable(why));
+        QVERIFY(taken);
+        QVERIFY2(report.IsEmpty(), qPrintable(report.Text()));
+        // The wait itself names what happened.
+        taken = false;
+        blocker.Execute(QStringLiteral("BEGIN"));
+        blocker.Execute(QStringLiteral("LOCK TABLE iodata IN EXCLUSIVE MODE"));
+        try {
+            PgExecute(t.conn.Database(), QStringLiteral("CREATE INDEX delk_probe ON iodata (DoorNo)"));
+            QFAIL("the taken result passed for success");
+        } catch (const DelkError& e) {
+            QCOMPARE(e.text(), ModuleText(RowServerResultTaken));
+        }
+        blocker.Close();
     }
 
     void unreadableSourceStopsTheRun()

@@ -251,6 +251,9 @@ const AddedRow kAddedEnglish[] = {
     {RowRunLinkLost, "The link to the device was lost during the run."},
     {RowSendClearNotDone, "The controller was not cleared first (%1): the cards it held before are still on it, beside the cards sent."},
     {RowSendClearOthersAsk, "The view holds %1 of the %2 cards the database has assigned. Clearing the controller first removes the other %3 assigned cards from it, and they are not written back. Clear all cards on the controller anyway?"},
+    {RowServerResultTaken, "the server's answer was taken by another statement on the same connection, so its outcome is not known"},
+    {RowLocalSourceNotUpgraded, "The local file %1 could not be brought up to date from %2 (%3), so the server database gets only the tables and columns that file has."},
+    {RowLocalSourceUpgradeLeft, "Bringing the local file %1 up to date from %2 left this undone:"},
 };
 constexpr int FirstAddedRow = 449;
 
