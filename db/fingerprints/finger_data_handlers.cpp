@@ -36,6 +36,8 @@
 #include <QScrollBar>
 #include <QStyledItemDelegate>
 #include <QTableView>
+#include <utility>
+#include <vector>
 
 using namespace delk;
 
@@ -140,12 +142,17 @@ void TFingerDataHandlers::Notice(int row, int icon) const
 
 void TFingerDataHandlers::btnFingerDataClick()
 {
+    ShowPanel();
+    OpenView();
+}
+
+void TFingerDataHandlers::ShowPanel()
+{
     w_->gbLog->btnRealTimeOffClick();
     ShowCardHolderPanel(w_, p_->btnFingerData, p_, 21);
     repo::ResetFingerFinished(Conn());
     filter_ = int(repo::FingerViewFilter::None);
     key_.clear();
-    OpenView();
     QComboBox* holders = p_->cmbFingerHolder;
     holders->clear();
     QStringList items{QString()};
@@ -414,13 +421,24 @@ void TFingerDataHandlers::SendCardData()
 
 void TFingerDataHandlers::btnDBtoDeviceClick()
 {
-    btnFingerDataClick();
+    // The panel shown with the rows to send in its view (read once), whose
+    // finger numbers the upload takes; it reads their templates a page at a
+    // time as it writes them.
+    // The window handles its events between the two (the window held): with
+    // thousands of templates each is a stretch of its own.
     const QString dept = TextBeforeSeparator(p_->cmbFingerDept->currentText(), QStringLiteral(":"));
-    // The view shows the rows to send; the upload reads their templates a
-    // page at a time as it writes them.
     TDataSet& view = View();
-    repo::OpenTemplatesToSend(view, dept);
-    TemplatesToSend rows(Conn(), dept);
+    std::vector<int> numbers;
+    {
+        LongTask reading(*w_->Link, {w_});
+        ShowPanel();
+        ProcessMessages();
+        repo::OpenTemplatesToSend(view, dept);
+        numbers.reserve(size_t(view.HeldRows()));
+        const int fingerNo = view.FieldIndex(QStringLiteral("FingerNo"));
+        for (int i = 0; i < view.HeldRows(); ++i) numbers.push_back(view.Value(i, fingerNo).toInt());
+    }
+    TemplatesToSend rows(Conn(), std::move(numbers));
     if (rows.IsEmpty()) {
         // Nothing to write: the reader keeps its templates.
         Decimal(p_->edtFstart);

@@ -45,6 +45,8 @@ public:
 private:
     TConnection& Conn() const;
     TDataSet& View() const;
+    // Shows the panel with its holder list, unfiltered (the view is left to the caller).
+    void ShowPanel();
     // Opens the view with the current filter and sort.
     void OpenView();
     // Opens it again and keeps the current row where it was.

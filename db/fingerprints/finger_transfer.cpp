@@ -9,6 +9,7 @@
 #include "platform/errors.h"
 
 #include <QElapsedTimer>
+#include <utility>
 #include <QHash>
 #include <algorithm>
 
@@ -221,9 +222,11 @@ FingerTransferResult CopyTemplatesToDatabase(DeviceLink& link, TConnection& conn
 }
 
 TemplatesToSend::TemplatesToSend(TConnection& conn, const QString& departmentKey)
-    : conn_(&conn), numbers_(repo::FingerNumbersToSend(conn, departmentKey))
+    : TemplatesToSend(conn, repo::FingerNumbersToSend(conn, departmentKey))
 {
 }
+
+TemplatesToSend::TemplatesToSend(TConnection& conn, std::vector<int> fingerNos) : conn_(&conn), numbers_(std::move(fingerNos)) {}
 
 TemplatesToSend::TemplatesToSend(QList<TemplateToSend> rows) : page_(std::move(rows)) {}
 

@@ -145,6 +145,8 @@ public:
     static constexpr int PageRows = 100;
 
     TemplatesToSend(TConnection& conn, const QString& departmentKey);
+    // The rows of these finger numbers, in this order.
+    TemplatesToSend(TConnection& conn, std::vector<int> fingerNos);
     // Rows given whole.
     explicit TemplatesToSend(QList<TemplateToSend> rows);
 
