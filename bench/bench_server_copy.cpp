@@ -1,16 +1,22 @@
 // First start on a PostgreSQL server: the window's show steps copy the local
-// file's tables to an empty server database. The local file holds 1,000,000
-// log rows (IOData); the figure is the wall time of the whole first start per
-// row copied. Its limit, measured in the same run on the same server: psql's
-// \copy of the same rows (from a file in COPY's text form) into the same
-// table, followed by the same indexes (the table's key and the working
-// indexes of IOData), per row; the first start may take at most 1.5 times
-// that. An event probe says how long the window went without handling events
-// through the copy and the index builds (limit 100 ms). The program's CPU
-// time per row is printed for comparison.
+// file's tables to an empty server database. The local file holds 5,000
+// holders, each with a card (so the card-slot listing the start shows joins
+// them), and 1,000, 10,000 and 1,000,000 log rows (IOData; the largest may be
+// given). The server's database compiles every statement it prices above 10
+// (jit on, jit_above_cost 10): the start must not depend on that setting.
+// The figure is the wall time of the whole first start per log row copied.
+// Its limit, measured in the same run on the same server: psql's \copy of
+// the same rows (from a file in COPY's text form) into the same table,
+// followed by the same indexes (the table's key and the working indexes of
+// IOData), per row; at the largest size the first start may take at most
+// 1.5 times that (at the smaller ones the window's own start outweighs the
+// rows and the ratio is printed only). An event probe says how long the
+// window went without handling events through the copy, the index builds and
+// the slot listing (limit 100 ms, at every size). The program's CPU time per
+// row is printed for comparison.
 //
 // Needs a server (`source .ci/postgres.sh`) and psql; without a server it
-// says so and skips. Usage: bench_server_copy [rows]
+// says so and skips. Usage: bench_server_copy [largest rows]
 #include "app/module.h"
 #include "bench_common.h"
 #include "event_probe.h"
@@ -42,6 +48,7 @@ namespace {
 
 constexpr double RatioLimit = 1.5;
 constexpr double StretchLimitMs = 100;
+constexpr int Holders = 5000;
 
 const QStringList& LogColumns()
 {
@@ -129,9 +136,22 @@ FirstStart TimeFirstStart(int rows, EventProbe& probe)
     PgDatabase pg;   // dropped after the window has closed its connection
     WindowFixture fx;
     fx.InstallLocalDatabase();
+    const QString n = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ");
     ExecOnFile(QDir(fx.WorkDir()).filePath(QStringLiteral("DELKDB.mdb")),
-               {QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ").arg(rows - 1) +
-                QLatin1String(LogRowSql)});
+               {n.arg(rows - 1) + QLatin1String(LogRowSql),
+                n.arg(Holders - 1) + QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
+                                                    "SELECT CAST(i + 1 AS TEXT), 'Holder ' || (i + 1), CAST(i % 50 AS TEXT), 1 "
+                                                    "FROM n"),
+                n.arg(Holders - 1) + QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag, CardStopUse) "
+                                                    "SELECT i + 1, printf('%016X', 786433 + i), CAST(i + 1 AS TEXT), '1', '0' "
+                                                    "FROM n")});
+    {
+        TConnection admin("jit");
+        admin.SetTarget(pg.Target());
+        admin.Execute(QStringLiteral("ALTER DATABASE %1 SET jit = on").arg(pg.Name()));
+        admin.Execute(QStringLiteral("ALTER DATABASE %1 SET jit_above_cost = 10").arg(pg.Name()));
+        admin.Close();
+    }
     SetServerAsDefault(pg.Name());
 
     FirstStart result;
@@ -170,24 +190,30 @@ int main(int argc, char** argv)
                     "run `source .ci/postgres.sh` first)\n");
         return 0;
     }
-    const int rows = argc > 1 ? std::atoi(argv[1]) : 1000000;
+    const int largest = argc > 1 ? std::atoi(argv[1]) : 1000000;
     bench::PrintLoad("at the start");
     bench::Verdict verdict;
     try {
-        const double limit = PsqlCopyUsPerRow(rows);
-        EventProbe probe;
-        const FirstStart first = TimeFirstStart(rows, probe);
-        const double perRow = first.ms * 1e3 / rows;
-        std::printf("limit: psql \\copy of %d rows and the same indexes: %.2f us per row\n", rows, limit);
-        std::printf("first start on PostgreSQL, %d log rows: %.0f ms wall, %.2f us per row; program CPU %.0f ms, "
-                    "%.2f us per row\n",
-                    rows, first.ms, perRow, first.cpuMs, first.cpuMs * 1e3 / rows);
-        probe.Print("first start");
-        std::printf("figures:\n");
-        verdict.Require("psql's copy ran (the limit)", limit > 0);
-        if (limit > 0) verdict.Check("first start per row, over psql's copy per row", perRow / limit, RatioLimit, "x");
-        verdict.Check("first start: longest stretch without events", probe.LongestMs(), StretchLimitMs, "ms");
-        verdict.Require("every row copied", first.copied == rows);
+        for (const int rows : {1000, 10000, largest}) {
+            const bool last = rows == largest;
+            const double limit = PsqlCopyUsPerRow(rows);
+            EventProbe probe;
+            const FirstStart first = TimeFirstStart(rows, probe);
+            const double perRow = first.ms * 1e3 / rows;
+            std::printf("%d log rows, %d holders:\n", rows, Holders);
+            std::printf("  limit: psql \\copy of %d rows and the same indexes: %.2f us per row\n", rows, limit);
+            std::printf("  first start on PostgreSQL: %.0f ms wall, %.2f us per row (%.2f times psql's); program CPU %.0f "
+                        "ms, %.2f us per row\n",
+                        first.ms, perRow, limit > 0 ? perRow / limit : 0.0, first.cpuMs, first.cpuMs * 1e3 / rows);
+            probe.Print("  first start");
+            const QByteArray size = QByteArray::number(rows) + " rows: ";
+            verdict.Require((size + "psql's copy ran (the limit)").constData(), limit > 0);
+            if (last && limit > 0)
+                verdict.Check((size + "first start per row, over psql's copy per row").constData(), perRow / limit, RatioLimit, "x");
+            verdict.Check((size + "first start: longest stretch without events").constData(), probe.LongestMs(), StretchLimitMs,
+                          "ms");
+            verdict.Require((size + "every row copied").constData(), first.copied == rows);
+        }
     } catch (const DelkError& e) {
         std::fprintf(stderr, "bench_server_copy: %s\n", qPrintable(e.text()));
         return 1;

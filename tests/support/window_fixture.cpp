@@ -20,12 +20,9 @@ WindowFixture::WindowFixture() : oldCwd_(QDir::currentPath())
 
 WindowFixture::~WindowFixture()
 {
-    if (window_) {
-        // A window whose command still waits (a test that failed half way)
-        // refuses to close; it is destroyed all the same.
-        if (!window_->RefuseWhileBusy()) window_->close();
-        window_.reset();
-    }
+    // A window whose command still waits (a test that failed half way)
+    // refuses to close; it is destroyed all the same.
+    DestroyWindow();
     frmModule = nullptr;
     QDir::setCurrent(oldCwd_);
     TRegistry::SetRoot(QString());
@@ -36,6 +33,14 @@ TfrmModule* WindowFixture::Create()
     window_ = std::make_unique<TfrmModule>();
     frmModule = window_.get();
     return window_.get();
+}
+
+void WindowFixture::DestroyWindow()
+{
+    if (!window_) return;
+    if (!window_->RefuseWhileBusy()) window_->close();
+    window_.reset();
+    frmModule = nullptr;
 }
 
 void WindowFixture::InstallLocalDatabase()

@@ -26,6 +26,8 @@ public:
     // Creates the window (its create steps run); show() runs the show steps.
     TfrmModule* Create();
     TfrmModule* Window() const { return window_.get(); }
+    // Closes and deletes the window, if there is one.
+    void DestroyWindow();
     // Puts the local database files (the built template as NVSource.mdb and
     // a copy of it as DELKDB.mdb) into the current directory.
     void InstallLocalDatabase();
