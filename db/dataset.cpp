@@ -573,7 +573,7 @@ void TConnection::Open()
         // running it spends more on the compiling than the statement takes.
         // A server without JIT has no such setting; nothing is lost then.
         try {
-            PgExecute(db, QStringLiteral("SET jit = off"));
+            PgExecute(db, QStringLiteral("SELECT set_config('jit', 'off', false)"));
         } catch (const DelkError&) {
         }
     }

@@ -36,8 +36,7 @@ namespace {
 QString CardsWithHolders(Engine engine, const QString& kind)
 {
     return QStringLiteral(
-               " CardData LEFT JOIN (SELECT DISTINCT HolderNo FROM HolderData) ExactHolder"
-               " ON ExactHolder.HolderNo = CardData.HolderNo"
+               " CardData LEFT JOIN (SELECT DISTINCT HolderNo FROM HolderData) ExactHolder ON ExactHolder.HolderNo = CardData.HolderNo"
                " LEFT JOIN (SELECT %1 AS NoCaseNo, MIN(HolderNo) AS HolderNo FROM HolderData GROUP BY %1) LowestHolder"
                " ON LowestHolder.NoCaseNo = %2"
                " %3 JOIN HolderData ON %4 AND HolderData.HolderNo = COALESCE(ExactHolder.HolderNo, LowestHolder.HolderNo)")
