@@ -143,7 +143,12 @@ const CaptionEntry kCaptionTable[] = {
     {605, "", "btnHolderSearch"},
     {606, "", "btnSelectAll"},
     {607, "", "btnCancelAll"},
-    {608, "", "btnFlashIOData"},};
+    {608, "", "btnFlashIOData"},
+    // Designed captions that no text of the system fixes in English.
+    {27, "", "gbCommon"},
+    {232, "", "btnUpdateDoorName"},
+    {RowDeptAdd, "", "btnDeptAdd"},
+    {RowDeptDelete, "", "btnDeptDel"},};
 
 struct GridTitles {
     const char* grid;
@@ -253,10 +258,15 @@ void TfrmModule::SyncLanguageTicks()
 
 void TfrmModule::SwitchLanguage(quint32 index, const QString& flag)
 {
-    // The menu ticked the chosen item on the click; a refused switch puts the
-    // tick back on the language in force.
-    if (RefuseWhileBusy()) {
-        SyncLanguageTicks();
+    // The menu ticked the chosen item on the click. While the link is busy
+    // (the start-up steps, a command's wait, a download) the switch is made
+    // once it is idle, to the language chosen last.
+    pendingLanguage_ = index;
+    pendingLanguageFlag_ = flag;
+    if (PutOffWhileBusy(&pendingLanguage_, [this] { SwitchLanguage(pendingLanguage_, pendingLanguageFlag_); })) {
+        mnuEnglish->setChecked(index == 0);
+        mnuSimplified->setChecked(index == 1);
+        mnuTraditional->setChecked(index == 2);
         return;
     }
     pcPort->btnCloseClick();

@@ -78,6 +78,8 @@ bool LongTask::RequestStop()
     return true;
 }
 
+bool LongTask::StoppableRunning() { return stoppableRun != nullptr; }
+
 bool LongTask::StopAsked()
 {
     if (link_.LoopStopFlag) return true;

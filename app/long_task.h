@@ -49,6 +49,8 @@ public:
     // Esc or a window close: the innermost stoppable run asks at its next
     // check. False when no stoppable run is under way.
     static bool RequestStop();
+    // Whether a run the user can stop is under way.
+    static bool StoppableRunning();
 
 private:
     delk::DeviceLink& link_;

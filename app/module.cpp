@@ -83,6 +83,7 @@ TfrmModule::TfrmModule(QWidget* owner) : QMainWindow(owner)
     };
     pcPort->TcpLinkClosing = [this](const QString& address) { gbLog->TcpLinkClosing(address); };
     pcPort->LinkClosed = [this] { gbLog->btnRealTimeOffClick(); };
+    pcPort->DeviceLost = [this] { gbCommon->ClearIdentity(); };
     gbCommon->DeviceIdentified = [this] { gbLog->DeviceIdentified(); };
     // The registration's Save button stands beside the device name.
     OnClick(gbCommon->btnUpdateDoorName, [this] { gbLog->btnUpdateDoorNameClick(); });

@@ -5,6 +5,7 @@
 // handlers, so every folder owns its part of the window.
 #include <QMainWindow>
 #include <QPointer>
+#include <QSet>
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>

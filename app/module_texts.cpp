@@ -626,6 +626,10 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 621 */ {"the server's answer was taken by another statement on the same connection, so its outcome is not known", "服务器的应答被同一连接上的另一条语句取走，因此结果未知", "伺服器的回應被同一連線上的另一條陳述式取走，因此結果未知"},
     /* 622 */ {"The local file %1 could not be brought up to date from %2 (%3), so the server database gets only the tables and columns that file has.", "无法按%2更新本地文件%1（%3），因此服务器数据库只得到该文件已有的表和列。", "無法按%2更新本機檔案%1（%3），因此伺服器資料庫只得到該檔案已有的資料表和欄位。"},
     /* 623 */ {"Bringing the local file %1 up to date from %2 left this undone:", "按%2更新本地文件%1时，以下内容未完成：", "按%2更新本機檔案%1時，以下內容未完成："},
+    /* 624 */ {"Finger number %1 is the last one the reader has, and it is taken: no number is left for another fingerprint. Choose a free number below it.", "指纹编号%1是读卡器的最后一个编号，已被占用：没有编号留给下一枚指纹。请选择一个较小的空闲编号。", "指紋編號%1是讀卡機的最後一個編號，已被佔用：沒有編號留給下一枚指紋。請選擇一個較小的空閒編號。"},
+    /* 625 */ {"Add", "添加", "新增"},
+    /* 626 */ {"Delete", "删除", "刪除"},
+    /* 627 */ {"Card %1 is in no card slot of the database, so it was not assigned. Add the card first.", "卡号%1不在数据库的任何卡位中，因此未分配。请先添加该卡。", "卡號%1不在資料庫的任何卡位中，因此未分配。請先新增該卡。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

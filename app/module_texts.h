@@ -221,8 +221,15 @@ constexpr int RowServerResultTaken = 621;
 // seeds the server. %1 the local file, %2 the template, %3 the reason.
 constexpr int RowLocalSourceNotUpgraded = 622;
 constexpr int RowLocalSourceUpgradeLeft = 623;   // its heading, then a line per table or note
+// Continue Add Fingerprint after the last finger number: %1 that number.
+constexpr int RowNoFingerNumberLeft = 624;
+// The department panel's buttons.
+constexpr int RowDeptAdd = 625;
+constexpr int RowDeptDelete = 626;
+// Get Card with a card id no slot holds: %1 the card.
+constexpr int RowCardInNoSlot = 627;
 
-constexpr int ModuleTextRowCount = 624;
+constexpr int ModuleTextRowCount = 628;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -1,6 +1,7 @@
 // Start and stop of the window, the clock and the About box.
 #include "app/form_helpers.h"
 #include "app/globals.h"
+#include "app/long_task.h"
 #include "app/module.h"
 #include "app/module_texts.h"
 #include "db/db_module.h"
@@ -20,29 +21,41 @@ void TfrmModule::FormClose()
     pcPort->ClosePort();
 }
 
-bool TfrmModule::ExitAfterWait(std::function<void()> exit)
+bool TfrmModule::PutOffWhileBusy(const void* key, std::function<void()> press)
 {
-    if (!Link->Busy() || Link->LongTaskRunning()) return false;
-    if (!exitAfterWait_) {
-        exitAfterWait_ = true;
-        Link->WhenIdle([this, exit = std::move(exit)] {
-            exitAfterWait_ = false;
-            RunGuarded(exit);
+    if (!Link || !Link->Busy()) return false;
+    if (!putOff_.contains(key)) {
+        putOff_.insert(key);
+        Link->WhenIdle([this, key, press = std::move(press)] {
+            putOff_.remove(key);
+            RunGuarded(press);
         });
     }
     return true;
 }
 
+// The one key of the three ways to exit: a second one while the first waits
+// is the same exit.
+static const char exitKey = 0;
+
+bool TfrmModule::ExitAfterWait(std::function<void()> exit)
+{
+    // A run the user can stop asks first (closeEvent); the window is
+    // disabled meanwhile, so only a close reaches it.
+    if (LongTask::StoppableRunning()) return false;
+    return PutOffWhileBusy(&exitKey, std::move(exit));
+}
+
 void TfrmModule::mnuExitClick()
 {
-    if (ExitAfterWait([this] { mnuExitClick(); }) || RefuseWhileBusy()) return;
+    if (ExitAfterWait([this] { mnuExitClick(); })) return;
     close();
 }
 
 void TfrmModule::btnExitClick()
 {
-    if (ExitAfterWait([this] { btnExitClick(); }) || RefuseWhileBusy()) return;
-    pcPort->btnCloseClick();
+    if (ExitAfterWait([this] { btnExitClick(); })) return;
+    if (!RefuseWhileBusy()) pcPort->btnCloseClick();
     close();
 }
 

@@ -43,9 +43,17 @@ public:
     void mnuExitClick();
     void btnExitClick();
     // Exit (or closing the window) asked for while one command waits for its
-    // reply: done once the command has ended, not dropped. True when it was
-    // put off.
+    // reply or a long task runs that the user cannot stop (the start-up
+    // steps, a connect, the realtime download): done once the work has ended,
+    // not dropped. During a run over device numbers closing asks whether to
+    // stop it instead. True when it was put off.
     bool ExitAfterWait(std::function<void()> exit);
+    // A press that cannot act while the link is busy (a command waits, a long
+    // task runs) is carried out once the link is idle, never dropped: press
+    // runs then, guarded. A second press of the same control (key) while the
+    // first waits is the same press. False when the link is idle: the caller
+    // acts at once.
+    bool PutOffWhileBusy(const void* key, std::function<void()> press);
     void mnuAboutClick();
     void tmrClockTimer();
 
@@ -66,7 +74,11 @@ public:
 
 private:
     bool shownOnce_ = false;
-    bool exitAfterWait_ = false;   // an Exit waits for the command under way
+    // The presses put off until the link is idle, by control.
+    QSet<const void*> putOff_;
+    // The language chosen last while the switch was put off.
+    quint32 pendingLanguage_ = 0;
+    QString pendingLanguageFlag_;
     void BuildShell();
     // The system's serial ports, looked up on a thread of their own while
     // the window is being made (the lookup walks every device of the system).

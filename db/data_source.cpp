@@ -15,6 +15,24 @@
 
 using namespace delk;
 
+namespace {
+
+class LeftElidedCells : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->textElideMode = Qt::ElideLeft;
+    }
+};
+
+bool IsCardIdField(const QString& field) { return field.compare(QStringLiteral("CardID"), Qt::CaseInsensitive) == 0; }
+
+} // namespace
+
 TDataSource::TDataSource(TDataSet* dataSet, const QStringList& fields, QObject* parent)
     : QAbstractTableModel(parent), ds_(dataSet), fields_(fields)
 {
@@ -64,8 +82,18 @@ void TDataSource::SetColumnWidths(const QList<int>& widths)
 
 void TDataSource::ApplyColumns()
 {
+    if (!grid_) return;
+    // A card id column cuts its ids at the left; another column that took
+    // its place in a new query draws as the grid does.
+    if (!cardIdCells_) cardIdCells_ = new LeftElidedCells(this);
+    for (int i = 0; i < columnCount(); ++i) {
+        if (IsCardIdField(ColumnField(i)))
+            grid_->setItemDelegateForColumn(i, cardIdCells_);
+        else if (grid_->itemDelegateForColumn(i) == cardIdCells_)
+            grid_->setItemDelegateForColumn(i, nullptr);
+    }
     // The titles, then the widths that fit them.
-    if (grid_) ApplyGridColumnTitles(grid_);
+    ApplyGridColumnTitles(grid_);
 }
 
 QString LongestColumnValue(const QString& field)
@@ -182,7 +210,7 @@ namespace {
 // whose length has no bound.
 int WholeFirstRank(const QString& field)
 {
-    if (field.compare(QStringLiteral("CardID"), Qt::CaseInsensitive) == 0) return 0;
+    if (IsCardIdField(field)) return 0;
     return LongestColumnValue(field).isEmpty() ? 2 : 1;
 }
 

@@ -9,6 +9,7 @@
 #include <QHash>
 #include <QList>
 #include <QPointer>
+#include <QStyledItemDelegate>
 #include <QStringList>
 #include <vector>
 
@@ -81,5 +82,8 @@ private:
     QHash<int, int> pictures_;
     QList<int> widths_;
     QPointer<QTableView> grid_;
+    // Draws a card id cut at its left (its leading zeros) where the cell is
+    // too narrow, never at its end, where card ids differ.
+    QStyledItemDelegate* cardIdCells_ = nullptr;
     bool syncing_ = false;
 };

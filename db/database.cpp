@@ -120,8 +120,9 @@ static void BringLocalSourceUpToDate(const QString& local, const UpgradeProgress
 bool BringWorkingDatabaseUpToDate(TfrmModule& window)
 {
     TDbModule& w = *window.dbModule;
-    // Nothing claims readiness until the upgrade has succeeded.
-    w.labDB->setText(ModuleText(373));
+    // No verdict until there is one: readiness once the upgrade has
+    // succeeded, "not ready" when it failed.
+    w.labDB->clear();
     // The upgrade's source: the local file for the server, the template for
     // the local file. A connection that could not be set up has the local
     // file as its source, whose absence the start reports.

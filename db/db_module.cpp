@@ -48,8 +48,11 @@ void TDbModule::BuildQueries()
 
     auto source = [this](TDataSet* ds, const QStringList& fields) { return new TDataSource(ds, fields, this); };
     const QColor yellow = BgrColor(ClYellow);
-    // The holder-card view shows every column of its query.
-    dasCardHolder = source(adoCardHolder, {});
+    // The holder-card view shows its six columns; a department filter's
+    // query adds DepartmentNo to filter by, which is not shown.
+    dasCardHolder = source(adoCardHolder, {QStringLiteral("CardNo"), QStringLiteral("CardID"), QStringLiteral("HolderNo"),
+                                           QStringLiteral("HolderName"), QStringLiteral("EffectiveDate"),
+                                           QStringLiteral("ExpireDate")});
     dasAutoAdd = source(adoAutoAdd, {QStringLiteral("CardNo"), QStringLiteral("CardID"), QStringLiteral("HolderNo"),
                                      QStringLiteral("HolderName")});
     dasAutoAdd->SetColumnColor(1, yellow);

@@ -132,8 +132,10 @@ void TDbModule::CreateServerDatabase()
 void TDbModule::ReopenDatabase()
 {
     const QString caption = Dialogs::MessageCaption();
-    // A new connection: not ready until it has been brought up to date.
-    labDB->setText(ModuleText(373));
+    // A new connection: no verdict while it is tested (a "not ready" behind
+    // the test's own box would be one); labDB names the database once it has
+    // been brought up to date, or says that it is not ready.
+    labDB->clear();
     QString serverError;
     try {
         adoConn->Close();

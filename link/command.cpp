@@ -121,8 +121,8 @@ bool TfrmModule::RefuseWhileBusy() const { return Link && Link->Busy(); }
 
 void TfrmModule::OnDeviceCommand(QAbstractButton* button, std::function<void()> handler)
 {
-    OnClick(button, [this, handler = std::move(handler)] {
-        if (!RefuseWhileBusy()) handler();
+    OnClick(button, [this, button, handler = std::move(handler)] {
+        if (!PutOffWhileBusy(button, handler)) handler();
     });
 }
 

@@ -37,11 +37,12 @@ public:
     void tmrMsgClearTimer();
 
     // The one busy check: true while a command waits or a long task runs.
-    // Port open and close, the language switch, exit and window close are
-    // then refused, device command buttons do nothing and timers skip.
+    // Port open and close, the language switch, exit and device command
+    // buttons are then put off until the link is idle (PutOffWhileBusy);
+    // timers skip.
     bool RefuseWhileBusy() const;
     // Connects a device command button: its handler runs guarded, and a
-    // click while the link is busy does nothing.
+    // click while the link is busy runs once the link is idle.
     void OnDeviceCommand(QAbstractButton* button, std::function<void()> handler);
 
 private:

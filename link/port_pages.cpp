@@ -147,7 +147,7 @@ void TPortPages::ClosePort()
 
 void TPortPages::btnComOpenClick()
 {
-    if (w_->RefuseWhileBusy()) return;
+    if (w_->PutOffWhileBusy(btnComOpen, [this] { btnComOpenClick(); })) return;
     ComPortName = cmbComPort->currentText().trimmed();
     ComBaudRate = ModeTextFromIndexes(cmbComBaud->currentText(), cmbComParity->currentIndex(),
                                       cmbComData->currentIndex(), cmbComStop->currentIndex());
@@ -158,7 +158,7 @@ void TPortPages::btnComOpenClick()
 
 void TPortPages::btnTcpServerConnectClick()
 {
-    if (w_->RefuseWhileBusy()) return;
+    if (w_->PutOffWhileBusy(btnTcpServerConnect, [this] { btnTcpServerConnectClick(); })) return;
     NetIP = cmbTcpServerIP->currentText();
     NetPort = edTcpServerPort->text();
     OpenPort();
@@ -168,13 +168,13 @@ void TPortPages::btnTcpServerConnectClick()
 
 void TPortPages::btnCloseClick()
 {
-    if (w_->RefuseWhileBusy()) return;
+    if (w_->PutOffWhileBusy(btnClose, [this] { btnCloseClick(); })) return;
     CloseLink(true);
 }
 
 void TPortPages::btnCloseCOMClick()
 {
-    if (w_->RefuseWhileBusy()) return;
+    if (w_->PutOffWhileBusy(btnCloseCOM, [this] { btnCloseCOMClick(); })) return;
     CloseLink(false);
 }
 
@@ -194,6 +194,7 @@ void TPortPages::LinkLost(bool tcp, const QString& reason)
                           : opened_.serial        ? opened_.address
                                                   : opened_.address + QLatin1Char(':') + opened_.port;
     CloseLink(tcp);
+    if (DeviceLost) DeviceLost();
     w_->edStatus->setText(ModuleText(RowLinkLost) + QLatin1Char(' ') + where +
                           (reason.isEmpty() ? QString() : QStringLiteral(" (") + reason + QLatin1Char(')')));
 }

@@ -75,6 +75,9 @@ public:
     std::function<void()> LinkOpened;
     std::function<void(const QString& address)> TcpLinkClosing;
     std::function<void()> LinkClosed;
+    // After a link the device closed (LinkLost), once the page has closed it:
+    // what the window shows of that device goes.
+    std::function<void()> DeviceLost;
     void btnComOpenClick();
     void btnTcpServerConnectClick();
     void btnCloseCOMClick();

@@ -91,8 +91,9 @@ private slots:
         QVERIFY(!w->windowTitle().contains(QStringLiteral("Software")));
     }
 
-    // Device command buttons pressed while a command waits do nothing: no
-    // second request, and the outcome field is not touched.
+    // Device command buttons pressed while a command waits are carried out
+    // once it has ended: not during the wait (no second request then, the
+    // outcome field untouched), and not dropped.
     void deviceButtonsWhileWaiting_data()
     {
         QTest::addColumn<QString>("button");
@@ -113,16 +114,22 @@ private slots:
         QString messageDuringWait = QStringLiteral("unset");
         QTimer::singleShot(100, w, [&] {
             w->edMessage->clear();
-            b->setEnabled(true);   // the guard, not a disabled button, must refuse it
+            b->setEnabled(true);   // the guard, not a disabled button, must hold it back
             b->click();
+            b->click();            // pressed twice while it waits: one press
             messageDuringWait = w->edMessage->text();
         });
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
         QCOMPARE(messageDuringWait, QString());
         QCOMPARE(emu_.Control(QStringLiteral("requests")).section(' ', 1).toInt() - before, 1);
+        // Once the wait has ended the press is carried out: its request goes out.
+        QTRY_VERIFY(emu_.Control(QStringLiteral("requests")).section(' ', 1).toInt() - before >= 2);
+        QTRY_VERIFY(!w->Link->Busy());
     }
 
-    void refusedLanguageSwitchKeepsTheTick()
+    // A language chosen while a command waits is switched to once it has
+    // ended; meanwhile the menu ticks the language chosen.
+    void languageSwitchWhileWaiting()
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
@@ -131,23 +138,24 @@ private slots:
         QCOMPARE(Ticks(w), (QList<bool>{true, false, false}));
         QVERIFY(emu_.Control(QStringLiteral("fault delay 400")).startsWith(QStringLiteral("OK")));
         QList<bool> ticksDuringWait;
+        quint32 languageDuringWait = 9;
         QTimer::singleShot(100, w, [&] {
-            w->mnuTraditional->trigger();
+            w->mnuSimplified->trigger();
+            w->mnuTraditional->trigger();   // the last choice counts
             ticksDuringWait = Ticks(w);
+            languageDuringWait = LanguageIndex;
         });
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
-        QCOMPARE(LanguageIndex, 0u);
-        QCOMPARE(ticksDuringWait, (QList<bool>{true, false, false}));
-        QCOMPARE(Ticks(w), (QList<bool>{true, false, false}));
-        // Once nothing waits the switch goes through, with one tick.
-        w->mnuTraditional->trigger();
-        QCOMPARE(LanguageIndex, 2u);
+        QCOMPARE(languageDuringWait, 0u);
+        QCOMPARE(ticksDuringWait, (QList<bool>{false, false, true}));
+        QTRY_COMPARE(LanguageIndex, 2u);
         QCOMPARE(Ticks(w), (QList<bool>{false, false, true}));
+        QCOMPARE(w->mnuExit->text(), ModuleTextIn(9, 2));
     }
 
     // While one command waits for its reply, neither way out nor a port
-    // close goes through; once it has ended they do.
-    void teardownRefusedWhileACommandWaits_data()
+    // close goes through; once it has ended they are carried out.
+    void teardownPutOffWhileACommandWaits_data()
     {
         QTest::addColumn<int>("action");
         QTest::newRow("btnExit") << 0;
@@ -156,7 +164,7 @@ private slots:
         QTest::newRow("btnClose") << 3;
         QTest::newRow("btnCloseCOM") << 4;
     }
-    void teardownRefusedWhileACommandWaits()
+    void teardownPutOffWhileACommandWaits()
     {
         QFETCH(int, action);
         WindowFixture fx;
@@ -182,9 +190,65 @@ private slots:
         QVERIFY(openDuringWait);
         QVERIFY(w->isVisible());
         QCOMPARE(w->Link->PortOpen, quint8(1));
-        act();
+        QTRY_COMPARE(w->Link->PortOpen, quint8(0));
+        QTRY_COMPARE(w->isVisible(), action > 2);
+    }
+
+    // The start-up steps count as busy (the server's copy can take minutes):
+    // Connect, a language and Exit pressed while they run are carried out
+    // once they have ended, not during them and not dropped.
+    void pressesDuringTheStartUpSteps_data()
+    {
+        QTest::addColumn<int>("action");
+        QTest::newRow("Connect") << 0;
+        QTest::newRow("language") << 1;
+        QTest::newRow("mnuExit") << 2;
+        QTest::newRow("btnExit") << 3;
+        QTest::newRow("window close") << 4;
+    }
+    void pressesDuringTheStartUpSteps()
+    {
+        QFETCH(int, action);
+        WindowFixture fx;
+        fx.InstallLocalDatabase();
+        TfrmModule* w = fx.Create();
+        bool pressed = false;
+        QTimer during;
+        during.setInterval(0);
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (pressed || !w->Link->LongTaskRunning()) return;
+            pressed = true;
+            switch (action) {
+            case 0:
+                w->pcPort->setCurrentWidget(w->pcPort->tsTcpServer);
+                w->pcPort->cmbTcpServerIP->setEditText(QStringLiteral("127.0.0.1"));
+                w->pcPort->edTcpServerPort->setText(QString::number(emu_.TcpPort()));
+                w->pcPort->btnTcpServerConnect->click();
+                break;
+            case 1: w->mnuTraditional->trigger(); break;
+            case 2: w->mnuExit->trigger(); break;
+            case 3: w->btnExit->click(); break;
+            default: w->close(); break;
+            }
+        });
+        during.start();
+        w->show();   // the show steps run in here
+        during.stop();
+        QVERIFY(pressed);
         QCOMPARE(w->Link->PortOpen, quint8(0));
-        QCOMPARE(w->isVisible(), action > 2);
+        QCOMPARE(LanguageIndex, 0u);
+        QVERIFY(w->isVisible());
+        switch (action) {
+        case 0:
+            QTRY_COMPARE(w->Link->PortOpen, quint8(1));
+            QVERIFY(w->Link->TcpConnected());
+            break;
+        case 1:
+            QTRY_COMPARE(LanguageIndex, 2u);
+            QCOMPARE(Ticks(w), (QList<bool>{false, false, true}));
+            break;
+        default: QTRY_VERIFY(!w->isVisible()); break;
+        }
     }
 
     // A reply the user waits for shows the wait cursor until the exchange
@@ -262,8 +326,10 @@ private slots:
     }
 
     // While a long task runs, between two of its exchanges, nothing may tear
-    // down what it holds; its own commands still go through.
-    void longTaskRefusesTeardown()
+    // down what it holds; its own commands still go through. A language, a
+    // port close and a window close asked for meanwhile are carried out once
+    // it has ended.
+    void longTaskPutsOffTeardown()
     {
         WindowFixture fx;
         TfrmModule* w = fx.Create();
@@ -277,17 +343,23 @@ private slots:
                      Qt::WaitCursor);
             w->mnuSimplified->trigger();
             w->pcPort->btnClose->click();
-            w->close();
+            QCoreApplication::processEvents();
             QCOMPARE(LanguageIndex, 0u);
             QCOMPARE(w->Link->PortOpen, quint8(1));
             QVERIFY(w->isVisible());
             QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(1));
         }
-        QVERIFY(!w->RefuseWhileBusy());
-        QVERIFY(w->gbCommon->isEnabled());
         QVERIFY(!QApplication::overrideCursor());
-        w->close();
-        QVERIFY(!w->isVisible());
+        QTRY_COMPARE(LanguageIndex, 1u);
+        QCOMPARE(w->Link->PortOpen, quint8(0));
+        QVERIFY(w->gbCommon->isEnabled());
+        {
+            LongTask task(*w->Link);
+            w->close();
+            QCoreApplication::processEvents();
+            QVERIFY(w->isVisible());
+        }
+        QTRY_VERIFY(!w->isVisible());
     }
 
     void longTaskRestoresOnError()

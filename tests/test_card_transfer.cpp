@@ -350,6 +350,23 @@ private slots:
         QCOMPARE(b.DeviceCards(), 0);
     }
 
+    // Get Card with a card id that no slot holds assigns nothing, sends
+    // nothing and says why, in every language.
+    void getCardInNoSlotSaysSo_data() { AddLanguageRows(); }
+    void getCardInNoSlotSaysSo()
+    {
+        QFETCH(int, language);
+        Bench b;
+        QVERIFY(b.Start());
+        LanguageIndex = quint32(language);
+        b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 5, QStringLiteral("1A2B"));
+        b.Set("edtAddCardID", QStringLiteral("77AA"));
+        b.Click("btnGetCard");
+        QCOMPARE(b.Boxes(), QStringList{ModuleTextIn(RowCardInNoSlot, language).arg(QStringLiteral("77AA"))});
+        QCOMPARE(b.DeviceCards(), 0);
+        QCOMPARE(b.Count(QStringLiteral("CardFlag = '1'")), 0);
+    }
+
     // The card is assigned in the database whatever the controller did; when
     // the controller did not store it the user is told why.
     void getCardSaysWhenTheControllerDidNotStoreIt_data()

@@ -387,7 +387,8 @@ private slots:
     // statements, the index builds): they run with the window on the screen,
     // which handles its events once the server connection stands, before the
     // test's box, and between the steps after the upgrade, and counts as
-    // busy (a close or a port open is refused) while it does.
+    // busy (a close or a port open is carried out once the steps end) while
+    // it does.
     void serverStartHandlesEventsBetweenSteps()
     {
         REQUIRE_PG();
@@ -403,7 +404,7 @@ private slots:
         timer.setInterval(0);
         QObject::connect(&timer, &QTimer::timeout, [&] {
             const QString label = w->dbModule->labDB->text();
-            if (!showing || label.isEmpty()) return;
+            if (!showing || (label.isEmpty() && !w->Link->Busy())) return;   // not yet in the steps
             const bool onScreen = w->windowHandle() && w->windowHandle()->isVisible();
             seen << QStringLiteral("%1|%2|%3|%4")
                         .arg(fx.dialogs.boxes.size())
@@ -413,7 +414,10 @@ private slots:
         w->show();
         showing = false;
         const QString all = seen.join(QLatin1Char(','));
-        QVERIFY2(seen.contains(QStringLiteral("0|busy|shown|DB Not Ready")), qPrintable(all));
+        // No verdict before there is one: the label stays empty while the
+        // connection is tested (its box still to come), never "DB Not Ready".
+        QVERIFY2(seen.contains(QStringLiteral("0|busy|shown|")), qPrintable(all));
+        QVERIFY2(seen.filter(ModuleText(373)).isEmpty(), qPrintable(all));
         QCOMPARE(seen.last(), QStringLiteral("1|busy|shown|SQL DB Ready"));
         QVERIFY2(seen.filter(QStringLiteral("|idle|")).isEmpty() && seen.filter(QStringLiteral("|hidden|")).isEmpty(),
                  qPrintable(all));

@@ -192,8 +192,8 @@ private slots:
     }
 
     // Set Finger UID: the card record for the UID on the same device, then the
-    // link 500 ms later; with "Continue Add Fingerprint" the number advances
-    // but never beyond 3000.
+    // link 500 ms later; with "Continue Add Fingerprint" the number advances;
+    // after 3000, the last, a box says that no number is left.
     void setFingerUid()
     {
         Bench b;
@@ -215,6 +215,7 @@ private slots:
         QCOMPARE(quint8(card[40]), quint8(0x11));
         QCOMPARE(card.mid(56, 32), QByteArray("\0T\0w\0e\0n\0t\0y\0 \0c\0h\0a\0r\0a\0c\0t\0e\0r\0s", 32));
         QCOMPARE(b.G()->sbFingerNo->value(), 3000);
+        QCOMPARE(b.Boxes(), QStringList());
 
         // A card the device refuses: "Card Add ERROR", and the link still goes out.
         b.emu.Control(QStringLiteral("card fault refuse"));
@@ -222,6 +223,7 @@ private slots:
         QCOMPARE(b.w->dbModule->labDB->text(), QStringLiteral("Card Add ERROR"));
         QCOMPARE(b.LastData(), Hex("00030000" "0BB8" "00" "01" "AB12000000000000"));
         QCOMPARE(b.G()->sbFingerNo->value(), 3000);
+        QCOMPARE(b.Boxes(), QStringList{ModuleText(RowNoFingerNumberLeft).arg(3000)});
     }
 
     // A text that does not convert stops the handler before anything is sent.
@@ -738,9 +740,11 @@ private slots:
     {
         QTest::addColumn<int>("highest");
         QTest::addColumn<int>("enrolled");   // the finger number an enrolment used just before (0: none)
-        QTest::addColumn<int>("expected");
+        QTest::addColumn<int>("expected");   // the number proposed; 42 (as set before): none left, a box says so
         QTest::newRow("templates up to 7") << 7 << 0 << 8;
-        QTest::newRow("template 3000 stored") << 3000 << 0 << 3000;
+        QTest::newRow("template 3000 stored") << 3000 << 0 << 42;
+        QTest::newRow("3000 just enrolled") << 0 << 3000 << 42;
+        QTest::newRow("template 2999 stored") << 2999 << 0 << 3000;
         QTest::newRow("no template") << 0 << 0 << 42;
         QTest::newRow("no template, 42 just enrolled") << 0 << 42 << 43;
         QTest::newRow("templates up to 7, 42 just enrolled") << 7 << 42 << 43;
@@ -767,8 +771,14 @@ private slots:
             b.AddTemplate(highest, QStringLiteral("1"), QStringLiteral("2"));
         }
         b.G()->sbFingerNo->setValue(42);
+        const int boxes = b.Boxes().size();
         b.G()->chkPersist->click();
         QCOMPARE(b.G()->sbFingerNo->value(), expected);
+        const QStringList said = b.Boxes().mid(boxes);
+        if (highest == 3000 || enrolled == 3000)
+            QCOMPARE(said, QStringList{ModuleText(RowNoFingerNumberLeft).arg(3000)});
+        else
+            QCOMPARE(said, QStringList());
         QVERIFY(b.G()->pnl2->isHidden());
         QCOMPARE(b.G()->pnl3->text(), QStringLiteral("2"));
         b.G()->chkPersist->click();

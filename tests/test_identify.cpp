@@ -116,19 +116,29 @@ private slots:
     }
 
     // A command button clicked while another command waits for its reply
-    // does nothing: the identification does not even empty its panels.
-    void clickDuringAWaitIsRefused()
+    // does nothing during the wait (the identification does not even empty
+    // its panels) and is carried out once the wait has ended.
+    void clickDuringAWaitIsPutOff()
     {
         LinkedWindow l;
         QVERIFY(l.Start());
         TfrmModule* w = l.w;
         QVERIFY(l.Control("fault delay 400"));
         const quint64 before = l.Requests();
-        QTimer::singleShot(100, w, [w] { w->gbCommon->btnGetSN->click(); });
+        QString modelDuringWait;
+        quint64 sentDuringWait = 0;
+        QTimer::singleShot(100, w, [&] {
+            w->gbCommon->btnGetSN->click();
+            modelDuringWait = w->gbCommon->pnDeviceModel->text();
+            sentDuringWait = l.Requests() - before;
+        });
         w->gbCommon->btnGetVersion->click();
-        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0101"));
+        QCOMPARE(modelDuringWait, QStringLiteral("0101"));
+        QCOMPARE(sentDuringWait, quint64(1));   // the version's request only
         QCOMPARE(w->gbCommon->pnDeviceVER->text(), QStringLiteral("0109"));
-        QCOMPARE(l.Requests(), before + 1);
+        QTRY_VERIFY(l.Requests() > before + 1);   // the identification, after the wait
+        QTRY_VERIFY(!w->RefuseWhileBusy());
+        QCOMPARE(w->gbCommon->pnDeviceModel->text(), QStringLiteral("0101"));
     }
 
     void commandButtonsFollowThePort()

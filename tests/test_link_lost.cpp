@@ -17,6 +17,7 @@
 #include "support/window_fixture.h"
 
 #include <QElapsedTimer>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
@@ -64,7 +65,8 @@ private slots:
     // The port closes as Close Port closes it: the open button is back, the
     // port pages take input, the device buttons are off, polling stops with
     // the lamp red; the status field names the link and the reason; work that
-    // needs a device refuses with "Please Link Device First.".
+    // needs a device refuses with "Please Link Device First."; the identity
+    // fields no longer show the lost device.
     void closedLinkClosesThePort_data() { AddLossRows(); }
     void closedLinkClosesThePort()
     {
@@ -76,6 +78,9 @@ private slots:
         TfrmModule* w = fx.Create();
         QVERIFY(Open(fx, emu, l));
         QVERIFY(w->gbCommon->btnGetSN->isEnabled());
+        QVERIFY(!w->gbCommon->pnDeviceSN->text().isEmpty());
+        w->gbCommon->btnGetClock->click();
+        QVERIFY(!w->gbCommon->edGetClock->text().isEmpty());
         w->gbLog->btnRealTimeOn->click();
         QVERIFY(w->gbLog->tmChkLogC->isActive());
         const QString where = OverTcp(l) ? QStringLiteral("127.0.0.1:%1").arg(emu.TcpPort()) : emu.PtyPath();
@@ -90,6 +95,12 @@ private slots:
         QVERIFY(!w->gbCommon->btnGetSN->isEnabled());
         QVERIFY(!w->gbLog->tmChkLogC->isActive());
         QCOMPARE(w->gbLog->shpGreen->BrushColor(), BgrColor(ClRed));
+        const auto* id = w->gbCommon;
+        for (const QLabel* panel : {id->pnDeviceModel, id->pnModelName, id->pnDeviceSN, id->pnDeviceID, id->pnDeviceVER,
+                                    id->pnFRAM, id->pnFLASH})
+            QVERIFY2(panel->text().isEmpty(), qPrintable(panel->objectName() + QLatin1Char(' ') + panel->text()));
+        QCOMPARE(id->edtDeviceName->text(), QString());
+        QCOMPARE(id->edGetClock->text(), QString());
 
         w->cardTransfer->btnSendCardDataClick();
         QCOMPARE(fx.dialogs.Texts(), QStringList{ModuleText(393)});

@@ -588,11 +588,12 @@ private slots:
         w_->gbLog->logHandlers->btnShowIOClick();
         w_->findChild<QPushButton*>(QStringLiteral("btnHide"))->click();
         QVERIFY(!w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
+        QVERIFY(!w_->gbLog->btnShowIO->isHidden() && w_->gbLog->btnHideIO->isHidden());
         QVERIFY(w_->gbLog->tmChkLogC->isActive());
         Control({"log events 1"});
         Download();
         QVERIFY(w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
-        QVERIFY(w_->gbLog->btnShowIO->isHidden());
+        QVERIFY(w_->gbLog->btnShowIO->isHidden() && !w_->gbLog->btnHideIO->isHidden());
     }
 
     // The tick that reaches 0 while the link is busy (a command waiting for
@@ -668,10 +669,15 @@ private slots:
 
     // Without the monitor open, the download from the button is followed by
     // one check; that check stops the timer, also when an index never answers.
+    // The download shows the monitor, and the buttons say so ("Hide I/O
+    // View" in place of "Show I/O View").
     void oneCheckWithoutTheMonitor()
     {
         Control({"log events 5", "log silent 3"});
+        QVERIFY(!w_->gbLog->btnShowIO->isHidden());
         Download();
+        QVERIFY(w_->findChild<QFrame*>(QStringLiteral("pnlIOMonitor"))->isVisible());
+        QVERIFY(w_->gbLog->btnShowIO->isHidden() && !w_->gbLog->btnHideIO->isHidden());
         QVERIFY(w_->gbLog->tmChkLogC->isActive());
         w_->gbLog->tmChkLogC->stop();   // the ticks are given by hand
         w_->gbLog->RealtimeCountdown = 1;

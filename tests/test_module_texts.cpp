@@ -8,6 +8,7 @@
 #include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
 #include "link/port_pages.h"
+#include "platform/errors.h"
 #include "platform/registry.h"
 #include "support/window_fixture.h"
 
@@ -254,6 +255,10 @@ const AddedRow kAddedEnglish[] = {
     {RowServerResultTaken, "the server's answer was taken by another statement on the same connection, so its outcome is not known"},
     {RowLocalSourceNotUpgraded, "The local file %1 could not be brought up to date from %2 (%3), so the server database gets only the tables and columns that file has."},
     {RowLocalSourceUpgradeLeft, "Bringing the local file %1 up to date from %2 left this undone:"},
+    {RowNoFingerNumberLeft, "Finger number %1 is the last one the reader has, and it is taken: no number is left for another fingerprint. Choose a free number below it."},
+    {RowDeptAdd, "Add"},
+    {RowDeptDelete, "Delete"},
+    {RowCardInNoSlot, "Card %1 is in no card slot of the database, so it was not assigned. Add the card first."},
 };
 constexpr int FirstAddedRow = 449;
 
@@ -378,6 +383,34 @@ private slots:
         }
     }
 
+    // A text shown as an error ends as a sentence of its language: every row,
+    // with its places filled as a full-disk error fills them (a Chinese
+    // sentence ending in "）" or a word), ends in 。 in Chinese, never in a
+    // half-width "." after a Chinese mark, and never with two marks.
+    void errorTextsEndInTheirLanguage_data() { AddLanguageRows(); }
+    void errorTextsEndInTheirLanguage()
+    {
+        QFETCH(int, language);
+        static const QRegularExpression halfAfterChinese(QStringLiteral("[^\\x{0}-\\x{7F}][.,!?]$"));
+        static const QRegularExpression twoMarks(QStringLiteral("[。！？.!?][。.]$"));
+        const QString fill = ModuleTextIn(RowDiskFull, language).arg(QStringLiteral("No space left on device"));
+        for (int row = 0; row < ModuleTextRowCount; ++row) {
+            QString text = ModuleTextIn(row, language);
+            for (int n = 1; n <= 9; ++n) text.replace(QStringLiteral("%") + QString::number(n), fill);
+            const QString shown = ErrorDisplayText(DelkError(text));
+            if (language != 0 && IsPinned(row, language)) continue;   // given as they stand ("指令完成.")
+            const QByteArray where = QStringLiteral("row %1: %2").arg(row).arg(shown).toUtf8();
+            QVERIFY2(!halfAfterChinese.match(shown).hasMatch(), where.constData());
+            QVERIFY2(!twoMarks.match(shown).hasMatch() || twoMarks.match(text).hasMatch(), where.constData());
+            if (language != 0 && text.back().unicode() >= 0x2E80)
+                QVERIFY2(shown.endsWith(QChar(0x3002)) || shown.endsWith(QChar(0xFF01)) || shown.endsWith(QChar(0xFF1F)),
+                         where.constData());
+        }
+        // The file error as the window shows it.
+        const QString file = ErrorDisplayText(DelkError(ModuleTextIn(RowFileNotWritten, language).arg(QStringLiteral("/tmp/a.csv"), fill)));
+        QVERIFY2(file.endsWith(language == 0 ? QStringLiteral(")") : QStringLiteral("）。")), qPrintable(file));
+    }
+
     // Every caption the window takes from the table shows whole in the
     // Chinese fonts: no control cuts its text off.
     void chineseCaptionsFitTheirControls_data()
@@ -418,8 +451,11 @@ private slots:
         QVERIFY(checked > 0);
     }
 
-    // The buttons the program added have their captions in every language;
-    // the I/O monitor's button says that it marks the events as shown.
+    // The buttons the program added, and the designed captions no text of
+    // the system fixes in English (the COMMON group, the registration's Save,
+    // the department panel's Add and Delete), have their captions in every
+    // language; the I/O monitor's button says that it marks the events as
+    // shown.
     void addedButtonsFollowTheLanguage_data() { AddLanguageRows(); }
     void addedButtonsFollowTheLanguage()
     {
@@ -429,11 +465,13 @@ private slots:
         w->findChild<QAction*>(QString::fromLatin1(language == 0 ? "mnuEnglish" : language == 1 ? "mnuSimplified" : "mnuTraditional"))
             ->trigger();
         const QList<QPair<const char*, int>> buttons = {{"btnHolderSearch", RowHolderSearch}, {"btnSelectAll", RowSelectAll},
-                                                        {"btnCancelAll", RowSelectNone}, {"btnFlashIOData", RowMarkShown}};
+                                                        {"btnCancelAll", RowSelectNone}, {"btnFlashIOData", RowMarkShown},
+                                                        {"btnDeptAdd", RowDeptAdd}, {"btnDeptDel", RowDeptDelete},
+                                                        {"btnUpdateDoorName", 232}, {"gbCommon", 27}};
         for (const auto& [name, row] : buttons) {
-            auto* button = w->findChild<QPushButton*>(QLatin1String(name));
-            QVERIFY2(button, name);
-            QCOMPARE(button->text(), ModuleTextIn(row, language));
+            auto* control = w->findChild<QWidget*>(QLatin1String(name));
+            QVERIFY2(control, name);
+            QCOMPARE(Caption(control), ModuleTextIn(row, language));
         }
         QCOMPARE(ModuleTextIn(RowMarkShown, 0), QStringLiteral("Mark as Shown"));
     }

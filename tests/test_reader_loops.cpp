@@ -218,20 +218,27 @@ private slots:
         QVERIFY2(frame.isEmpty(), qPrintable(frame));
     }
 
-    // A second loop asked for while one runs does not start.
-    void secondLoopIsRefused()
+    // While one loop runs, the start buttons of all four loops are shown
+    // disabled: a second loop cannot start, and a press of one is not taken
+    // in silence. Each comes back as it was when the loop ends.
+    void secondLoopCannotBeStarted()
     {
         ReaderWindow r;
         QVERIFY(r.Start());
-        r.Set("pnWieCard1", "");
-        bool wiegandEnabledAfter = false;
+        QStringList before;
+        for (const char* b : {"btnAutoRead", "btnAutoDIDO", "btnWieCard", "btnRunReadBlock"})
+            if (r.Find(QLatin1String(b))->isEnabled()) before << QLatin1String(b);
+        QCOMPARE(before.size(), 4);
+        QStringList enabledDuring{QStringLiteral("unset")};
         QTimer::singleShot(50, r.w, [&] {
-            r.Click("btnWieCard");   // returns at once
-            wiegandEnabledAfter = r.Find("btnWieCard")->isEnabled() && r.w->Link->LoopRunning;
+            enabledDuring.clear();
+            for (const QString& b : before)
+                if (r.Find(b)->isEnabled()) enabledDuring << b;
             r.w->btnStop->click();
         });
         r.Click("btnAutoRead");
-        QVERIFY(wiegandEnabledAfter);
+        QCOMPARE(enabledDuring, QStringList());
+        for (const QString& b : before) QVERIFY2(r.Find(b)->isEnabled(), qPrintable(b));
         QVERIFY(!r.w->Link->LoopRunning);
     }
 

@@ -138,7 +138,12 @@ void CardTransfer::btnGetCardClick()
         cardNo = free->FieldByName(QStringLiteral("CardNo")).AsInteger();
     else if (const auto slot = repo::FindCard(conn, card))
         cardNo = slot->cardNo;
-    if (!cardNo) return;
+    if (!cardNo) {
+        // No slot holds the card: nothing is assigned or sent, and the user
+        // is told why.
+        Notice(ModuleText(RowCardInNoSlot).arg(card), Dialogs::MbIconWarning);
+        return;
+    }
     repo::AssignCard(conn, *cardNo, *holder, WallClock(ToDateTime(in.start)), WallClock(ToDateTime(in.end)));
     Requery(free);
 

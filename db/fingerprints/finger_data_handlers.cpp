@@ -306,7 +306,7 @@ void TFingerDataHandlers::chkPersistClick()
     // the reader holds from the last enrolment is never proposed again.
     int last = g->lastEnrolledFinger;
     if (const std::optional<int> stored = repo::LastFingerNo(Conn())) last = std::max(last, *stored);
-    if (last > 0) g->sbFingerNo->setValue(std::min(last + 1, g->sbFingerNo->maximum()));
+    if (last > 0) g->ProposeFingerAfter(last);
 }
 
 void TFingerDataHandlers::btnTemplateToDBClick()

@@ -103,6 +103,7 @@ void TLogGroup::btnRealTimeOffClick()
 void TLogGroup::btnHideIOClick()
 {
     w_->pnlIOMonitor->hide();
+    monitorPolling = false;
     btnRealTimeOffClick();
     btnShowIO->show();
     btnHideIO->hide();
@@ -123,7 +124,7 @@ void TLogGroup::TcpLinkClosing(const QString& address)
     } catch (const DelkError&) {
         // A settings file that cannot be written loses only the log position; the port still closes.
     }
-    if (btnShowIO->isHidden()) btnHideIOClick();
+    if (btnShowIO->isHidden() || monitorPolling) btnHideIOClick();
 }
 
 void TLogGroup::tmChkLogCTimer()

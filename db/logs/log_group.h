@@ -27,6 +27,10 @@ public:
     // may start it.
     int RealtimeCountdown = 0;
     quint8 PollReady = 0;
+    // The monitor was opened with Show I/O View (and not hidden since): the
+    // realtime check then keeps polling. A download shows the monitor too,
+    // with the buttons saying so, but polls on only for one more check.
+    bool monitorPolling = false;
     // The registered number of the linked device.
     int CurrentDeviceNo = 0;
 

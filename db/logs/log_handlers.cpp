@@ -131,6 +131,9 @@ void LogHandlers::btnGetLogTotalClick()
 
 void LogHandlers::btnDownloadLogClick()
 {
+    // Pressed while the realtime download or a command runs: downloads once
+    // that has ended.
+    if (w_->PutOffWhileBusy(g_->btnDownloadLog, [this] { btnDownloadLogClick(); })) return;
     Download(false);
 }
 
@@ -165,8 +168,7 @@ void LogHandlers::Download(bool byTick)
         ShowInStatus(QString());
     }
     if (end.hideMonitor) g_->btnHideIOClick();
-    const bool monitorOpen = g_->btnShowIO->isHidden();
-    if (end.startTimer && (!byTick || monitorOpen)) timer->start();
+    if (end.startTimer && (!byTick || g_->monitorPolling)) timer->start();
     if (!timer->isActive()) g_->btnRealTimeOffClick();
 }
 
@@ -241,7 +243,7 @@ LogHandlers::DownloadEnd LogHandlers::DownloadSteps()
         && PlanDownload(&LogPositions()[knownDevice], quint32(total)).nothingNew) {
         LastLogTotal = total;
         g_->RealtimeCountdown = 10;
-        if (g_->btnShowIO->isHidden()) timer->start();
+        if (g_->monitorPolling) timer->start();
         g_->PollReady = 1;
         return {};
     }
@@ -340,6 +342,9 @@ void LogHandlers::ShowMonitor()
     monitor->setGeometry(monitor->x(), 264, 945, 430);
     monitor->show();
     monitor->raise();
+    // The buttons say what the window shows: the monitor is open.
+    g_->btnShowIO->hide();
+    g_->btnHideIO->show();
 }
 
 void LogHandlers::btnShowIOClick()
@@ -347,10 +352,9 @@ void LogHandlers::btnShowIOClick()
     // The device's events not yet shown; fails (and nothing opens) without a database.
     RefreshMonitor();
     ShowMonitor();
+    g_->monitorPolling = true;
     g_->PollReady = 1;
     g_->btnRealTimeOnClick();
-    g_->btnShowIO->hide();
-    g_->btnHideIO->show();
 }
 
 void LogHandlers::tmChkLogCTimer()
@@ -372,7 +376,10 @@ void LogHandlers::tmChkLogCTimer()
 
 void LogHandlers::btnHideClick()
 {
+    // Only the panel goes (polling goes on); the buttons say that it is hidden.
     monitor_->hide();
+    g_->btnShowIO->show();
+    g_->btnHideIO->hide();
 }
 
 void LogHandlers::btnFlashIODataClick()

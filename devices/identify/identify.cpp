@@ -27,6 +27,14 @@ void TIdentityGroup::btnGetSNClick()
     if (DeviceIdentified) DeviceIdentified();
 }
 
+void TIdentityGroup::ClearIdentity()
+{
+    for (QLabel* panel : {pnDeviceModel, pnModelName, pnDeviceSN, pnDeviceID, pnDeviceVER, pnFRAM, pnFLASH})
+        panel->clear();
+    edtDeviceName->clear();
+    edGetClock->clear();
+}
+
 void TIdentityGroup::IdentifyDevice()
 {
     for (QLabel* panel : {pnDeviceModel, pnModelName, pnDeviceSN, pnDeviceID}) panel->clear();

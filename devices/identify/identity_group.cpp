@@ -77,9 +77,10 @@ TIdentityGroup::TIdentityGroup(TfrmModule* window, QWidget* parent) : QGroupBox(
     pnFRAM->setToolTip(QStringLiteral("FRAM"));
     pnFLASH = MakeTextPanel(gbCommon, "pnFLASH", 642, 20, 86, 24);
     pnFLASH->setToolTip(QStringLiteral("FLASH"));
-    // The registration's button stands to the right of the name (x 906-940).
-    edtDeviceName = Make<QLineEdit>(gbCommon, "edtDeviceName", 734, 20, 168, 24);
-    btnUpdateDoorName = MakeButton(gbCommon, "btnUpdateDoorName", "Save", 906, 20, 34, 24);
+    // The registration's button stands to the right of the name (x 898-940),
+    // wide enough for its caption in Chinese.
+    edtDeviceName = Make<QLineEdit>(gbCommon, "edtDeviceName", 734, 20, 160, 24);
+    btnUpdateDoorName = MakeButton(gbCommon, "btnUpdateDoorName", "Save", 898, 20, 42, 24);
 
     // Second row: the commands.
     btnGetSN = MakeButton(gbCommon, "btnGetSN", "Get Device", 8, 52, 80, 28);

@@ -78,6 +78,9 @@ public:
 
     // Identification.
     void btnGetSNClick();
+    // Empties the identity panels, the device name and the device clock: the
+    // link to the device they describe went away.
+    void ClearIdentity();
     void IdentifyDevice();
     void btnGetVersionClick();
     void btnMemoryClick();

@@ -124,7 +124,7 @@ void TFingerprintCommands::btnSetFingerIDClick()
     WaitProcessing(500);
     w_->ShowResult(Exchange(CmdFinger, link, 0, FingerReplySize(FingerOp::LinkUid)));
 
-    if (g_->chkPersist->isChecked()) g_->sbFingerNo->setValue(std::min(FingerNo() + 1, g_->sbFingerNo->maximum()));
+    if (g_->chkPersist->isChecked()) g_->ProposeFingerAfter(FingerNo());
 }
 
 void TFingerprintCommands::btnFingerFacilityClick()

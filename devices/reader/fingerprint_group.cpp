@@ -4,6 +4,8 @@
 #include "app/module.h"
 #include "devices/reader/fingerprint_commands.h"
 #include "devices/reader/fingerprint_protocol.h"
+#include "app/module_texts.h"
+#include "platform/dialogs.h"
 #include "platform/errors.h"
 
 #include <QApplication>
@@ -92,4 +94,16 @@ TFingerprintGroup::TFingerprintGroup(TfrmModule* window, QWidget* parent) : QGro
     moFingerTemp->hide();
 
     commands = new TFingerprintCommands(window, this);
+}
+
+bool TFingerprintGroup::ProposeFingerAfter(int last)
+{
+    const int max = sbFingerNo->maximum();
+    if (last < max) {
+        sbFingerNo->setValue(last + 1);
+        return true;
+    }
+    Dialogs::MessageBox(ModuleText(RowNoFingerNumberLeft).arg(max), Dialogs::MessageCaption(),
+                        Dialogs::MbOk | Dialogs::MbIconWarning);
+    return false;
 }

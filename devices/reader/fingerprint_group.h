@@ -63,6 +63,10 @@ public:
     // The finger number the last enrolment asked the reader for (0: none yet):
     // "Continue Add Fingerprint" never proposes it again.
     int lastEnrolledFinger = 0;
+    // Continue Add Fingerprint: sbFingerNo := last + 1. After the scroll
+    // bar's last number there is none to propose: a box says so and the
+    // number stays. False then.
+    bool ProposeFingerAfter(int last);
 
     // Shows the current row of a card query (CardID, HolderName,
     // EffectiveDate, ExpireDate) in the card editors; with writeEndText the

@@ -4,9 +4,15 @@
 #include "app/module.h"
 #include "devices/reader/engine/codec.h"
 #include "link/device_link.h"
+#include "devices/reader/pages/dido_page.h"
+#include "devices/reader/pages/mifare_block_page.h"
+#include "devices/reader/pages/reader_page.h"
+#include "devices/reader/pages/wiegand_page.h"
+#include "devices/reader/reader_pages.h"
 #include "link/port_pages.h"
 
 #include <QFrame>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace reader {
@@ -15,6 +21,16 @@ void btnStopClick(TfrmModule* window) { window->Link->LoopStopFlag = 1; }
 
 // A pass never takes less than this, so a zero or negative delay cannot spin.
 constexpr int MinimumPassDelayMs = 10;
+
+QList<QWidget*> StartButtons(const ReaderPages& pages)
+{
+    QList<QWidget*> buttons;
+    if (pages.reader) buttons << pages.reader->btnAutoRead;
+    if (pages.dido) buttons << pages.dido->btnAutoDIDO;
+    if (pages.wiegand) buttons << pages.wiegand->btnWieCard;
+    if (pages.mifareBlock) buttons << pages.mifareBlock->btnRunReadBlock;
+    return buttons;
+}
 
 int PassDelay(const QString& text, int fallback)
 {
@@ -37,8 +53,16 @@ LoopFrame::LoopFrame(TfrmModule* window, QWidget* page, std::initializer_list<QW
         w->setEnabled(false);
         disabled_.append(w);
     }
+    // One loop at a time: the start buttons of all four loops are shown
+    // disabled while one runs, where a press used to be refused unseen.
+    const ReaderPages& pages = *window_->readerPages;
+    for (QWidget* w : StartButtons(pages)) {
+        if (!w || !w->isEnabled()) continue;
+        w->setEnabled(false);
+        disabled_.append(w);
+    }
     for (QWidget* w : disable) {
-        if (!w) continue;
+        if (!w || !w->isEnabled()) continue;
         w->setEnabled(false);
         disabled_.append(w);
     }

@@ -4,7 +4,9 @@
 // the frame options and the loop's own controls disabled, LoopRunning set);
 // destroying it restores all of that, whichever way the loop ends (Stop, no
 // port, an error). Only one loop runs at a time: a frame constructed while
-// another loop runs does not start (Started() is false) and changes nothing.
+// another loop runs does not start (Started() is false) and changes nothing;
+// the start buttons of the loops are disabled while one runs, so that takes a
+// call from code.
 //
 //   LoopFrame frame(window, page, {controls...});
 //   if (!frame.Started()) return;
@@ -23,6 +25,10 @@ namespace reader {
 // A loop's pass delay from its edit: fallback when the text does not convert,
 // never below a floor that keeps a zero or negative delay from spinning.
 int PassDelay(const QString& text, int fallback);
+
+struct ReaderPages;
+// The start buttons of the four polling loops.
+QList<QWidget*> StartButtons(const ReaderPages& pages);
 
 // The common Stop button: asks the running loop to end at its next pass
 // (the link's LoopStopFlag; LoopRunning is 1 from a loop's start to its end).
