@@ -630,6 +630,8 @@ const char* const ModuleTexts[ModuleTextRowCount][3] = {
     /* 625 */ {"Add", "添加", "新增"},
     /* 626 */ {"Delete", "删除", "刪除"},
     /* 627 */ {"Card %1 is in no card slot of the database, so it was not assigned. Add the card first.", "卡号%1不在数据库的任何卡位中，因此未分配。请先添加该卡。", "卡號%1不在資料庫的任何卡位中，因此未分配。請先新增該卡。"},
+    /* 628 */ {"Card %1 is no longer in slot %2, and no other slot holds it (it was changed meanwhile): it was not assigned and not written to the controller. The free-card list now shows the slots as they are.", "卡片%1已不在卡位%2中，也不在其他卡位中（其间已被更改）：未发卡，也未写入控制器。空闲卡列表现显示卡位的当前状态。", "卡片%1已不在卡位%2中，也不在其他卡位中（其間已被變更）：未發卡，也未寫入控制器。空閒卡清單現顯示卡位的目前狀態。"},
+    /* 629 */ {"Card slot %1 was taken by another program meanwhile.", "卡位%1在此期间已被其他程序占用。", "卡位%1在此期間已被其他程式佔用。"},
 };
 
 const QString VersionText = QStringLiteral("V0109 [20180810 AM]");

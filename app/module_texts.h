@@ -229,7 +229,13 @@ constexpr int RowDeptDelete = 626;
 // Get Card with a card id no slot holds: %1 the card.
 constexpr int RowCardInNoSlot = 627;
 
-constexpr int ModuleTextRowCount = 628;
+
+// Get Card found the slot changed: %1 the card id as typed, %2 the slot it was read in
+constexpr int RowGetCardSlotChanged = 628;
+// A free slot a write counted on was taken meanwhile: %1 its number
+constexpr int RowSlotTakenMeanwhile = 629;
+
+constexpr int ModuleTextRowCount = 630;
 
 extern const char* const ModuleTexts[ModuleTextRowCount][3];
 

@@ -609,6 +609,16 @@ QVariant TConnection::Scalar(const QString& sql, const QVariantList& params)
 void TConnection::BeginTransaction()
 {
     QSqlDatabase db = Database();
+    // A local file's transaction takes the file's write lock at its start:
+    // one that read first and wrote later could otherwise find another
+    // program's write under way and fail at once ("database is locked")
+    // where a wait for it would do, and what it read (a free slot, the
+    // largest key) stays as read until it commits. Readers are not held up.
+    if (target_.engine == delk::Engine::SQLite && target_.access != delk::ConnectionTarget::FileAccess::ReadOnly) {
+        QSqlQuery q(db);
+        if (!q.exec(QStringLiteral("BEGIN IMMEDIATE"))) RaiseSqlError(q.lastError());
+        return;
+    }
     if (!db.transaction()) RaiseSqlError(db.lastError());
 }
 

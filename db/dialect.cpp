@@ -271,7 +271,9 @@ QString CreateIndexStatement(Engine engine, const IndexDefinition& index)
         keys << key;
     }
     if (keys.isEmpty()) throw DelkError(ModuleText(RowIndexNoKey).arg(index.name));
-    return QStringLiteral(" CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)").arg(index.name, index.table, keys.join(QStringLiteral(", ")));
+    return QStringLiteral(" CREATE %1INDEX IF NOT EXISTS %2 ON %3 (%4)%5")
+        .arg(index.unique ? QStringLiteral("UNIQUE ") : QString(), index.name, index.table, keys.join(QStringLiteral(", ")),
+             index.where.isEmpty() ? QString() : QStringLiteral(" WHERE ") + index.where);
 }
 
 QString TextInNoCase(Engine engine, const QString& column, int count)

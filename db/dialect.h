@@ -101,10 +101,16 @@ struct IndexDefinition {
     QString name;
     QString table;
     QList<IndexKey> keys;
+    // A rule rather than a lookup: no two rows the index covers have the
+    // same keys.
+    bool unique = false;
+    // The rows the index covers (empty: every row), a condition the same on
+    // both engines.
+    QString where;
 };
 
-// " CREATE INDEX IF NOT EXISTS name ON table (keys)" on both engines. Raises
-// DelkError for a name that is not a plain identifier.
+// " CREATE [UNIQUE] INDEX IF NOT EXISTS name ON table (keys) [WHERE ...]" on
+// both engines. Raises DelkError for a name that is not a plain identifier.
 QString CreateIndexStatement(Engine engine, const IndexDefinition& index);
 
 // The maintenance database of a server, where a missing database is created.

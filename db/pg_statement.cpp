@@ -178,6 +178,11 @@ void QuietServerNotices(QSqlDatabase db)
     PQsetNoticeProcessor(Handle(db), [](void*, const char*) {}, nullptr);
 }
 
+bool PgTransactionOpen(QSqlDatabase db)
+{
+    return PQtransactionStatus(Handle(db)) != PQTRANS_IDLE;
+}
+
 void PgExecute(QSqlDatabase db, const QString& sql)
 {
     PGconn* conn = Handle(db);

@@ -47,6 +47,10 @@ void QuietServerNotices(QSqlDatabase db);
 // DelkError with the server's message.
 void PgExecute(QSqlDatabase db, const QString& sql);
 
+// Whether a transaction (or a failed one not yet ended) is open on the
+// server connection db.
+bool PgTransactionOpen(QSqlDatabase db);
+
 // COPY's text form of a value: the text with a backslash before the
 // characters that would say otherwise; \N for NULL; any other value as
 // the text a bound parameter gives it (dates as DbParam gives them). Raises

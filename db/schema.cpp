@@ -19,7 +19,11 @@ QList<TableDefinition> BuildSchema()
         {QStringLiteral("CardData"),
          {Col("CardNo", K::Integer), Col("CardID", K::Text, 16), Col("HolderNo", K::Text, 32),
           Col("CardFlag", K::Text, 1), Col("CardStopUse", K::Text, 1), Col("EffectiveDate", K::DateTime),
-          Col("ExpireDate", K::DateTime)}},
+          Col("ExpireDate", K::DateTime),
+          // Added after the original columns: the card id of a slot that
+          // shares its card with a lower slot, as files of earlier versions
+          // may hold them (see OneSlotPerCardIndex); NULL in every other slot.
+          Col("SharedCardID", K::Text, 16)}},
         {QStringLiteral("HolderData"),
          {Col("HolderNo", K::Text, 32), Col("HolderName", K::Text, 64), Col("DepartmentNo", K::Text, 16),
           Col("PunchCard", K::Integer)}},
@@ -67,15 +71,19 @@ QList<IndexDefinition> BuildIndexes()
         // WHERE DeviceNo = ? AND IODate IN (...) AND IOTime IN (...), the
         // stored events at the downloaded dates and times.
         {QStringLiteral("delk_ix_iodata_date_time"), QStringLiteral("IOData"), {Key("IODate"), Key("IOTime")}},
-        // The log download's card lookup: UPPER(TRIM(CardID)) IN (...).
+        // One slot per card, whatever two programs write at once: the
+        // database refuses a second slot with the same card number.
+        {QString::fromLatin1(OneSlotPerCardIndex), QStringLiteral("CardData"), {Key(CardNumberSql)}, true,
+         QStringLiteral("%1 AND (SharedCardID IS NULL OR SharedCardID <> CardID)").arg(QLatin1String(SlotHoldsCardSql))},
+        // Every lookup of a card by its id (repo::CardIdIs, the log
+        // download's): UPPER(TRIM(CardID)) IN (...).
         {QStringLiteral("delk_ix_carddata_cardid_trim"), QStringLiteral("CardData"), {Key("UPPER(TRIM(CardID))")}},
-        {QStringLiteral("delk_ix_carddata_cardid"), QStringLiteral("CardData"), {Key("CardID", NoCase)}},
         {QStringLiteral("delk_ix_carddata_holderno"), QStringLiteral("CardData"), {Key("HolderNo", NoCase)}},
         {QStringLiteral("delk_ix_holderdata_holderno"), QStringLiteral("HolderData"), {Key("HolderNo", NoCase)}},
         {QStringLiteral("delk_ix_holderdata_departmentno"), QStringLiteral("HolderData"), {Key("DepartmentNo", NoCase)}},
         {QStringLiteral("delk_ix_departmentdata_departmentno"), QStringLiteral("DepartmentData"),
          {Key("DepartmentNo", NoCase)}},
-        {QStringLiteral("delk_ix_fingerdatav2_cardid"), QStringLiteral("FingerDataV2"), {Key("CardID", NoCase)}},
+        {QStringLiteral("delk_ix_fingerdatav2_cardid_trim"), QStringLiteral("FingerDataV2"), {Key("UPPER(TRIM(CardID))")}},
         {QStringLiteral("delk_ix_deviceport_value"), QStringLiteral("DevicePort"), {Key("TRIM(DevicePortValue)", NoCase)}},
         // The other side of the joins those lookups start from: a holder's
         // templates (holder numbers join without letter case), a port's devices.
@@ -97,8 +105,12 @@ const QStringList& RetiredIndexNames()
     // IOData(DeviceNo, IOTime): the download's search of stored events goes
     // by date and time, the I/O monitor's by DeviceNo and Shown.
     // IOData(DeviceNo, Shown): replaced by the same with the monitor's order.
+    // CardData(CardID) and FingerDataV2(CardID) without letter case: card
+    // ids are looked up trimmed and in upper case (UPPER(TRIM(CardID))).
     static const QStringList names{QStringLiteral("delk_ix_iodata_device_time"),
-                                   QStringLiteral("delk_ix_iodata_device_shown")};
+                                   QStringLiteral("delk_ix_iodata_device_shown"),
+                                   QStringLiteral("delk_ix_carddata_cardid"),
+                                   QStringLiteral("delk_ix_fingerdatav2_cardid")};
     return names;
 }
 

@@ -21,6 +21,19 @@ inline constexpr int CardSlotCount = 10000;
 // as the database has card slots.
 inline constexpr int EmptyRunLimit = CardSlotCount;
 
+// The card id of a card slot's CardID as SQL, the same on both engines: the
+// number its digits denote, blanks and leading zeros dropped, in upper case
+// ("00000000000aa " and "AA" give "AA"); an empty text for the free marker
+// and an empty id.
+inline constexpr const char* CardNumberSql = "UPPER(LTRIM(TRIM(CardID), '0'))";
+// The slots that hold a card: not free, not empty.
+inline constexpr const char* SlotHoldsCardSql = "LTRIM(TRIM(CardID), '0') <> ''";
+// The index that keeps a card in one slot: no two slots that hold a card
+// have the same CardNumberSql, except that a slot whose SharedCardID is its
+// own CardID (a card found in several slots of a file of an earlier version,
+// named by the upgrade) is outside the rule while it holds that id.
+inline constexpr const char* OneSlotPerCardIndex = "delk_ix_carddata_one_slot";
+
 struct TableDefinition {
     QString name;
     QList<ColumnInfo> columns;

@@ -4,6 +4,7 @@
 #include "db/dataset.h"
 #include "db/forward_rows.h"
 #include "db/pg_statement.h"
+#include "db/repo/cards.h"
 #include "db/db_dates.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
@@ -229,6 +230,15 @@ void CreateMissingIndexes(TConnection& target, UpgradeReport& report, const Upgr
     }
     const QStringList tables = target.TableNames();
     const bool server = target.engine() == Engine::PostgreSQL;
+    // A card an earlier version put into several slots stays there: those
+    // slots are named before the one-slot rule is made, which leaves them out.
+    if (server ? tables.contains(QStringLiteral("carddata")) : !FindNoCase(tables, QStringLiteral("CardData")).isEmpty()) {
+        try {
+            repo::MarkSharedCardSlots(target);
+        } catch (const DelkError& e) {
+            report.notes << ModuleText(RowIndexNotCreated).arg(QStringLiteral("CardData"), QLatin1String(OneSlotPerCardIndex), e.text());
+        }
+    }
     const qint64 count = WorkingIndexes().size();
     qint64 number = 0;
     for (const IndexDefinition& index : WorkingIndexes()) {

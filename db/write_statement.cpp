@@ -3,6 +3,7 @@
 #include "db/dataset.h"
 #include "db/db_dates.h"
 #include "db/forward_rows.h"
+#include "db/pg_statement.h"
 #include "db/sql_exec.h"
 #include "platform/errors.h"
 
@@ -59,13 +60,14 @@ WriteStatement::~WriteStatement()
     if (stmt_) sqlite3_finalize(stmt_);
 }
 
-void WriteStatement::Run(const QVariantList& values)
+int WriteStatement::Run(const QVariantList& values)
 {
     if (!stmt_) {
         for (int i = 0; i < values.size(); ++i) query_->bindValue(i, DbParam(values[i]));
         if (!(sql_.isEmpty() ? query_->exec() : query_->exec(sql_))) RaiseSqlError(query_->lastError());
+        const int changed = query_->numRowsAffected();
         query_->finish();
-        return;
+        return changed;
     }
     sqlite3* db = sqlite3_db_handle(stmt_);
     for (int i = 0; i < values.size(); ++i) {
@@ -79,7 +81,7 @@ void WriteStatement::Run(const QVariantList& values)
     int rc = sqlite3_step(stmt_);
     if (rc == SQLITE_DONE || rc == SQLITE_ROW) {
         sqlite3_reset(stmt_);
-        return;
+        return sqlite3_changes(db);
     }
     // A generic error is asked again through the reset, which gives the
     // specific one (as QtSql's driver does).
@@ -93,6 +95,7 @@ void WriteStatement::Run(const QVariantList& values)
 bool TransactionOpen(TConnection& conn)
 {
     QSqlDatabase db = conn.Database();
+    if (conn.engine() == Engine::PostgreSQL) return PgTransactionOpen(db);
     sqlite3* handle = SqliteHandle(db);
     return !handle || sqlite3_get_autocommit(handle) == 0;
 }

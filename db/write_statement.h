@@ -26,8 +26,9 @@ public:
     WriteStatement(const WriteStatement&) = delete;
     WriteStatement& operator=(const WriteStatement&) = delete;
 
-    // Runs it with values bound in order (date-time values as DbParam).
-    void Run(const QVariantList& values = {});
+    // Runs it with values bound in order (date-time values as DbParam);
+    // returns the number of rows it changed.
+    int Run(const QVariantList& values = {});
 
 private:
     sqlite3_stmt* stmt_ = nullptr;
@@ -36,7 +37,7 @@ private:
 };
 
 // Whether a transaction is open on conn: on SQLite it asks SQLite, which ends
-// the transaction itself on some failures (a full disk); elsewhere true.
+// the transaction itself on some failures (a full disk); on the server libpq.
 bool TransactionOpen(TConnection& conn);
 
 } // namespace delk

@@ -11,7 +11,6 @@
 #include "db/cards/card_rules.h"
 #include "support/working_db.h"
 
-#include <QThread>
 #include <QtTest>
 
 using namespace delk;
@@ -57,7 +56,8 @@ private slots:
         QCOMPARE(card->cardNo, 1);
 
         const QDateTime start = WallClock(QDate(2024, 3, 1), QTime(8, 15)), end = WallClock(QDate(2047, 1, 1), QTime(23, 59));
-        AssignCard(db.conn, 1, QStringLiteral("A12"), start, end);
+        QCOMPARE(AssignCard(db.conn, 1, QStringLiteral("ab12"), QStringLiteral("A12"), start, end), 1);
+        QCOMPARE(AssignCard(db.conn, 1, QStringLiteral("ab13"), QStringLiteral("A12"), start, end), 0);   // not the card the slot holds
         QCOMPARE(SlotValue(db, QStringLiteral("CardFlag"), 1).toString(), QStringLiteral("1"));
         QCOMPARE(SlotValue(db, QStringLiteral("CardStopUse"), 1).toString(), QStringLiteral("0"));
         QCOMPARE(TField(SlotValue(db, QStringLiteral("EffectiveDate"), 1)).AsDateTime(), start);
@@ -86,7 +86,18 @@ private slots:
     void cardIdsInAnyStoredForm()
     {
         WORKING_DATABASE(db);
-        AddFreeSlots(db, 5);
+        AddFreeSlots(db, 7);
+        // Earlier versions also stored ids with blanks around them.
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = '00000000000AA ' WHERE CardNo = 6"),
+                 QStringLiteral("UPDATE CardData SET CardID = ' bb' WHERE CardNo = 7"),
+                 QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (2, 'H2', ' cc ')")});
+        for (const char* typed : {"AA", "00000000000000aa", " aa "}) {
+            const auto card = FindCard(db.conn, QLatin1String(typed));
+            QVERIFY2(card && card->cardNo == 6, typed);
+        }
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("BB")).cardNo, 7);
+        QCOMPARE(PlaceCard(db.conn, QStringLiteral("BB")).outcome, PlaceOutcome::AlreadyPresent);
+        QVERIFY(CardUsedByFingerprint(db.conn, QStringLiteral("00CC")));
         db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '1a2b3c4d' WHERE CardNo = 1"));
         db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00ab', HolderNo = 'H1', CardFlag = '1' WHERE CardNo = 2"));
         db.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = 'f' WHERE CardNo = 5"));   // the shortest older form
@@ -287,38 +298,83 @@ private slots:
         db.conn.BeginTransaction();
         QCOMPARE(PlaceCard(db.conn, QStringLiteral("A1")).cardNo, 1);
         PlaceResult other;
-        QString otherError;
-        int otherPid = 0;
-        std::unique_ptr<QThread> thread(QThread::create([&] {
-            TConnection conn("other");
-            conn.SetTarget(db.conn.Target());
-            try {
-                otherPid = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
-                other = PlaceCard(conn, QStringLiteral("B1"));
-            } catch (const DelkError& e) {
-                otherError = e.text();
-            }
-            conn.Close();
-        }));
-        thread->start();
+        SecondProgram b(db, [&](TConnection& conn) { other = PlaceCard(conn, QStringLiteral("B1")); });
         // The other program's write waits for this one's row.
-        bool waiting = false;
-        for (int i = 0; i < 3000 && !waiting && !thread->isFinished(); ++i) {
-            QThread::msleep(10);
-            if (otherPid)
-                waiting = db.Value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND wait_event_type = 'Lock'"),
-                                   {otherPid})
-                              .toInt()
-                          == 1;
-        }
+        const bool waiting = b.WaitsForTheFirst();
         db.conn.Commit();
-        QVERIFY(thread->wait(60000));
+        QVERIFY(b.Finish());
         QVERIFY2(waiting, "the other program's write did not wait for the row");
-        QVERIFY2(otherError.isEmpty(), qPrintable(otherError));
+        QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
         QCOMPARE(other.outcome, PlaceOutcome::Added);
         QCOMPARE(other.cardNo, 2);
         QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 1).toString(), QStringLiteral("00000000000000A1"));
         QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 2).toString(), QStringLiteral("00000000000000B1"));
+    }
+
+    // One card id in one slot, whatever two programs do. Program A imports
+    // with a placer that read the table once; meanwhile program B deletes a
+    // free card and adds one, which takes the freed slot A does not know as
+    // free. A's placer finds the card as B stored it and counts it as
+    // present. The database itself refuses a second slot for a card in any
+    // of its forms; free slots are no card.
+    void oneSlotPerCardWhateverTwoProgramsDo_data() { AddEngineRows(); }
+    void oneSlotPerCardWhateverTwoProgramsDo()
+    {
+        WORKING_DATABASE(db);
+        AddFreeSlots(db, 6);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = '00000000000000D1' WHERE CardNo = 1")});
+        TConnection other("programB");
+        other.SetTarget(db.conn.Target());
+        db.conn.BeginTransaction();
+        CardPlacer placer(db.conn);
+        QCOMPARE(placer.Place(QStringLiteral("A2")).cardNo, 2);
+        db.conn.Commit();
+
+        QVERIFY(DeleteFreeCard(other, QStringLiteral("D1")));
+        QCOMPARE(PlaceCard(other, QStringLiteral("000000AA000009C4")).cardNo, 1);
+
+        db.conn.BeginTransaction();
+        const PlaceResult again = placer.Place(QStringLiteral("000000aa000009c4"));
+        QCOMPARE(again.outcome, PlaceOutcome::AlreadyPresent);
+        QCOMPARE(again.cardNo, 1);
+        QCOMPARE(placer.Place(QStringLiteral("A3")).cardNo, 3);   // the run goes on
+        db.conn.Commit();
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE UPPER(CardID) LIKE '%9C4'")).toInt(), 1);
+
+        for (const char* form : {"000000AA000009C4", " aa000009c4", "0AA000009C4 "})
+            QVERIFY_THROWS_EXCEPTION(DelkError, other.Execute(QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = 4"),
+                                                              {QLatin1String(form)}));
+        other.Execute(QStringLiteral("UPDATE CardData SET CardID = '0' WHERE CardNo = 4"));
+        QCOMPARE(SlotValue(db, QStringLiteral("CardID"), 4).toString(), QStringLiteral("0"));
+        other.Close();
+    }
+
+    // Two programs on one server place the same card at once: the second
+    // one's write waits for the first one's slot, is refused a second slot
+    // once the first commits, and finds the card where the first put it.
+    void twoProgramsPlaceTheSameCardAtOnce()
+    {
+        REQUIRE_PG();
+        WorkingDatabase db(true);
+        AddFreeSlots(db, 3);
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = '00000000000000D1' WHERE CardNo = 1")});
+        db.conn.BeginTransaction();
+        CardPlacer placer(db.conn);
+        QCOMPARE(placer.Place(QStringLiteral("C4")).cardNo, 2);
+        PlaceResult other;
+        SecondProgram b(db, [&](TConnection& conn) {
+            // The free card D1 goes; C4 would take its slot.
+            if (!DeleteFreeCard(conn, QStringLiteral("D1"))) throw DelkError(QStringLiteral("D1 was not deleted"));
+            other = PlaceCard(conn, QStringLiteral("00C4"));
+        });
+        const bool waiting = b.WaitsForTheFirst();
+        db.conn.Commit();
+        QVERIFY(b.Finish());
+        QVERIFY2(waiting, "the other program's write did not wait for the first one's");
+        QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+        QCOMPARE(other.outcome, PlaceOutcome::AlreadyPresent);
+        QCOMPARE(other.cardNo, 2);
+        QCOMPARE(db.Value(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE CardID = '00000000000000C4'")).toInt(), 1);
     }
 
     // Files of earlier versions: a card in several slots (in any of its
@@ -328,10 +384,10 @@ private slots:
     {
         WORKING_DATABASE(db);
         AddFreeSlots(db, 6);
-        db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'ab' WHERE CardNo = 2"),
-                 QStringLiteral("UPDATE CardData SET CardID = '12' WHERE CardNo = 3"),
-                 QStringLiteral("UPDATE CardData SET CardID = '00000000000000AB' WHERE CardNo = 5"),
-                 QStringLiteral("UPDATE CardData SET CardID = '0Ab', HolderNo = 'H', CardFlag = '1' WHERE CardNo = 6")});
+        ExecAsEarlierVersion(db.conn, {QStringLiteral("UPDATE CardData SET CardID = 'ab' WHERE CardNo = 2"),
+                                       QStringLiteral("UPDATE CardData SET CardID = '12' WHERE CardNo = 3"),
+                                       QStringLiteral("UPDATE CardData SET CardID = '00000000000000AB' WHERE CardNo = 5"),
+                                       QStringLiteral("UPDATE CardData SET CardID = '0Ab', HolderNo = 'H', CardFlag = '1' WHERE CardNo = 6")});
         const QList<CardInSlots> several = CardsInSeveralSlots(db.conn);
         QCOMPARE(several.size(), 1);
         QCOMPARE(several[0].cardId, QStringLiteral("00000000000000AB"));
@@ -383,7 +439,17 @@ private slots:
         QCOMPARE(cardsOf(QStringLiteral("B7")), QStringLiteral("1"));
         QCOMPARE(cardsOf(QStringLiteral("b7")), QStringLiteral("2"));
         QCOMPARE(cardsOf(lowerCx), QStringLiteral("3"));
-        QCOMPARE(cardsOf(lowerCx == QLatin1String("CX") ? QStringLiteral("Cx") : QStringLiteral("CX")), QString());
+        const QString upperCx = lowerCx == QLatin1String("CX") ? QStringLiteral("Cx") : QStringLiteral("CX");
+        QCOMPARE(cardsOf(upperCx), QString());
+        // Delete Holder's check and Get Card's look at the templates: the one holder row named.
+        QVERIFY(HolderHasCards(db.conn, QStringLiteral("B7")));
+        QVERIFY(HolderHasCards(db.conn, QStringLiteral("b7")));
+        QVERIFY(HolderHasCards(db.conn, lowerCx));
+        QVERIFY(!HolderHasCards(db.conn, upperCx));
+        db.Exec({QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID) VALUES (1, 'b7', ' a2')")});
+        QVERIFY(CardUsedByOtherHoldersFingerprint(db.conn, QStringLiteral("A2"), QStringLiteral("B7")));
+        QVERIFY(!CardUsedByOtherHoldersFingerprint(db.conn, QStringLiteral("00a2"), QStringLiteral("b7")));
+        QVERIFY(!CardUsedByOtherHoldersFingerprint(db.conn, QStringLiteral("A1"), QStringLiteral("b7")));
 
         QCOMPARE(UpdateHolder(db.conn, {QStringLiteral("b7"), QStringLiteral("Bea Lee"), QStringLiteral("2")}), 1);
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = 'B7'")).toString(), QStringLiteral("Ben"));

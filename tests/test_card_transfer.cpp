@@ -13,6 +13,7 @@
 #include "db/panels/holder_panel.h"
 #include "db/repo/cards.h"
 #include "db/query_support.h"
+#include "db/schema.h"
 #include "link/frame.h"
 #include "platform/dialogs.h"
 #include "support/card_records.h"
@@ -396,6 +397,104 @@ private slots:
         QCOMPARE(b.fx.dialogs.boxes[0].flags, Dialogs::MbOk | Dialogs::MbIconWarning);
     }
 
+    // Get Card does not take a card that another holder's fingerprint
+    // template is linked to (the fingerprint view and the log would go on
+    // naming that holder): refused as Return Card refuses it, before
+    // anything is written or sent. A template of the holder itself, or of
+    // no holder, does not stand in the way.
+    void getCardRefusesACardAnotherHoldersFingerprintUses_data()
+    {
+        QTest::addColumn<QString>("templateHolder");   // the holder number the template is filed under
+        QTest::addColumn<bool>("refused");
+        QTest::newRow("another holder's") << "0002" << true;
+        QTest::newRow("another holder's, other case") << "b7" << true;
+        QTest::newRow("the holder's own") << "B7" << false;
+        QTest::newRow("a number no holder has") << "0099" << false;
+    }
+    void getCardRefusesACardAnotherHoldersFingerprintUses()
+    {
+        QFETCH(QString, templateHolder);
+        QFETCH(bool, refused);
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bob"));
+        b.AddHolder(QStringLiteral("b7"), QStringLiteral("Bea"));
+        b.ReadyGetCard(QStringLiteral("B7"), QStringLiteral("B7"), 5, QStringLiteral("00000000000000AA"));
+        b.Sql(QStringLiteral("UPDATE CardData SET HolderNo = '0002', CardFlag = '1' WHERE CardNo = 5"));
+        b.Sql(QStringLiteral("INSERT INTO FingerDataV2 (FingerNo, HolderNo, CardID, Selected, Finished) VALUES (1, ?, 'aa ', 1, 0)"),
+              {templateHolder});
+        const int requests = b.Requests();
+        b.Click("btnGetCard");
+        if (refused) {
+            QCOMPARE(b.Boxes(), QStringList{ModuleText(431)});
+            QCOMPARE(b.Holder(5), QStringLiteral("0002"));
+            QCOMPARE(b.Requests(), requests);
+            QCOMPARE(b.DeviceCards(), 0);
+        } else {
+            QVERIFY(b.Boxes().isEmpty());
+            QCOMPARE(b.Holder(5), QStringLiteral("B7"));
+            QCOMPARE(b.DeviceCards(), 1);
+        }
+    }
+
+    // Get Card writes only a slot that still holds the typed card: another
+    // program (a second connection to the file) put another card into the
+    // slot after the free-card list was read. Neither card is assigned,
+    // nothing is sent, and the user is told.
+    void getCardWritesOnlyTheSlotThatHoldsTheCard()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 5, QStringLiteral("00000000000000C5"));
+        b.Click("btnAdd");
+        TDataSet* free = b.w->dbModule->adoCard;
+        QVERIFY(free->Locate(QStringLiteral("CardNo"), {5}, false));
+        b.w->pnlAdd->dbgCardCellClick();
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        QCOMPARE(b.C("edtAddCardID")->text(), QStringLiteral("00000000000000C5"));
+        TConnection other("programB");
+        other.SetTarget(b.w->dbModule->adoConn->Target());
+        other.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000000000D7' WHERE CardNo = 5"));
+        other.Close();
+        const int requests = b.Requests();
+        b.Click("btnGetCard");
+        QCOMPARE(b.Flag(5), QStringLiteral("0"));
+        QCOMPARE(b.Holder(5), QString());
+        QCOMPARE(b.Requests(), requests);
+        QCOMPARE(b.DeviceCards(), 0);
+        QCOMPARE(b.Boxes(), QStringList{ModuleText(RowGetCardSlotChanged).arg(QStringLiteral("00000000000000C5")).arg(5)});
+        // The card moved to another slot meanwhile: that slot is assigned.
+        b.Sql(QStringLiteral("UPDATE CardData SET CardID = '00000000000000C5' WHERE CardNo = 8"));
+        b.Set("edtAddCardID", QStringLiteral("c5"));
+        b.Click("btnGetCard");
+        QCOMPARE(b.Holder(8), QStringLiteral("0001"));
+        QCOMPARE(b.DeviceCards(), 1);
+        QCOMPARE(b.Boxes().size(), 1);
+    }
+
+    // Card ids that earlier versions stored with blanks are found: Add Card
+    // does not store them a second time, Get Card assigns their slot.
+    void cardIdsStoredWithBlanksAreFound()
+    {
+        Bench b;
+        QVERIFY(b.Start());
+        b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
+        b.PutCard(1, QStringLiteral("00000000000AA "));
+        b.PutCard(2, QStringLiteral(" bb"));
+        for (const char* typed : {"AA", "00000000000000BB", " bb "}) {
+            b.Set("edtAddCardID", QLatin1String(typed));
+            b.Click("btnAddCard");
+        }
+        QCOMPARE(b.Count(QStringLiteral("CardID <> '0000000000000000'")), 2);
+        b.Set("edtHolderNo", QStringLiteral("0001"));
+        b.Set("edtHolderName", QStringLiteral("Ann"));
+        b.Set("edtAddCardID", QStringLiteral("bb"));
+        b.Click("btnGetCard");
+        QCOMPARE(b.Holder(2), QStringLiteral("0001"));
+        QVERIFY(b.Boxes().isEmpty());
+    }
+
     // A card id whose digits denote zero marks a free slot: Get Card, Add
     // Card and Delete Card refuse it with a message and change nothing.
     void zeroCardIdIsRefused_data()
@@ -444,7 +543,7 @@ private slots:
         Bench b;
         QVERIFY(b.Start());
         b.ReadyGetCard(QStringLiteral("0001"), QStringLiteral("0001"), 2, QStringLiteral("ab"));
-        b.PutCard(6, QStringLiteral("00AB"));
+        ExecAsEarlierVersion(*b.w->dbModule->adoConn, {QStringLiteral("UPDATE CardData SET CardID = '00AB' WHERE CardNo = 6")});
         b.Click("btnAdd");
         TDataSet* free = b.w->dbModule->adoCard;
         QVERIFY(free->Locate(QStringLiteral("CardNo"), {6}, false));
@@ -571,7 +670,9 @@ private slots:
         b.AddHolder(QStringLiteral("0001"), QStringLiteral("Ann"));
         b.AddHolder(QStringLiteral("0002"), QStringLiteral("Bo"));
         b.PutCard(3, QStringLiteral("ab"), QStringLiteral("0001"));
-        b.PutCard(7, QStringLiteral("00000000000000AB"), QStringLiteral("0002"));
+        ExecAsEarlierVersion(*b.w->dbModule->adoConn,
+                             {QStringLiteral("UPDATE CardData SET CardID = '00000000000000AB', HolderNo = '0002', CardFlag = '1', "
+                                             "CardStopUse = '0' WHERE CardNo = 7")});
         b.w->pnlCardView->btnHolderCardClick();
         TDataSet* view = b.w->dbModule->adoCardHolder;
         QVERIFY(view->Locate(QStringLiteral("CardNo"), {7}, false));
@@ -1598,8 +1699,10 @@ private slots:
     {
         WindowFixture fx;
         fx.InstallLocalDatabase();
+        // As an earlier version left it: without the one-slot rule.
         ExecOnFile(fx.WorkDir() + QStringLiteral("/DELKDB.mdb"),
-                   {QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (3, 'ab', '0'), (9, '00AB', '0'), "
+                   {QStringLiteral("DROP INDEX %1").arg(QLatin1String(OneSlotPerCardIndex)),
+                    QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (3, 'ab', '0'), (9, '00AB', '0'), "
                                    "(4, 'C1', '0'), (12, '00000000000000AB', '0')")});
         TfrmModule* w = fx.Create();
         w->show();

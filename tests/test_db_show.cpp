@@ -356,7 +356,7 @@ private slots:
         WindowFixture fx;
         InstallTemplate(fx);
         LocalDbWith(fx, {QStringLiteral("INSERT INTO HolderData VALUES ('0001', 'Ann', '1', 1)"),
-                         QStringLiteral("INSERT INTO CardData VALUES (1, '00000000000000A1', '0001', '1', '0', "
+                         QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag, CardStopUse, EffectiveDate, ExpireDate) VALUES (1, '00000000000000A1', '0001', '1', '0', "
                                         "'2020-02-03 08:30:00', '2030-06-30 17:45:00')"),
                          QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (2, '00000000000000A2', '0')")});
         TfrmModule* w = fx.Create();
@@ -381,7 +381,7 @@ private slots:
     {
         WindowFixture fx;
         InstallTemplate(fx);
-        LocalDbWith(fx, {QStringLiteral("INSERT INTO CardData VALUES (1, '00000000000000B1', '', '0', '0', "
+        LocalDbWith(fx, {QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag, CardStopUse, EffectiveDate, ExpireDate) VALUES (1, '00000000000000B1', '', '0', '0', "
                                         "'2021-01-01 10:00:00', '2049-05-05 12:00:00')")});
         TfrmModule* w = fx.Create();
         w->show();

@@ -552,6 +552,57 @@ private slots:
         QCOMPARE(names(), expected);
     }
 
+    // A database of an earlier version (CardData without its last column,
+    // no one-slot rule) holding a card in several slots, in several forms:
+    // the upgrade goes through without a word, the file keeps every slot,
+    // and from then on the database refuses a new second slot for any card.
+    // Once the card is back in one slot, the next start puts that slot under
+    // the rule again.
+    void earlierVersionWithACardInSeveralSlots_data() { targetEngines_data(); }
+    void earlierVersionWithACardInSeveralSlots()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QTemporaryDir dir;
+        Target t(postgres, dir.path());
+        for (const TableDefinition& table : WorkingSchema()) {
+            QList<ColumnInfo> columns = table.columns;
+            if (table.name == QLatin1String("CardData")) columns.removeLast();   // SharedCardID
+            t.conn.Execute(CreateTableStatement(t.conn.engine(), table.name, columns));
+        }
+        t.conn.Execute(QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (3, 'ab', '0'), (9, '00AB', '0'), "
+                                      "(12, ' ab ', '0'), (4, 'C1', '0'), (5, '0000000000000000', '0'), (6, '0', '0'), "
+                                      "(7, '0000000000000000', '0')"));
+        TConnection src("adcMain");
+        src.SetTarget(LocalFileTarget(TemplatePath(), ConnectionTarget::FileAccess::ReadOnly));
+        QString why;
+        UpgradeReport report;
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why, &report), qPrintable(why));
+        QVERIFY2(report.IsEmpty(), qPrintable(report.Text()));
+        const auto shared = [&] {
+            QStringList marks;
+            QSqlQuery q(t.conn.Database());
+            ExecSql(q, QStringLiteral("SELECT CardNo, SharedCardID FROM CardData WHERE SharedCardID IS NOT NULL ORDER BY CardNo"));
+            while (q.next()) marks << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+            return marks;
+        };
+        QCOMPARE(shared(), (QStringList{QStringLiteral("9=00AB"), QStringLiteral("12= ab ")}));
+        QCOMPARE(t.conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE UPPER(TRIM(CardID)) IN ('AB', '00AB')")).toInt(), 3);
+        // A new second slot is refused, for this card and any other; free
+        // slots stay free slots.
+        for (const char* id : {"00000000000000AB", "c1", "0C1 "})
+            QVERIFY_THROWS_EXCEPTION(DelkError, t.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = ? WHERE CardNo = 5"),
+                                                               {QLatin1String(id)}));
+        t.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000000000D1' WHERE CardNo = 5"));
+        t.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '00' WHERE CardNo = 7"));
+        // The card leaves its lowest slots; the next start puts the slot
+        // left under the rule, and nothing else changes.
+        t.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = '0000000000000000' WHERE CardNo IN (3, 9)"));
+        QVERIFY2(UpgradeDatabase(src, t.conn, &why), qPrintable(why));
+        QCOMPARE(shared(), QStringList());
+        QVERIFY_THROWS_EXCEPTION(DelkError, t.conn.Execute(QStringLiteral("UPDATE CardData SET CardID = 'AB' WHERE CardNo = 3")));
+    }
+
     // While the server works on a statement, the waiting thread handles its
     // events (the window repaints); an error still raises with the server's
     // message.

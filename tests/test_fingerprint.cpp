@@ -6,6 +6,7 @@
 #include "db/fingerprints/finger_transfer.h"
 #include "db/repo/cards.h"
 #include "db/repo/fingerprints.h"
+#include "db/schema.h"
 #include "devices/reader/fingerprint_protocol.h"
 #include "link/device_link.h"
 #include "support/emulator.h"
@@ -279,7 +280,8 @@ private slots:
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM CardData WHERE CardNo = 17")).toString(), QStringLiteral("19"));
         QCOMPARE(db.Value(QStringLiteral("SELECT HolderName FROM HolderData WHERE HolderNo = '17'")).toString(), QStringLiteral("Bob"));
 
-        db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'F00000000000AB00' WHERE CardID = '0000000000000000'")});
+        db.Exec({QStringLiteral("UPDATE CardData SET CardID = 'E0000000' || CAST(CardNo + 100000 AS VARCHAR(8)) "
+                                "WHERE CardID = '0000000000000000'")});
         Put(a_, 1, FingerRecord(1, "00000000000000BB", false));
         Put(a_, 3, FingerRecord(3, "00000000000000AA", false));
         auto link = Connect(a_);
@@ -335,6 +337,48 @@ private slots:
             QCOMPARE(db.Value(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("wal"));
             QVERIFY(!QFile::exists(db.conn.Target().path + QStringLiteral("-journal")));
         }
+    }
+
+    // The filer read the tables at its first template; another program
+    // (a second connection) then takes the next free slot and stores a card
+    // with its holder. The filer writes no card over that slot, files the
+    // template of that card under its holder, and takes no second slot.
+    void filerFollowsAnotherProgram_data() { AddEngineRows(); }
+    void filerFollowsAnotherProgram()
+    {
+        WORKING_DATABASE(db);
+        for (int n = 1; n <= 4; ++n)
+            db.conn.Execute(QStringLiteral("INSERT INTO CardData (CardNo, CardID, CardFlag) VALUES (?, ?, '0')"),
+                            {n, QString::fromLatin1(EmptyCardID)});
+        repo::TemplateFiler filer(db.conn);
+        const auto file = [&](int finger, const char* card) {
+            return filer.File({finger, QString(), QLatin1String(card), QStringLiteral("T%1").arg(finger), false});
+        };
+        db.conn.BeginTransaction();
+        QCOMPARE(file(1, "00000000000000A1"), repo::FileResult::Stored);
+        db.conn.Commit();
+        filer.Committed();
+
+        TConnection other("programB");
+        other.SetTarget(db.conn.Target());
+        QCOMPARE(repo::PlaceCard(other, QStringLiteral("B2")).cardNo, 2);
+        other.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000000000C3', HolderNo = '77', CardFlag = '1' WHERE CardNo = 3"));
+        other.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES ('77', 'Cy', '1', 1)"));
+        other.Close();
+
+        db.conn.BeginTransaction();
+        QCOMPARE(file(2, "00000000000000D4"), repo::FileResult::Stored);
+        QCOMPARE(file(3, "00000000000000c3"), repo::FileResult::Stored);
+        db.conn.Commit();
+        filer.Committed();
+        const auto slot = [&](int cardNo) {
+            return db.Value(QStringLiteral("SELECT CardID || '/' || HolderNo FROM CardData WHERE CardNo = ?"), {cardNo}).toString();
+        };
+        QCOMPARE(slot(2), QStringLiteral("00000000000000B2/"));
+        QCOMPARE(slot(3), QStringLiteral("00000000000000C3/77"));
+        QCOMPARE(slot(4), QStringLiteral("00000000000000D4/4"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 2")).toString(), QStringLiteral("4"));
+        QCOMPARE(db.Value(QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE FingerNo = 3")).toString(), QStringLiteral("77"));
     }
 
     // A card id of zero marks a free slot and is no card: the template is

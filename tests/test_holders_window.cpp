@@ -345,6 +345,58 @@ private slots:
         QCOMPARE(a.Count(QStringLiteral("HolderData WHERE HolderNo = '0001' AND HolderName = 'Anne' AND DepartmentNo = '%1'").arg(dept)), 1);
     }
 
+    // Holder edits where panels meet. A department added while a holder is
+    // in Edit leaves the holder's department in the box, and Save keeps it.
+    // Holders whose numbers differ only in letter case (files of earlier
+    // versions) are two holders: Delete Holder acts on the one shown, and
+    // the card view's holder filter lists only that one's cards.
+    void holderEditsWherePanelsMeet_data() { AddEngineRows(); }
+    void holderEditsWherePanelsMeet()
+    {
+        QFETCH(bool, postgres);
+        if (postgres) REQUIRE_PG();
+        QStringList seed = kSeed;
+        seed << QStringLiteral("INSERT INTO HolderData VALUES ('b7', 'Bea', '1', 1), ('B7', 'Ben', '2', 1)")
+             << QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag, CardStopUse) VALUES "
+                               "(7, '00000000000000B7', 'b7', '1', '0')");
+        Area a(postgres, seed);
+        TfrmModule* w = a.w;
+        Click(w, "btnAdd");
+        SelectRow(w, "dbgHolder", 1);   // 0012 Bob, department 2
+        Click(w, "btnEditHolder");
+        QCOMPARE(w->pnlAdd->cmbDept->currentText(), QStringLiteral("2 : Stores"));
+        Click(w, "btnDept");
+        w->pnlAdd->pnlDeptAdd->edtDeptName->setText(QStringLiteral("Works"));
+        Click(w, "btnDeptAdd");
+        QCOMPARE(Items(w->pnlAdd->cmbDept), (QStringList{"1 : Sales", "2 : Stores", "3 : Works"}));
+        QCOMPARE(w->pnlAdd->cmbDept->currentText(), QStringLiteral("2 : Stores"));
+        w->pnlAdd->edtHolderName->setText(QStringLiteral("Robert"));
+        Click(w, "btnEditHolderConfirm");
+        QCOMPARE(a.Count(QStringLiteral("HolderData WHERE HolderNo = '0012' AND HolderName = 'Robert' AND DepartmentNo = '2'")), 1);
+
+        // B7 has no card; b7 has one.
+        const QStringList holders = GridColumn(w, "dbgHolder", 0);
+        SelectRow(w, "dbgHolder", int(holders.indexOf(QStringLiteral("B7"))));
+        QCOMPARE(w->pnlAdd->edtHolderNo->text(), QStringLiteral("B7"));
+        Click(w, "btnDelHolder");
+        QVERIFY(a.Boxes().isEmpty());
+        QCOMPARE(a.Count(QStringLiteral("HolderData WHERE HolderNo = 'B7'")), 0);
+        QCOMPARE(a.Count(QStringLiteral("HolderData WHERE HolderNo = 'b7'")), 1);
+        SelectRow(w, "dbgHolder", int(GridColumn(w, "dbgHolder", 0).indexOf(QStringLiteral("b7"))));
+        Click(w, "btnDelHolder");
+        QCOMPARE(a.Boxes(), QStringList{ModuleText(395)});
+        QCOMPARE(a.Count(QStringLiteral("HolderData WHERE HolderNo = 'b7'")), 1);
+
+        // The card view's filter on one of two such holders.
+        a.db.Exec({QStringLiteral("INSERT INTO HolderData VALUES ('B7', 'Ben', '2', 1)")});
+        Click(w, "btnCardView");
+        const QStringList entries = Items(w->pnlCardView->cmbCardHolder);
+        w->pnlCardView->cmbCardHolder->setCurrentIndex(int(entries.indexOf(QStringLiteral("B7 : Ben"))));
+        QCOMPARE(w->pnlCardView->dbgShow->model()->rowCount(), 0);
+        w->pnlCardView->cmbCardHolder->setCurrentIndex(int(entries.indexOf(QStringLiteral("b7 : Bea"))));
+        QCOMPARE(GridColumn(w, "dbgShow", 0), QStringList{"7"});
+    }
+
     void departments_data() { AddEngineRows(); }
     void departments()
     {
@@ -517,7 +569,7 @@ private slots:
         QFETCH(QDate, startShown);
         QFETCH(QDate, endShown);
         QFETCH(QString, endText);
-        Area a(false, {QStringLiteral("INSERT INTO CardData VALUES (1, '00000000000000B1', '', '0', '0', '%1', '%2')")
+        Area a(false, {QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag, CardStopUse, EffectiveDate, ExpireDate) VALUES (1, '00000000000000B1', '', '0', '0', '%1', '%2')")
                                     .arg(start, end)});
         TfrmModule* w = a.w;
         QCOMPARE(a.Boxes().size(), 1);
@@ -535,7 +587,7 @@ private slots:
     // value while the program runs, however often the slot is shown again.
     void cannotShowWarningOnce()
     {
-        Area a(false, {QStringLiteral("INSERT INTO CardData VALUES (1, '00000000000000B1', '', '0', '0', "
+        Area a(false, {QStringLiteral("INSERT INTO CardData (CardNo, CardID, HolderNo, CardFlag, CardStopUse, EffectiveDate, ExpireDate) VALUES (1, '00000000000000B1', '', '0', '0', "
                                       "'2021-01-01 10:00:00', '2099-12-31 00:00:00')")});
         QCOMPARE(a.Boxes().size(), 1);
         for (const char* button : {"btnUnusedCard", "btnAdd", "btnAllCardData", "btnAutoAdd"}) Click(a.w, button);

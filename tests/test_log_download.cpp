@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "link/device_link.h"
 #include "platform/dialogs.h"
+#include "support/db_fixture.h"
 #include "support/emulator.h"
 #include "support/log_records.h"
 #include "support/panels.h"
@@ -203,9 +204,11 @@ private slots:
     // The rows as written: door of the device, known, unknown and zero UIDs, the date's trailing blank.
     void rowContents()
     {
-        Exec("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0012' WHERE CardNo = 12");
-        Exec("UPDATE CardData SET CardID = '01e407115b3ac1f2' WHERE CardNo = 40");
-        Exec("UPDATE CardData SET CardID = 'FFFF000000000001' WHERE CardNo < 3");
+        // Cards in several slots, as earlier versions could store them.
+        ExecAsEarlierVersion(*w_->dbModule->adoConn,
+                             {QStringLiteral("UPDATE CardData SET CardID = '01E407115B3AC1F2', HolderNo = '0012' WHERE CardNo = 12"),
+                              QStringLiteral("UPDATE CardData SET CardID = '01e407115b3ac1f2' WHERE CardNo = 40"),
+                              QStringLiteral("UPDATE CardData SET CardID = 'FFFF000000000001' WHERE CardNo < 3")});
         Control({"log add " + LogRecordText(13, 45, 10, "01E407115B3AC1F2", 0x0011),
                  "log add " + LogRecordText(13, 45, 11, "00000000ABCD0001", 0x0012),
                  "log add " + LogRecordText(13, 45, 12, "0000000000000000", 0x0001)});

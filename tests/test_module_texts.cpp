@@ -259,6 +259,8 @@ const AddedRow kAddedEnglish[] = {
     {RowDeptAdd, "Add"},
     {RowDeptDelete, "Delete"},
     {RowCardInNoSlot, "Card %1 is in no card slot of the database, so it was not assigned. Add the card first."},
+    {RowSlotTakenMeanwhile, "Card slot %1 was taken by another program meanwhile."},
+    {RowGetCardSlotChanged, "Card %1 is no longer in slot %2, and no other slot holds it (it was changed meanwhile): it was not assigned and not written to the controller. The free-card list now shows the slots as they are."},
 };
 constexpr int FirstAddedRow = 449;
 

@@ -15,6 +15,7 @@
 
 #include <QRegularExpression>
 #include <QSqlDriver>
+#include "db/repo/repo_common.h"
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QtTest>
@@ -140,6 +141,99 @@ void FillForPlans(WorkingDatabase& db)
         db.Exec({QStringLiteral("ANALYZE CardData, HolderData, DepartmentData, DevicePort, DeviceUnit, FingerDataV2, IOData")});
 }
 
+// Program B's own check, in its thread: a mismatch raises, and the test
+// reports it with B's errors.
+void Expect(bool holds, const char* what)
+{
+    if (!holds) throw DelkError(QString::fromLatin1(what));
+}
+
+// A place where the program adds a row under a key it chose from what it
+// read (the next number, a number no row has, a free slot). first: what
+// program A has written, not yet committed, inside its open transaction, as
+// the program itself writes it there; second: the same kind of addition by
+// program B, which must wait for A and then take a key of its own (or find
+// A's row) without an error; check: what the database holds afterwards.
+struct NewKeySite {
+    const char* name;
+    std::function<void(TConnection&)> first;
+    std::function<void(TConnection&)> second;
+    std::function<void(WorkingDatabase&)> check;
+};
+
+const std::vector<NewKeySite>& NewKeySites()
+{
+    static const std::vector<NewKeySite> sites = {
+        {"RegisterDevice",
+         [](TConnection& a) {
+             const int port = repo::NextKey(a, QStringLiteral("DevicePort"), QStringLiteral("DevicePortNo"));
+             repo::AddPort(a, port, QStringLiteral("10.0.0.1:5001"));
+             const int device = repo::NextKey(a, QStringLiteral("DeviceUnit"), QStringLiteral("DeviceNo"));
+             repo::AddDevice(a, device, QStringLiteral("A"), 1, QStringLiteral("1"), port);
+             repo::AddDoor(a, repo::NextKey(a, QStringLiteral("DoorUnit"), QStringLiteral("DoorNo")), device, QStringLiteral("A"));
+         },
+         [](TConnection& b) { repo::RegisterDevice(b, Device("10.0.0.2:5001", "B", 2, "2")); },
+         [](WorkingDatabase& db) {
+             QCOMPARE(Count(db, QStringLiteral("DevicePort")), 2);
+             QCOMPARE(Count(db, QStringLiteral("DeviceUnit WHERE DeviceNo = 2 AND DeviceName = 'B' AND DevicePortNo = 2")), 1);
+             QCOMPARE(Count(db, QStringLiteral("DoorUnit WHERE DoorNo = 2 AND DeviceNo = 2")), 1);
+         }},
+        {"RegisterForDownload",
+         [](TConnection& a) {
+             repo::AddPort(a, repo::NextKey(a, QStringLiteral("DevicePort"), QStringLiteral("DevicePortNo")), QStringLiteral("p1"));
+             repo::AddDevice(a, repo::NextKey(a, QStringLiteral("DeviceUnit"), QStringLiteral("DeviceNo")), QStringLiteral("A"), 1,
+                             QStringLiteral("1"), 1);
+         },
+         [](TConnection& b) { Expect(repo::RegisterForDownload(b, Device("p2", "B", 2, "2")).deviceNo == 2, "device 2"); },
+         [](WorkingDatabase& db) { QCOMPARE(Count(db, QStringLiteral("DeviceUnit WHERE DeviceNo = 2 AND DevicePortNo = 2")), 1); }},
+        {"the same endpoint twice",
+         [](TConnection& a) {
+             const int port = repo::NextKey(a, QStringLiteral("DevicePort"), QStringLiteral("DevicePortNo"));
+             repo::AddPort(a, port, QStringLiteral("10.0.0.1:5001"));
+             repo::AddDevice(a, repo::NextKey(a, QStringLiteral("DeviceUnit"), QStringLiteral("DeviceNo")), QStringLiteral("A"), 1,
+                             QStringLiteral("1"), port);
+         },
+         [](TConnection& b) {
+             Expect(repo::RegisterForDownload(b, Device("10.0.0.1:5001", "B", 2, "2")).deviceNo == 1, "the device of program A");
+         },
+         [](WorkingDatabase& db) {
+             QCOMPARE(Count(db, QStringLiteral("DevicePort")), 1);
+             QCOMPARE(Count(db, QStringLiteral("DeviceUnit WHERE DeviceName = 'B'")), 1);
+         }},
+        {"AddDepartment",
+         [](TConnection& a) {
+             repo::LockForNewRows(a, {QStringLiteral("DepartmentData")});
+             a.Execute(QStringLiteral("INSERT INTO DepartmentData VALUES ('1', 'A')"));
+         },
+         [](TConnection& b) { Expect(repo::AddDepartment(b, QStringLiteral("B")) == QLatin1String("2"), "department 2"); },
+         [](WorkingDatabase& db) { QCOMPARE(Count(db, QStringLiteral("DepartmentData WHERE DepartmentNo = '2' AND DepartmentName = 'B'")), 1); }},
+        {"InsertHolder",
+         [](TConnection& a) {
+             repo::LockForNewRows(a, {QStringLiteral("HolderData")});
+             a.Execute(QStringLiteral("INSERT INTO HolderData VALUES ('0005', 'A', '1', 1)"));
+         },
+         [](TConnection& b) {
+             Expect(!repo::InsertHolder(b, {QStringLiteral("0005"), QStringLiteral("B"), QStringLiteral("1")}), "a holder refused");
+         },
+         [](WorkingDatabase& db) { QCOMPARE(Count(db, QStringLiteral("HolderData WHERE HolderNo = '0005' AND HolderName = 'A'")), 1); }},
+        {"AdoptCardForTemplate",
+         [](TConnection& a) {
+             repo::LockForNewRows(a, {QStringLiteral("CardData"), QStringLiteral("HolderData"), QStringLiteral("DepartmentData")});
+             a.Execute(QStringLiteral("UPDATE CardData SET CardID = '00000000000000A1', HolderNo = '1', CardFlag = '1' WHERE CardNo = 1"));
+             a.Execute(QStringLiteral("INSERT INTO HolderData VALUES ('1', 'A', '1', 1)"));
+         },
+         [](TConnection& b) {
+             Expect(repo::AdoptCardForTemplate(b, QStringLiteral("00000000000000B2")) == std::optional<QString>(QStringLiteral("2")),
+                    "holder 2");
+         },
+         [](WorkingDatabase& db) {
+             QCOMPARE(Count(db, QStringLiteral("CardData WHERE CardNo = 1 AND CardID = '00000000000000A1' AND HolderNo = '1'")), 1);
+             QCOMPARE(Count(db, QStringLiteral("CardData WHERE CardNo = 2 AND CardID = '00000000000000B2' AND HolderNo = '2'")), 1);
+         }},
+    };
+    return sites;
+}
+
 } // namespace
 
 class TestRepo : public QObject {
@@ -179,6 +273,39 @@ private slots:
         QCOMPARE(Count(db, QStringLiteral("DoorUnit WHERE DoorNo = 2 AND DeviceNo = 6")), 1);
         QCOMPARE(repo::FindDeviceNameByEndpoint(db.conn, QStringLiteral("10.0.0.1:5001")), std::nullopt);
         QCOMPARE(repo::FindDeviceNameByEndpoint(db.conn, QStringLiteral("Gate.Local:500_")), std::nullopt);
+    }
+
+    // Every place that adds a row under a key it chose from what it read,
+    // while another program adds the same kind of row (two connections on a
+    // shared local file, and on the server): the second waits for the first
+    // and then takes a key of its own, or finds the first one's row; no
+    // duplicate-key error, nothing written over.
+    void newKeysWhileAnotherProgramAdds_data()
+    {
+        QTest::addColumn<bool>("postgres");
+        QTest::addColumn<int>("site");
+        for (int i = 0; i < int(NewKeySites().size()); ++i) {
+            QTest::newRow(qPrintable(QStringLiteral("sqlite: ") + QLatin1String(NewKeySites()[size_t(i)].name))) << false << i;
+            QTest::newRow(qPrintable(QStringLiteral("postgres: ") + QLatin1String(NewKeySites()[size_t(i)].name))) << true << i;
+        }
+    }
+    void newKeysWhileAnotherProgramAdds()
+    {
+        QFETCH(bool, postgres);
+        QFETCH(int, site);
+        if (postgres) REQUIRE_PG();
+        const NewKeySite& s = NewKeySites()[size_t(site)];
+        WorkingDatabase db(postgres);
+        repo::FillMissingCardSlots(db.conn);
+        db.conn.BeginTransaction();
+        s.first(db.conn);
+        SecondProgram b(db, s.second);
+        const bool waiting = b.WaitsForTheFirst();
+        db.conn.Commit();
+        QVERIFY(b.Finish());
+        QVERIFY2(waiting, "program B did not wait for program A");
+        QVERIFY2(b.error.isEmpty(), qPrintable(b.error));
+        s.check(db);
     }
 
     void registrationFailureWritesNothing_data() { AddEngineRows(); }
@@ -273,10 +400,10 @@ private slots:
             {"MarkIoEventsShown", [&] { repo::MarkIoEventsShown(c, 3); }, {QStringLiteral("delk_ix_iodata_device_shown_time")}},
             {"IoMonitorSql", [&] { RunQuery(&q, repo::IoMonitorSql(c.engine()), {3}); },
              {QStringLiteral("delk_ix_iodata_device_shown_time")}},
-            {"FindCard", [&] { repo::FindCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
-            {"HolderOfCard", [&] { repo::HolderOfCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid")}},
+            {"FindCard", [&] { repo::FindCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid_trim")}},
+            {"HolderOfCard", [&] { repo::HolderOfCard(c, card); }, {QStringLiteral("delk_ix_carddata_cardid_trim")}},
             {"CardUsedByFingerprint", [&] { repo::CardUsedByFingerprint(c, card); },
-             {QStringLiteral("delk_ix_fingerdatav2_cardid")}},
+             {QStringLiteral("delk_ix_fingerdatav2_cardid_trim")}},
             {"OpenCardsOfHolder", [&] { repo::OpenCardsOfHolder(q, QStringLiteral("7")); },
              {QStringLiteral("delk_ix_carddata_holderno")}},
             {"HolderHasCards", [&] { repo::HolderHasCards(c, QStringLiteral("7")); },

@@ -128,6 +128,13 @@ void CardTransfer::btnGetCardClick()
         Notice(ModuleText(RowHolderMissing).arg(holderNo), Dialogs::MbIconStop);
         return;
     }
+    // A card another holder's fingerprint template is linked to stays with
+    // that holder: the fingerprint view and the log would go on naming the
+    // wrong person. Refused as Return Card refuses it.
+    if (repo::CardUsedByOtherHoldersFingerprint(conn, card, *holder)) {
+        Notice(ModuleText(431), Dialogs::MbIconInformation);
+        return;
+    }
     // The slot selected in the free-card list when it holds this card (a file
     // of an earlier version may hold a card in several slots), else the
     // lowest that holds it.
@@ -144,8 +151,19 @@ void CardTransfer::btnGetCardClick()
         Notice(ModuleText(RowCardInNoSlot).arg(card), Dialogs::MbIconWarning);
         return;
     }
-    repo::AssignCard(conn, *cardNo, *holder, WallClock(ToDateTime(in.start)), WallClock(ToDateTime(in.end)));
+    // Only a slot that still holds the typed card is written: another program
+    // may have changed the slot since it was read. The card is then looked
+    // for again; when no slot holds it, nothing is assigned or sent.
+    const QDateTime start = WallClock(ToDateTime(in.start)), end = WallClock(ToDateTime(in.end));
+    int assigned = repo::AssignCard(conn, *cardNo, card, *holder, start, end);
+    if (assigned == 0)
+        if (const auto slot = repo::FindCard(conn, card)) assigned = repo::AssignCard(conn, slot->cardNo, card, *holder, start, end);
     Requery(free);
+    if (assigned == 0) {
+        w_->pnlAdd->dbgCardCellClick();
+        Notice(ModuleText(RowGetCardSlotChanged).arg(card).arg(*cardNo), Dialogs::MbIconWarning);
+        return;
+    }
 
     w_->edCardMsg->setText(QString());
     WaitProcessing(300);

@@ -41,6 +41,11 @@ void TDeptPanel::RefillDepartmentLists()
     const QString all = QStringLiteral("All : All Users");
     // Filled by the program: the lists' own change handling does not run.
     const QSignalBlocker quiet1(cmbDept), quiet2(cmbCardDept), quiet3(cmbDeptDel), quiet4(cmbFingerDept);
+    // The holder box keeps its department (a holder in Edit keeps the one it
+    // has), also "none listed"; a box filled for the first time, or whose
+    // department is gone, starts on the first department.
+    const bool wasFilled = cmbDept->count() > 0;
+    const QString kept = cmbDept->currentIndex() >= 0 ? EntryKey(cmbDept->currentText()) : QString();
     cmbDept->clear();
     cmbCardDept->clear();
     cmbDeptDel->clear();
@@ -60,7 +65,14 @@ void TDeptPanel::RefillDepartmentLists()
     cmbCardDept->setCurrentIndex(-1);
     cmbFingerDept->setCurrentIndex(-1);
     cmbDeptDel->setCurrentIndex(-1);
-    cmbDept->setCurrentIndex(cmbDept->count() > 0 ? 0 : -1);
+    int index = !wasFilled || !kept.isEmpty() ? 0 : -1;
+    if (!kept.isEmpty())
+        for (int i = 0; i < numbers->size(); ++i)
+            if (numbers->at(i).compare(kept, Qt::CaseInsensitive) == 0) {
+                index = i;
+                break;
+            }
+    cmbDept->setCurrentIndex(index < cmbDept->count() ? index : -1);
 }
 
 void TDeptPanel::btnDeptClick()

@@ -192,7 +192,8 @@ void THolderPanel::btnAddHolderConfirmClick()
     // A numeric number that is no whole number is refused here, before anything is written.
     const QString stored = StoredHolderNo(taken);
     TConnection& conn = *w_->dbModule->adoConn;
-    if (repo::HolderExists(conn, stored)) {
+    // Checked and written in one step: another program may add the number meanwhile.
+    if (!repo::InsertHolder(conn, {stored, name, ChosenDepartment()})) {
         Dialogs::MessageBox(QStringLiteral("Dupliated HolderNo ->") + taken, Dialogs::MessageCaption(),
                             Dialogs::MbOk | Dialogs::MbIconStop);
         if (const auto proposal = ProposedHolderNo(repo::HolderNumbers(conn))) {
@@ -202,7 +203,6 @@ void THolderPanel::btnAddHolderConfirmClick()
         }
         return;
     }
-    repo::InsertHolder(conn, {stored, name, ChosenDepartment()});
     TDataSet* holders = w_->dbModule->adoHolder;
     repo::OpenListedHolders(*holders);
     LocateText(holders, QStringLiteral("HolderNo"), stored);

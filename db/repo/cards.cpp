@@ -6,9 +6,11 @@
 #include "db/db_dates.h"
 #include "db/dialect.h"
 #include "db/query_support.h"
+#include "db/repo/holders.h"
 #include "db/repo/repo_common.h"
 #include "db/schema.h"
 #include "db/sql_exec.h"
+#include "db/write_statement.h"
 #include "platform/errors.h"
 
 #include <QSqlDatabase>
@@ -124,12 +126,22 @@ void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& 
         RunQuery(&query, HolderCardsSql(query.Connection()->engine(), true) + kHolderCardsOrder);
         return;
     }
-    const QString column = by == CardViewFilter::Department ? QStringLiteral("HolderData.DepartmentNo")
-                                                            : QStringLiteral("CardData.HolderNo");
+    const Engine engine = query.Connection()->engine();
+    if (by == CardViewFilter::Department) {
+        RunQuery(&query,
+                 HolderCardsSql(engine, true) + QStringLiteral(" WHERE ")
+                     + TextEqualsNoCase(engine, QStringLiteral("HolderData.DepartmentNo")) + kHolderCardsOrder,
+                 {key});
+        return;
+    }
+    // The cards of the one holder row of that number (StoredHolderNo: "b7"
+    // and "B7" are two holders): found through the card's holder number (its
+    // index), then kept when the join gives them to that very row.
+    const QString holder = StoredHolderNo(*query.Connection(), key).value_or(key).trimmed();
     RunQuery(&query,
-             HolderCardsSql(query.Connection()->engine(), true) + QStringLiteral(" WHERE ") + TextEqualsNoCase(query.Connection()->engine(), column) +
-                 kHolderCardsOrder,
-             {key});
+             HolderCardsSql(engine, true) + QStringLiteral(" WHERE ") + TextEqualsNoCase(engine, QStringLiteral("CardData.HolderNo"))
+                 + QStringLiteral(" AND TRIM(HolderData.HolderNo) = ?") + kHolderCardsOrder,
+             {holder, holder});
 }
 
 QStringList HolderCardIds(TConnection& conn)
@@ -156,6 +168,17 @@ void OpenCardsOfHolder(TDataSet& query, const QString& holderNo)
                  + CardsWithHolders(engine, QStringLiteral("INNER")) + QStringLiteral(" WHERE ") + TextEqualsNoCase(engine, QStringLiteral("CardData.HolderNo"))
                  + QStringLiteral(" AND TRIM(HolderData.HolderNo) = ? ORDER BY CardData.CardNo"),
              {holderNo, holderNo});
+}
+
+int CountCardsOfHolder(TConnection& conn, const QString& holderNo)
+{
+    const Engine engine = conn.engine();
+    return conn
+        .Scalar(QStringLiteral("SELECT COUNT(*) FROM") + CardsWithHolders(engine, QStringLiteral("INNER"))
+                    + QStringLiteral(" WHERE ") + TextEqualsNoCase(engine, QStringLiteral("CardData.HolderNo"))
+                    + QStringLiteral(" AND TRIM(HolderData.HolderNo) = ?"),
+                {holderNo, holderNo})
+        .toInt();
 }
 
 // ---- validity ----
@@ -229,11 +252,15 @@ std::optional<std::pair<QVariant, QVariant>> FindCardValidity(TConnection& conn,
     return std::pair{q.value(0), q.value(1)};
 }
 
-void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QDateTime& start, const QDateTime& end)
+int AssignCard(TConnection& conn, int cardNo, const QString& cardId, const QString& holderNo, const QDateTime& start,
+               const QDateTime& end)
 {
-    conn.Execute(QStringLiteral("UPDATE CardData SET HolderNo = ?, CardFlag = '1', CardStopUse = '0', "
-                                "EffectiveDate = ?, ExpireDate = ? WHERE CardNo = ?"),
-                 {holderNo, DbDateParam(start), DbDateParam(end), cardNo});
+    const Condition isCard = CardIdIs(conn, QStringLiteral("CardID"), cardId);
+    return ExecuteCounted(conn,
+                          QStringLiteral("UPDATE CardData SET HolderNo = ?, CardFlag = '1', CardStopUse = '0', "
+                                         "EffectiveDate = ?, ExpireDate = ? WHERE CardNo = ? AND ")
+                              + isCard.sql,
+                          QVariantList{holderNo, DbDateParam(start), DbDateParam(end), cardNo} + isCard.params);
 }
 
 int ReturnCard(TConnection& conn, int cardNo, const std::optional<QString>& cardId)
@@ -272,14 +299,76 @@ QList<CardInSlots> CardsInSeveralSlots(TConnection& conn)
     return several;
 }
 
+int MarkSharedCardSlots(TConnection& conn)
+{
+    // Each card's slots, lowest first, by the number the rule compares.
+    std::vector<std::pair<int, QString>> mark;   // slot, its card id
+    std::vector<int> unmark;
+    {
+        QSqlDatabase db = conn.Database();
+        QSqlQuery q(db);
+        q.setForwardOnly(true);
+        ExecSql(q, QStringLiteral("SELECT CardNo, CardID, SharedCardID, %1 FROM CardData WHERE %2 ORDER BY 4, CardNo")
+                       .arg(QLatin1String(CardNumberSql), QLatin1String(SlotHoldsCardSql)));
+        QString previous;
+        bool first = true;
+        while (q.next()) {
+            const QString number = q.value(3).toString();
+            const bool lowest = first || number != previous;
+            first = false;
+            previous = number;
+            const QString id = q.value(1).toString();
+            const bool marked = !q.value(2).isNull() && q.value(2).toString() == id;
+            if (!lowest && !marked) mark.emplace_back(q.value(0).toInt(), id);
+            if (lowest && !q.value(2).isNull()) unmark.push_back(q.value(0).toInt());
+        }
+    }
+    // The marks first: a slot that comes under the rule again never meets
+    // another of its card still under it. A slot that holds no card keeps
+    // no mark either.
+    InTransaction(conn, [&] {
+        for (const auto& [cardNo, id] : mark)
+            conn.Execute(QStringLiteral("UPDATE CardData SET SharedCardID = ? WHERE CardNo = ?"), {id, cardNo});
+        for (int cardNo : unmark)
+            conn.Execute(QStringLiteral("UPDATE CardData SET SharedCardID = NULL WHERE CardNo = ?"), {cardNo});
+        conn.Execute(QStringLiteral("UPDATE CardData SET SharedCardID = NULL WHERE SharedCardID IS NOT NULL AND NOT (%1)")
+                         .arg(QLatin1String(SlotHoldsCardSql)));
+    });
+    return int(mark.size());
+}
+
 namespace {
 
 // Puts a card id into a slot while it is still free. The card belongs to
 // nobody yet: a free slot may still name the holder and validity an earlier
-// version gave it under the card id zero, and those go.
+// version gave it under the card id zero, and those go, as does a mark of a
+// card it shared with another slot once (the new card is under the one-slot
+// rule).
 const QString TakeFreeSlot = QStringLiteral(
     "UPDATE CardData SET CardID = ?, HolderNo = '', CardFlag = '0', EffectiveDate = NULL, "
-    "ExpireDate = NULL WHERE CardNo = ? AND CardID = ?");
+    "ExpireDate = NULL, SharedCardID = NULL WHERE CardNo = ? AND CardID = ?");
+
+// Runs write, a guarded write of a card id into a free slot, so that a
+// refusal (the one-slot rule: another program stored the card meanwhile)
+// undoes only the write and leaves the caller's transaction usable: on the
+// server inside a transaction in a savepoint (savepoint, or one of its own),
+// elsewhere the statement undoes itself. False when the database refused it;
+// a refusal that took the transaction with it (SQLite on a full disk) goes
+// on to the caller.
+template <class Write>
+bool TakeGuarded(TConnection& conn, RowSavepoint* savepoint, Write&& write)
+{
+    const bool inTransaction = TransactionOpen(conn);
+    if (conn.engine() == Engine::PostgreSQL && inTransaction)
+        return savepoint ? savepoint->Run(write) : InSavepoint(conn, write);
+    try {
+        write();
+        return true;
+    } catch (const DelkError&) {
+        if (inTransaction && !TransactionOpen(conn)) throw;
+        return false;
+    }
+}
 
 } // namespace
 
@@ -296,16 +385,31 @@ PlaceResult PlaceCard(TConnection& conn, const QString& cardId)
         const int cardNo = slot.toInt();
         // The slot is taken only while it is still free: another program may
         // have taken it since it was read, and then the next one is tried.
-        if (ExecuteCounted(conn, TakeFreeSlot, {CardIdKey(cardId), cardNo, empty})
-            == 1)
-            return {PlaceOutcome::Added, cardNo};
+        // Another program may have stored the card itself meanwhile: the
+        // database refuses a second slot, and the card is found as stored.
+        int changed = 0;
+        std::optional<DelkError> refusal;
+        const auto write = [&] {
+            try {
+                changed = ExecuteCounted(conn, TakeFreeSlot, {CardIdKey(cardId), cardNo, empty});
+            } catch (const DelkError& e) {
+                refusal = e;
+                throw;
+            }
+        };
+        if (!TakeGuarded(conn, nullptr, write)) {
+            if (const auto present = FindCard(conn, cardId)) return {PlaceOutcome::AlreadyPresent, present->cardNo};
+            throw *refusal;
+        }
+        if (changed == 1) return {PlaceOutcome::Added, cardNo};
         after = cardNo;
     }
 }
 
 CardPlacer::CardPlacer(TConnection& conn)
     : conn_(conn),
-      take_(std::make_unique<RepeatedStatement>(conn, TakeFreeSlot))
+      take_(std::make_unique<RepeatedStatement>(conn, TakeFreeSlot)),
+      savepoint_(conn.engine() == Engine::PostgreSQL ? std::make_unique<RowSavepoint>(conn) : nullptr)
 {
     Load();
 }
@@ -337,7 +441,24 @@ PlaceResult CardPlacer::Place(const QString& cardId)
         if (const auto it = stored_.constFind(key); it != stored_.constEnd()) return {PlaceOutcome::AlreadyPresent, *it};
         if (free_.empty()) return {PlaceOutcome::NoFreeSlot, 0};
         const int cardNo = free_.back();
-        if (take_->Run({CardIdKey(cardId), cardNo, QString::fromLatin1(EmptyCardID)}).numRowsAffected() == 1) {
+        int changed = 0;
+        std::optional<DelkError> refusal;
+        const auto write = [&] {
+            try {
+                changed = take_->Run({CardIdKey(cardId), cardNo, QString::fromLatin1(EmptyCardID)}).numRowsAffected();
+            } catch (const DelkError& e) {
+                refusal = e;
+                throw;
+            }
+        };
+        if (!TakeGuarded(conn_, savepoint_.get(), write)) {
+            // Another program stored the card since the table was read: the
+            // database keeps it in one slot, and it counts as present there.
+            Load();
+            if (const auto it = stored_.constFind(key); it != stored_.constEnd()) return {PlaceOutcome::AlreadyPresent, *it};
+            throw *refusal;
+        }
+        if (changed == 1) {
             free_.pop_back();
             stored_.insert(key, cardNo);
             return {PlaceOutcome::Added, cardNo};

@@ -18,6 +18,7 @@ class TConnection;
 class TDataSet;
 namespace delk {
 class RepeatedStatement;
+class RowSavepoint;
 }
 
 namespace delk::repo {
@@ -48,8 +49,9 @@ void OpenFreeCards(TDataSet& query);
 // CardNo, CardID, HolderNo, HolderName, EffectiveDate, ExpireDate.
 void OpenHolderCards(TDataSet& query);
 // The same with the holder's DepartmentNo added, only the cards of one
-// department or of one holder (numbers compared without regard to letter
-// case); an empty key filters nothing.
+// department (numbers compared without regard to letter case) or of one
+// holder (the holder row StoredHolderNo names: "b7" and "B7" are two
+// holders); an empty key filters nothing.
 enum class CardViewFilter { Department, Holder };
 void OpenFilteredHolderCards(TDataSet& query, CardViewFilter by, const QString& key);
 // The card ids, as stored, of every slot the unfiltered holder-card view
@@ -62,6 +64,8 @@ QStringList HolderCardIds(TConnection& conn);
 // joined without regard to letter case, and a holder whose number differs
 // from another's only in letter case gets only its own).
 void OpenCardsOfHolder(TDataSet& query, const QString& holderNo);
+// How many slots OpenCardsOfHolder lists for that holder, whatever their flag.
+int CountCardsOfHolder(TConnection& conn, const QString& holderNo);
 
 // ---- validity ----
 
@@ -106,9 +110,20 @@ struct CardInSlots {
 };
 QList<CardInSlots> CardsInSeveralSlots(TConnection& conn);
 
-// Assigns the card in slot cardNo: holder, flag "1", stop-use "0", validity
-// (wall-clock values, db/db_dates.h).
-void AssignCard(TConnection& conn, int cardNo, const QString& holderNo, const QDateTime& start, const QDateTime& end);
+// Names the slots the one-slot rule (OneSlotPerCardIndex, db/schema.h) must
+// leave out so that a file of an earlier version keeps its cards in several
+// slots: every slot of a card but its lowest gets its own card id in
+// SharedCardID, and the lowest gets none (it comes under the rule again once
+// the card is in one slot). Run by the start-up upgrade before the rule's
+// index is made. Returns the number of slots newly named.
+int MarkSharedCardSlots(TConnection& conn);
+
+// Assigns the card cardId in slot cardNo: holder, flag "1", stop-use "0",
+// validity (wall-clock values, db/db_dates.h), only while the slot still
+// holds that card (in any of its forms). Returns the number of slots changed
+// (0: no such slot, or another program changed it since it was read).
+int AssignCard(TConnection& conn, int cardNo, const QString& cardId, const QString& holderNo, const QDateTime& start,
+               const QDateTime& end);
 // Ends the assignment of slot cardNo: no holder, flag "0", stop-use "0", no
 // validity. The card id stays: the slot holds a free card. With cardId (the
 // id as the slot was read to hold it) only while the slot still holds it.
@@ -123,17 +138,20 @@ struct PlaceResult {
     int cardNo = 0;   // the slot that now holds the card, or already held it
 };
 // Puts a card id, in its stored form, into the free slot with the lowest
-// number, unless a slot already holds it (then nothing changes). Only CardID
-// is written. A slot that another client took between the lookup and the
-// write is noticed by the rows the write changed: the card then goes into
-// the next free slot. Added means the card is stored.
+// number, unless a slot already holds it (then nothing changes). The slot
+// takes no holder, flag or validity. A slot that another client took between
+// the lookup and the write is noticed by the rows the write changed: the card
+// then goes into the next free slot. A card another client stored meanwhile
+// is refused a second slot by the database (OneSlotPerCardIndex) and counts
+// as already present where it is. Added means the card is stored.
 PlaceResult PlaceCard(TConnection& conn, const QString& cardId);
 
 // PlaceCard for a long run of cards (an import): the stored card ids and the
 // free slots are read once, so a card costs one guarded write (prepared
 // once) instead of two table scans. A slot that another client took
-// meanwhile is noticed by its write and the lookups are read again. Run it
-// inside a transaction.
+// meanwhile is noticed by its write, a card it stored meanwhile by the
+// database's refusal, and the lookups are read again. Run it inside a
+// transaction (on the server the write goes in a savepoint of its own).
 class CardPlacer {
 public:
     explicit CardPlacer(TConnection& conn);
@@ -144,6 +162,7 @@ private:
     void Load();
     TConnection& conn_;
     std::unique_ptr<RepeatedStatement> take_;   // writes a card id into a slot that is still free
+    std::unique_ptr<RowSavepoint> savepoint_;   // the server's, around each write
     QHash<QString, int> stored_;                 // card id (CardIdKey, upper case) -> lowest slot
     std::vector<int> free_;                      // free slots, highest first
 };

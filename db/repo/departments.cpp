@@ -3,6 +3,7 @@
 #include "db/card_holder_rules.h"
 #include "db/dataset.h"
 #include "db/dialect.h"
+#include "db/repo/repo_common.h"
 #include "db/sql_exec.h"
 
 #include <QSqlDatabase>
@@ -25,6 +26,10 @@ QString AddDepartment(TConnection& conn, const QString& name)
 {
     QString no;
     InTransaction(conn, [&] {
+        // The next number stays free until this one is in: another program
+        // adding a department meanwhile waits (on the server; a local file's
+        // transaction holds the file).
+        LockForNewRows(conn, {QStringLiteral("DepartmentData")});
         QStringList numbers;
         for (const Department& d : ListDepartments(conn)) numbers << d.no;
         no = NextDepartmentNo(numbers);

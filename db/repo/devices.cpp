@@ -17,9 +17,15 @@ QString DeviceByEndpointSql(const TConnection& conn, const QString& columns)
 QVariant IdValue(std::optional<int> id) { return id ? QVariant(*id) : QVariant(QMetaType::fromType<int>()); }
 
 // The device on the endpoint, renamed (and given the new ID), or a new one on
-// the endpoint's port row (added when missing).
-int FindOrAddDevice(TConnection& conn, const DeviceRegistration& device)
+// the endpoint's port row (added when missing). Inside the caller's
+// transaction, which holds the tables against other programs from the lookup
+// on: two programs registering at once each take a key of their own, and one
+// endpoint gets one port and one device.
+int FindOrAddDevice(TConnection& conn, const DeviceRegistration& device, bool withDoor)
 {
+    QStringList tables{QStringLiteral("DevicePort"), QStringLiteral("DeviceUnit")};
+    if (withDoor) tables << QStringLiteral("DoorUnit");
+    LockForNewRows(conn, tables);
     if (const std::optional<int> found = FindDeviceByEndpoint(conn, device.endpoint)) {
         UpdateDevice(conn, *found, device.name, device.deviceId);
         return *found;
@@ -104,7 +110,7 @@ int RegisterDevice(TConnection& conn, const DeviceRegistration& device)
 {
     int deviceNo = 0;
     InTransaction(conn, [&] {
-        deviceNo = FindOrAddDevice(conn, device);
+        deviceNo = FindOrAddDevice(conn, device, true);
         if (const std::optional<int> doorNo = FindFirstDoorOfDevice(conn, deviceNo))
             UpdateDoorName(conn, *doorNo, device.name);
         else
@@ -117,7 +123,7 @@ DownloadDevice RegisterForDownload(TConnection& conn, const DeviceRegistration& 
 {
     DownloadDevice result;
     InTransaction(conn, [&] {
-        result.deviceNo = FindOrAddDevice(conn, device);
+        result.deviceNo = FindOrAddDevice(conn, device, false);
         const std::optional<int> door = FindFirstDoorOfDevice(conn, result.deviceNo);
         result.doorNo = door ? QString::number(*door) : QString();
     });

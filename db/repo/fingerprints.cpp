@@ -1,9 +1,11 @@
 #include "db/repo/fingerprints.h"
 
+#include "app/module_texts.h"
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
 #include "db/db_dates.h"
 #include "db/query_support.h"
+#include "db/repo/holders.h"
 #include "db/repo/repo_common.h"
 #include "db/schema.h"
 
@@ -188,6 +190,10 @@ void StoreRow(TConnection& conn, const FingerTemplateRow& row)
 
 std::optional<QString> Adopt(TConnection& conn, const QString& cardId)
 {
+    // The free slot and the new holder's number stay as read until they are
+    // written: another program waits (on the server; a local file's
+    // transaction holds the file).
+    LockForNewRows(conn, {QStringLiteral("CardData"), QStringLiteral("HolderData"), QStringLiteral("DepartmentData")});
     const std::optional<int> slot = FirstKey(
         conn, QStringLiteral("SELECT CardNo FROM CardData WHERE CardID = ? ORDER BY CardNo"), {QString::fromLatin1(EmptyCardID)});
     if (!slot) return std::nullopt;
@@ -197,7 +203,7 @@ std::optional<QString> Adopt(TConnection& conn, const QString& cardId)
     while (FirstValue(conn, holderTaken, {QString::number(number)})) ++number;
     const QString holderNo = QString::number(number);
     conn.Execute(QStringLiteral("UPDATE CardData SET CardID = ?, HolderNo = ?, CardFlag = '1', EffectiveDate = ?, "
-                                "ExpireDate = ?, CardStopUse = '0' WHERE CardNo = ?"),
+                                "ExpireDate = ?, CardStopUse = '0', SharedCardID = NULL WHERE CardNo = ?"),
                  {cardId, holderNo, DbDateParam(QDate(2017, 1, 1)), DbDateParam(QDate(2047, 1, 1)), *slot});
     conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
                                 "VALUES (?, ?, ?, 1)"),
@@ -234,7 +240,7 @@ QString CardKey(const QString& cardId)
 struct TemplateFiler::State {
     explicit State(TConnection& conn)
         : updateSlot(conn, QStringLiteral("UPDATE CardData SET CardID = ?, HolderNo = ?, CardFlag = '1', EffectiveDate = ?, "
-                                          "ExpireDate = ?, CardStopUse = '0' WHERE CardNo = ?")),
+                                          "ExpireDate = ?, CardStopUse = '0', SharedCardID = NULL WHERE CardNo = ? AND CardID = ?")),
           addHolder(conn, QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) "
                                          "VALUES (?, ?, ?, 1)")),
           updateTemplate(conn, QStringLiteral("UPDATE FingerDataV2 SET HolderNo = ?, FingerTemplate = ?, DuressFinger = ?, "
@@ -283,7 +289,15 @@ FileResult TemplateFiler::File(const FingerTemplateRow& row)
     if (!s_) s_ = std::make_unique<State>(conn_);
     State& s = *s_;
     if (!s.loaded) Load();
-    if (!s.withoutSavepoint) return FileOne(row, true);
+    if (!s.withoutSavepoint) {
+        const FileResult r = FileOne(row, true);
+        if (r != FileResult::Refused) return r;
+        // What the filer read may be out of date: another program may have
+        // taken the slot, stored the card or added the holder's number
+        // since. Read again, the template goes in as the table is now.
+        Load();
+        return FileOne(row, true);
+    }
     try {
         const FileResult r = FileOne(row, false);
         s.open.emplace_back(row, r);
@@ -373,7 +387,10 @@ FileResult TemplateFiler::FileOne(const FingerTemplateRow& row, bool inSavepoint
     const bool addDepartment = slot >= 0 && !s.importDepartment;
     const auto write = [&] {
         if (slot >= 0) {
-            s.updateSlot.Run({row.cardId, holderNo, s.effective, s.expires, slot});
+            // Only while the slot is still free: another program may have
+            // taken it since the filer read the table.
+            if (s.updateSlot.Run({row.cardId, holderNo, s.effective, s.expires, slot, QString::fromLatin1(EmptyCardID)}) == 0)
+                throw DelkError(ModuleText(RowSlotTakenMeanwhile).arg(slot));
             s.addHolder.Run({holderNo, QLatin1String(ImportHolderPrefix) + holderNo, QLatin1String(ImportDepartmentNo)});
             if (addDepartment)
                 conn_.Execute(QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES (?, ?)"),
@@ -419,6 +436,26 @@ bool CardUsedByFingerprint(TConnection& conn, const QString& cardId)
 {
     const Condition isCard = CardIdIs(conn, QStringLiteral("CardID"), cardId);
     return FirstValue(conn, QStringLiteral("SELECT CardID FROM FingerDataV2 WHERE ") + isCard.sql, isCard.params).has_value();
+}
+
+bool CardUsedByOtherHoldersFingerprint(TConnection& conn, const QString& cardId, const QString& holderNo)
+{
+    const Condition isCard = CardIdIs(conn, QStringLiteral("CardID"), cardId);
+    QStringList owners;
+    {
+        QSqlQuery q(conn.Database());
+        q.setForwardOnly(true);
+        ExecSql(q, QStringLiteral("SELECT HolderNo FROM FingerDataV2 WHERE ") + isCard.sql, isCard.params);
+        while (q.next())
+            if (!q.value(0).isNull()) owners << TrimBlanks(q.value(0).toString());
+    }
+    owners.removeDuplicates();
+    for (const QString& owner : owners) {
+        if (owner.isEmpty()) continue;
+        const std::optional<QString> holder = StoredHolderNo(conn, owner);
+        if (holder && TrimBlanks(*holder) != TrimBlanks(holderNo)) return true;
+    }
+    return false;
 }
 
 } // namespace delk::repo

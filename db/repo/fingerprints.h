@@ -90,7 +90,11 @@ void StoreFingerTemplate(TConnection& conn, const FingerTemplateRow& row);
 // holder numbers, the import department and the stored finger numbers once,
 // at the first template, and keeps them up to date as it files, so a
 // template costs only its own writes (statements prepared once). After a
-// commit the database refused, Reload() makes it read them again. Card IDs
+// commit the database refused, Reload() makes it read them again; so does a
+// template the database refused because another program changed the tables
+// since they were read (it took the free slot, whose write is guarded, stored
+// the card, which the one-slot rule refuses in a second slot, or added the
+// holder's number): the template is then filed as the tables are. Card IDs
 // are compared as the card numbers their hexadecimal digits denote (letter
 // case and leading zeros ignored).
 enum class FileResult { Stored, StoredWithoutCard, NoSlot, Refused };
@@ -129,5 +133,10 @@ std::optional<QString> AdoptCardForTemplate(TConnection& conn, const QString& ca
 
 // True when a template is linked to this card id (letter case ignored).
 bool CardUsedByFingerprint(TConnection& conn, const QString& cardId);
+// True when a template linked to this card id belongs to a holder other
+// than the one numbered holderNo (as HolderData stores it): a holder row
+// that its template's number names (StoredHolderNo), so "b7" and "B7" are
+// two holders. Templates whose number names no holder belong to nobody.
+bool CardUsedByOtherHoldersFingerprint(TConnection& conn, const QString& cardId, const QString& holderNo);
 
 } // namespace delk::repo

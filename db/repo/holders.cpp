@@ -2,6 +2,7 @@
 
 #include "db/dataset.h"
 #include "db/dialect.h"
+#include "db/repo/cards.h"
 #include "db/query_support.h"
 #include "db/repo/repo_common.h"
 #include "db/sql_exec.h"
@@ -63,10 +64,20 @@ QStringList HolderNumbers(TConnection& conn)
     return numbers;
 }
 
-void InsertHolder(TConnection& conn, const Holder& holder)
+bool InsertHolder(TConnection& conn, const Holder& holder)
 {
-    conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES (?, ?, ?, 1)"),
-                 {holder.no, holder.name, holder.departmentNo});
+    bool added = false;
+    InTransaction(conn, [&] {
+        // Another program adding the same number meanwhile waits until this
+        // one is in, and then finds it (on the server; a local file's
+        // transaction holds the file).
+        LockForNewRows(conn, {QStringLiteral("HolderData")});
+        if (HolderExists(conn, holder.no)) return;
+        conn.Execute(QStringLiteral("INSERT INTO HolderData (HolderNo, HolderName, DepartmentNo, PunchCard) VALUES (?, ?, ?, 1)"),
+                     {holder.no, holder.name, holder.departmentNo});
+        added = true;
+    });
+    return added;
 }
 
 int UpdateHolder(TConnection& conn, const Holder& holder)
@@ -82,6 +93,10 @@ int UpdateHolder(TConnection& conn, const Holder& holder)
 
 bool HolderHasCards(TConnection& conn, const QString& no)
 {
+    // The holder row of that number (numbers that differ only in letter case
+    // are two holders): the slots the views list under it.
+    if (const std::optional<QString> stored = StoredHolderNo(conn, no))
+        return CountCardsOfHolder(conn, stored->trimmed()) > 0;
     return conn.Scalar(QStringLiteral("SELECT COUNT(*) FROM CardData WHERE ") + NumberIs(conn), {no}).toInt() > 0;
 }
 

@@ -38,13 +38,17 @@ QList<Holder> ListHolders(TConnection& conn);
 // The numbers of every holder.
 QStringList HolderNumbers(TConnection& conn);
 
-// Adds a listed holder (PunchCard 1).
-void InsertHolder(TConnection& conn, const Holder& holder);
+// Adds a listed holder (PunchCard 1), in a transaction of its own; false,
+// and nothing written, when a holder has that number already (letter case
+// ignored), also one another program added a moment before.
+bool InsertHolder(TConnection& conn, const Holder& holder);
 // Writes name, department and PunchCard 1 to the holder of that number (the
 // one StoredHolderNo names); returns the number of rows written (0 when there
 // is no such holder).
 int UpdateHolder(TConnection& conn, const Holder& holder);
-// True when any card slot names the holder, whatever its flag.
+// True when a card slot belongs to the holder of that number (the one
+// StoredHolderNo names, as the card views join them), whatever its flag;
+// with no such holder, when any slot names the number.
 bool HolderHasCards(TConnection& conn, const QString& no);
 // Deletes the holder of that number (the one StoredHolderNo names) when it
 // is listed (PunchCard 1); returns the number of rows deleted.

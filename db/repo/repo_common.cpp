@@ -2,7 +2,6 @@
 
 #include "db/cards/card_rules.h"
 #include "db/dataset.h"
-#include "db/dialect.h"
 #include "db/sql_exec.h"
 
 #include <QSqlDatabase>
@@ -10,8 +9,16 @@
 
 namespace delk::repo {
 
+void LockForNewRows(TConnection& conn, const QStringList& tables)
+{
+    // SHARE ROW EXCLUSIVE: one holder at a time, writers wait, readers do not.
+    if (conn.engine() == Engine::PostgreSQL && !tables.isEmpty())
+        conn.Execute(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(tables.join(QStringLiteral(", "))));
+}
+
 int NextKey(TConnection& conn, const QString& table, const QString& column)
 {
+    LockForNewRows(conn, {table});
     return conn.Scalar(QStringLiteral("SELECT MAX(%1) FROM %2").arg(column, table)).toInt() + 1;
 }
 
@@ -49,8 +56,12 @@ Condition CardIdIs(TConnection& conn, const QString& column, const QString& card
         c.sql = QStringLiteral("1 = 0");
         return c;
     }
-    c.sql = TextInNoCase(conn.engine(), column, int(forms.size()));
-    for (const QString& f : forms) c.params << f;
+    // Blanks around a stored id are no part of it: earlier versions stored
+    // ids as typed ("00000000000AA ", " bb"). The column is compared trimmed
+    // and in upper case, the form its index keeps (UPPER(TRIM(CardID))).
+    c.sql = QStringLiteral("UPPER(TRIM(%1)) IN (%2)")
+                .arg(column, QStringList(forms.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    for (const QString& f : forms) c.params << f.toUpper();
     return c;
 }
 

@@ -1,5 +1,7 @@
 #include "db_fixture.h"
 
+#include "db/repo/cards.h"
+#include "db/schema.h"
 #include "platform/registry.h"
 
 #include "platform/errors.h"
@@ -33,6 +35,15 @@ void ExecOnFile(const QString& path, const QStringList& statements, bool create)
     TConnection conn("testFile");
     conn.SetTarget(LocalFileTarget(path, create ? ConnectionTarget::FileAccess::Create : ConnectionTarget::FileAccess::ReadWrite));
     for (const QString& s : statements) conn.Execute(s);
+}
+
+void ExecAsEarlierVersion(TConnection& conn, const QStringList& statements)
+{
+    conn.Execute(QStringLiteral("DROP INDEX IF EXISTS %1").arg(QLatin1String(delk::OneSlotPerCardIndex)));
+    for (const QString& s : statements) conn.Execute(s);
+    delk::repo::MarkSharedCardSlots(conn);
+    for (const delk::IndexDefinition& index : delk::WorkingIndexes())
+        if (index.name == QLatin1String(delk::OneSlotPerCardIndex)) conn.Execute(delk::CreateIndexStatement(conn.engine(), index));
 }
 
 QVariant ValueOnFile(const QString& path, const QString& sql)

@@ -16,6 +16,12 @@ void ExecOnFile(const QString& path, const QStringList& statements, bool create 
 // The first value of a query on a SQLite file.
 QVariant ValueOnFile(const QString& path, const QString& sql);
 
+// Runs statements on conn as a program of an earlier version would, which
+// could put a card into several slots: without the one-slot rule, which is
+// made again afterwards as the start-up upgrade makes it (the slots that
+// share a card named first).
+void ExecAsEarlierVersion(TConnection& conn, const QStringList& statements);
+
 // True when the run has a PostgreSQL server (DELK_PG_HOST is set).
 bool PgAvailable();
 // Without a server the case is skipped on a developer's machine; under CI

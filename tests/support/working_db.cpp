@@ -41,3 +41,44 @@ void WorkingDatabase::Exec(const QStringList& statements)
 }
 
 QVariant WorkingDatabase::Value(const QString& sql, const QVariantList& params) { return conn.Scalar(sql, params); }
+
+SecondProgram::SecondProgram(WorkingDatabase& db, std::function<void(TConnection&)> work) : db_(db)
+{
+    thread_.reset(QThread::create([this, work = std::move(work)] {
+        TConnection conn("secondProgram");
+        conn.SetTarget(db_.conn.Target());
+        try {
+            if (conn.engine() == Engine::PostgreSQL) pid_ = conn.Scalar(QStringLiteral("SELECT pg_backend_pid()")).toInt();
+            started_ = true;
+            work(conn);
+        } catch (const DelkError& e) {
+            error = e.text();
+        }
+        started_ = true;
+        conn.Close();
+    }));
+    thread_->start();
+}
+
+SecondProgram::~SecondProgram() { thread_->wait(); }
+
+bool SecondProgram::WaitsForTheFirst()
+{
+    const bool server = db_.conn.engine() == Engine::PostgreSQL;
+    for (int i = 0; i < 3000 && !thread_->isFinished(); ++i) {
+        QThread::msleep(10);
+        if (server && pid_
+            && db_.Value(QStringLiteral("SELECT COUNT(*) FROM pg_stat_activity WHERE pid = ? AND wait_event_type = 'Lock'"),
+                         {int(pid_)})
+                       .toInt()
+                   == 1)
+            return true;
+        if (!server && started_) {
+            QThread::msleep(200);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool SecondProgram::Finish() { return thread_->wait(60000); }

@@ -7,6 +7,9 @@
 #include "support/db_fixture.h"
 
 #include <QTemporaryDir>
+#include <QThread>
+#include <atomic>
+#include <functional>
 #include <memory>
 
 // Rows of a Qt Test data table, one per engine: column "postgres".
@@ -29,6 +32,31 @@ public:
 private:
     QTemporaryDir dir_;
     std::unique_ptr<PgDatabase> pg_;
+};
+
+// A second program on the same database: work runs on a connection of its
+// own, on a thread of its own, while the test (the first program) holds its
+// transaction open on db.conn. An error the work raises is kept in error.
+class SecondProgram {
+public:
+    SecondProgram(WorkingDatabase& db, std::function<void(TConnection&)> work);
+    ~SecondProgram();
+    SecondProgram(const SecondProgram&) = delete;
+    SecondProgram& operator=(const SecondProgram&) = delete;
+    // Returns once the second program is under way: on the server when its
+    // session waits for a lock (true), or it ended first (false); a local
+    // file shows no such sign, and the second program is given a moment
+    // once it has started (true).
+    bool WaitsForTheFirst();
+    // Waits for the work to end; false when it did not within a minute.
+    bool Finish();
+    QString error;
+
+private:
+    WorkingDatabase& db_;
+    std::atomic<int> pid_{0};
+    std::atomic<bool> started_{false};
+    std::unique_ptr<QThread> thread_;
 };
 
 // In a test whose data rows come from AddEngineRows: a working database of
