@@ -7,6 +7,8 @@
 #include "db/data_source.h"
 #include "db/db_module.h"
 #include "db/panels/card_view_panel.h"
+#include "db/panels/dept_panel.h"
+#include "db/panels/holder_panel.h"
 #include "link/port_pages.h"
 #include "platform/errors.h"
 #include "platform/registry.h"
@@ -32,6 +34,7 @@
 #include <QScrollBar>
 #include <QStyle>
 #include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
 #include <QtTest>
 #include <iconv.h>
 #include <iterator>
@@ -288,6 +291,20 @@ bool ConvertsTo(const char* utf8, const char* codePage)
 }
 
 } // namespace
+
+namespace {
+// The options a grid's delegate draws a cell with.
+struct DelegateProbe : QStyledItemDelegate {
+    using QStyledItemDelegate::initStyleOption;
+};
+void CellOption(QAbstractItemDelegate* delegate, QStyleOptionViewItem* option, const QModelIndex& index)
+{
+    auto* styled = qobject_cast<QStyledItemDelegate*>(delegate);
+    QVERIFY(styled);
+    const auto init = &DelegateProbe::initStyleOption;
+    (styled->*init)(option, index);
+}
+}  // namespace
 
 class TestModuleTexts : public QObject {
     Q_OBJECT
@@ -719,6 +736,44 @@ private slots:
         }
         QVERIFY(checked > 20);
         QVERIFY2(values >= 20, qPrintable(QString::number(values)));
+
+        // Every grid that shows a card id cuts it at its left (its leading
+        // zeros) where the cell is too narrow, never at its end.
+        int cardIdColumns = 0;
+        for (auto* grid : w->findChildren<QTableView*>()) {
+            auto* source = dynamic_cast<TDataSource*>(grid->model());
+            if (!source) continue;
+            for (int i = 0; i < source->columnCount(); ++i) {
+                const QByteArray where = (grid->objectName() + QStringLiteral(" column %1").arg(i)).toUtf8();
+                QStyleOptionViewItem option;
+                option.initFrom(grid);
+                option.textElideMode = grid->textElideMode();   // as the view gives it
+                CellOption(grid->itemDelegateForIndex(source->index(0, i)), &option, source->index(0, i));
+                if (source->ColumnField(i).compare(QStringLiteral("CardID"), Qt::CaseInsensitive) == 0) {
+                    ++cardIdColumns;
+                    QVERIFY2(option.textElideMode == Qt::ElideLeft, where.constData());
+                } else {
+                    QVERIFY2(option.textElideMode == grid->textElideMode(), where.constData());
+                }
+            }
+        }
+        QVERIFY(cardIdColumns >= 5);
+
+        // A department filter keeps the card view's six columns: the query's
+        // DepartmentNo is not shown, and the columns stay within the grid.
+        auto* dept = w->pnlCardView->cmbCardDept;
+        conn.Execute(QStringLiteral("INSERT INTO DepartmentData (DepartmentNo, DepartmentName) VALUES ('1', 'Office')"));
+        conn.Execute(QStringLiteral("UPDATE HolderData SET DepartmentNo = '1'"));
+        w->pnlAdd->pnlDeptAdd->RefillDepartmentLists();
+        QVERIFY(dept->count() >= 2);
+        dept->setCurrentIndex(1);
+        w->pnlCardView->cmbCardDeptCloseUp();
+        auto* show = w->findChild<QTableView*>(QStringLiteral("dbgShow"));
+        QApplication::processEvents();
+        QCOMPARE(show->model()->rowCount(), holders > 2 ? holders - 1 : 1);
+        QCOMPARE(show->model()->columnCount(), 6);
+        QVERIFY(!show->horizontalScrollBar()->isVisible());
+        QVERIFY(show->horizontalHeader()->length() <= show->viewport()->width());
     }
 
     // The program's own texts come from the table. Two scans of the sources:
