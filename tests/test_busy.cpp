@@ -23,6 +23,7 @@
 #include <QTcpSocket>
 #include <QTimer>
 #include <QtTest>
+#include <memory>
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -268,18 +269,20 @@ private slots:
         w->show();
         QVERIFY(fx.ConnectTcp(emu_.TcpPort()));
         QVERIFY(emu_.Control(QStringLiteral("fault noreply on")).startsWith(QStringLiteral("OK")));
-        QList<Qt::CursorShape> atTimeOut;
-        const auto shown = w->Link->view.showResponse;
-        w->Link->view.showResponse = [&](const QByteArray& frame, const QString& note) {
+        // The hook holds what it uses by value: the window outlives this
+        // scope's later variables and may still report when it closes.
+        const auto atTimeOut = std::make_shared<QList<Qt::CursorShape>>();
+        w->Link->view.showResponse = [shown = w->Link->view.showResponse, atTimeOut](const QByteArray& frame,
+                                                                                   const QString& note) {
             shown(frame, note);
             if (note == ModuleText(61))
-                atTimeOut << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
+                *atTimeOut << (QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor);
         };
         w->Link->LoopRunning = loop ? 1 : 0;
         QCOMPARE(w->SendCommand(0x0001, nullptr, 0, 0), quint8(0));
         w->Link->LoopRunning = 0;
         emu_.Control(QStringLiteral("fault clear"));
-        QCOMPARE(atTimeOut, QList<Qt::CursorShape>{loop ? Qt::ArrowCursor : Qt::WaitCursor});
+        QCOMPARE(*atTimeOut, QList<Qt::CursorShape>{loop ? Qt::ArrowCursor : Qt::WaitCursor});
         QVERIFY(!QApplication::overrideCursor());
     }
 

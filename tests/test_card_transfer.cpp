@@ -1238,18 +1238,20 @@ private slots:
         for (int a : answers) b.fx.dialogs.answers.enqueue(a);
         // The pause after the device's answer: the first thing the window
         // handles after the exchange is within it.
-        Qt::CursorShape inPause = Qt::BlankCursor;
-        const auto shown = b.w->Link->view.showResponse;
-        b.w->Link->view.showResponse = [&](const QByteArray& frame, const QString& note) {
+        // The hooks hold what they use by value: a timer still pending when
+        // the window closes at the test's end runs then, after this scope.
+        const auto inPause = std::make_shared<Qt::CursorShape>(Qt::BlankCursor);
+        b.w->Link->view.showResponse = [shown = b.w->Link->view.showResponse, inPause](const QByteArray& frame,
+                                                                                     const QString& note) {
             shown(frame, note);
             if (!frame.isEmpty() || !note.isEmpty())
-                QTimer::singleShot(0, b.w, [&] {
-                    inPause = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
+                QTimer::singleShot(0, qApp, [inPause] {
+                    *inPause = QApplication::overrideCursor() ? QApplication::overrideCursor()->shape() : Qt::ArrowCursor;
                 });
         };
         b.Click("btnClearAllCard");
 
-        if (deviceCleared) QCOMPARE(inPause, Qt::WaitCursor);
+        if (deviceCleared) QCOMPARE(*inPause, Qt::WaitCursor);
         QCOMPARE(b.Boxes(), questions);
         if (questions.size() == 3) QVERIFY(b.fx.dialogs.boxes[2].flags & Dialogs::MbDefButton2);
         QCOMPARE(b.DeviceCards(), deviceCleared ? 0 : 1);
